@@ -1,0 +1,97 @@
+// Events, random ranges, math helpers and the log stream.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/core/event.h"
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/random.h"
+
+using namespace engine;
+
+TEST(Events, TokenUnsubscribesAndFiringIsSafeAgainstChanges) {
+  Event<int> e;
+  int a = 0, b = 0;
+  EventToken ta = e.Subscribe([&](int v) { a += v; });
+  {
+    EventToken tb = e.Subscribe([&](int v) { b += v; });
+    e.Invoke(1);
+  }
+  e.Invoke(10);
+  EXPECT_EQ(a, 11);
+  EXPECT_EQ(b, 1);
+
+  // A listener that removes a later one: the later one is not called.
+  EventToken later;
+  int laterCalls = 0;
+  EventToken remover = e.Subscribe([&](int) { later.Reset(); });
+  later = e.Subscribe([&](int) { ++laterCalls; });
+  e.Invoke(0);
+  EXPECT_EQ(laterCalls, 0);
+
+  // Tokens outliving their event are harmless.
+  EventToken orphan;
+  {
+    Event<> gone;
+    orphan = gone.Subscribe([] {});
+  }
+  orphan.Reset();
+}
+
+TEST(RandomRanges, FloatsIncludeBothEndsIntsExcludeTheTop) {
+  Random::InitState(1234);
+  std::set<int> ints;
+  float lo = 1, hi = 0;
+  for (int i = 0; i < 20000; ++i) {
+    int v = Random::Range(0, 3);
+    ints.insert(v);
+    float f = Random::Range(2.0f, 3.0f);
+    lo = std::min(lo, f);
+    hi = std::max(hi, f);
+    ASSERT_GE(f, 2.0f);
+    ASSERT_LE(f, 3.0f);
+    ASSERT_LE(glm::length(Random::insideUnitSphere()), 1.0f);
+  }
+  EXPECT_EQ(ints, (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(Random::Range(5, 5), 5);
+  EXPECT_EQ(Random::Range(5, 2), 5);
+  Random::InitState(7);
+  float x = Random::value();
+  Random::InitState(7);
+  EXPECT_EQ(Random::value(), x);
+}
+
+TEST(MathHelpers, RoundingAnglesAndDamping) {
+  EXPECT_EQ(Mathf::RoundToInt(2.5f), 2);  // half to even
+  EXPECT_EQ(Mathf::RoundToInt(3.5f), 4);
+  EXPECT_EQ(Mathf::RoundToInt(-2.5f), -2);
+  EXPECT_FLOAT_EQ(Mathf::DeltaAngle(350, 10), 20);
+  EXPECT_FLOAT_EQ(Mathf::DeltaAngle(10, 350), -20);
+  EXPECT_FLOAT_EQ(Mathf::Sign(0), 1);
+  EXPECT_FLOAT_EQ(Mathf::InverseLerp(2, 4, 3), 0.5f);
+  EXPECT_FLOAT_EQ(Mathf::Repeat(-1, 360), 359);
+  float v = 0, x = 0;
+  for (int i = 0; i < 200; ++i) x = Mathf::SmoothDamp(x, 10, v, 0.3f, 0.02f);
+  EXPECT_NEAR(x, 10, 0.01);
+  EXPECT_TRUE(Mathf::Approximately(1.0f, 1.0f + 1e-7f));
+  EXPECT_FALSE(Mathf::Approximately(1.0f, 1.001f));
+  EXPECT_NEAR(Vec3::Angle({1, 0, 0}, {0, 0, 1}), 90, 1e-4);
+  EXPECT_NEAR(Vec3::SignedAngle({0, 0, 1}, {1, 0, 0}, {0, 1, 0}), 90, 1e-4);
+}
+
+TEST(LogStream, SubscribersGetTypeAndStopAfterTheirTokenDies) {
+  Log::SetEcho(false);
+  std::vector<LogEntry> got;
+  {
+    LogSubscription s = Log::Subscribe([&](const LogEntry& e) { got.push_back(e); });
+    Log::Warning("检测到金币数据被篡改，已重置为0");
+    Log::Write(LogType::Error, "boom", "at Game.Update");
+  }
+  Log::Info("not seen");
+  Log::SetEcho(true);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].type, LogType::Warning);
+  EXPECT_EQ(got[0].message, "检测到金币数据被篡改，已重置为0");
+  EXPECT_EQ(got[1].stackTrace, "at Game.Update");
+}
