@@ -15,6 +15,8 @@
 #include "engine/platform/application.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
+#include "engine/render/display.h"
+#include "engine/render/render.h"
 
 namespace {
 
@@ -31,11 +33,25 @@ int Run(const app::AppOptions& opt) {
   Prefs::Install(store->get());
 
   Engine engine;
+  DisplayOptions display;
+  display.headless = opt.headless;
+  display.width = opt.width;
+  display.height = opt.height;
+  display.fullscreen = opt.fullscreen;
+  auto shown = Presentation::Create(engine, display);
+  if (!shown) {
+    Log::Error("无法打开窗口: " + shown.error());
+    Prefs::Install(nullptr);
+    return 3;
+  }
+  std::unique_ptr<Presentation> presentation = std::move(*shown);
   app::RegisterScenes();
   std::string first = opt.scene.empty() ? app::FirstSceneName() : opt.scene;
   const SceneEntry* entry = SceneManager::FindEntry(first);
   if (!entry) {
     Log::Error("unknown scene: " + first);
+    engine.Shutdown();
+    presentation.reset();
     Prefs::Install(nullptr);
     return 2;
   }
@@ -53,8 +69,9 @@ int Run(const app::AppOptions& opt) {
       dt = std::chrono::duration<double>(now - last).count();
       last = now;
     }
+    if (!opt.screenshot.empty() && frame == opt.frames - 1) ScreenCapture::CaptureScreenshot(opt.screenshot);
     engine.StepFrame(dt);
-    if (Application::QuitRequested()) break;
+    if (Application::QuitRequested() || presentation->quitRequested()) break;
     if (!opt.headless && Time::targetFrameRate() > 0) {
       auto budget = std::chrono::duration<double>(1.0 / Time::targetFrameRate());
       auto spent = Clock::now() - last;
@@ -62,6 +79,7 @@ int Run(const app::AppOptions& opt) {
     }
   }
   engine.Shutdown();
+  presentation.reset();
   Prefs::Save();
   Prefs::Install(nullptr);
   return 0;

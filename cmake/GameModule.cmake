@@ -1,3 +1,11 @@
+# Registers a test executable's cases with ctest. Every test executable also gets
+# test_environment.cpp: headless video and audio, and this checkout's assets folder.
+function(game_discover_tests exe)
+  target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp)
+  target_compile_definitions(${exe} PRIVATE GAME_TEST_ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets")
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
+endfunction()
+
 # game_module(<target> DEPS <libs...> [TEST_DEPS <libs...>])
 # Builds the folder's *.cpp (without *_test.cpp) into a static library and its *_test.cpp into one
 # test executable registered with ctest. Files are globbed so a new source needs no CMake edit.
@@ -18,7 +26,6 @@ function(game_module target)
   if(GAME_BUILD_TESTS AND tests)
     add_executable(${target}_tests ${tests})
     target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;GAME_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets")
+    game_discover_tests(${target}_tests)
   endif()
 endfunction()

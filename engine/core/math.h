@@ -40,6 +40,42 @@ struct Color {
   static Color Lerp(const Color& x, const Color& y, float t);
 };
 
+// A ray from an origin along a unit direction.
+struct Ray {
+  Vector3 origin{0, 0, 0};
+  Vector3 direction{0, 0, 1};  // unit length
+  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// An axis-aligned box.
+struct Bounds {
+  Vector3 center{0, 0, 0};
+  Vector3 extents{0, 0, 0};  // half the size
+
+  Bounds() = default;
+  Bounds(const Vector3& c, const Vector3& size) : center(c), extents(size * 0.5f) {}
+  static Bounds FromMinMax(const Vector3& lo, const Vector3& hi) { return Bounds((lo + hi) * 0.5f, hi - lo); }
+
+  Vector3 min() const { return center - extents; }
+  Vector3 max() const { return center + extents; }
+  Vector3 size() const { return extents * 2.0f; }
+  void SetMinMax(const Vector3& lo, const Vector3& hi) { center = (lo + hi) * 0.5f; extents = (hi - lo) * 0.5f; }
+  void Expand(float amount) { extents += Vector3(amount * 0.5f); }
+  void Encapsulate(const Vector3& p) { SetMinMax(glm::min(min(), p), glm::max(max(), p)); }
+  void Encapsulate(const Bounds& b) {
+    Encapsulate(b.min());
+    Encapsulate(b.max());
+  }
+  bool Contains(const Vector3& p) const {
+    Vector3 lo = min(), hi = max();
+    return p.x >= lo.x && p.y >= lo.y && p.z >= lo.z && p.x <= hi.x && p.y <= hi.y && p.z <= hi.z;
+  }
+  bool Intersects(const Bounds& b) const {
+    Vector3 a0 = min(), a1 = max(), b0 = b.min(), b1 = b.max();
+    return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
+  }
+};
+
 namespace Vec3 {
 inline constexpr Vector3 zero{0, 0, 0};
 inline constexpr Vector3 one{1, 1, 1};

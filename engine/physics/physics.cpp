@@ -200,25 +200,6 @@ int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
   return static_cast<int>(mask);
 }
 
-void Bounds::Encapsulate(const Vector3& p) {
-  Vector3 lo = glm::min(min(), p), hi = glm::max(max(), p);
-  *this = FromMinMax(lo, hi);
-}
-
-void Bounds::Encapsulate(const Bounds& b) {
-  Vector3 lo = glm::min(min(), b.min()), hi = glm::max(max(), b.max());
-  *this = FromMinMax(lo, hi);
-}
-
-bool Bounds::Contains(const Vector3& p) const {
-  Vector3 lo = min(), hi = max();
-  return p.x >= lo.x && p.y >= lo.y && p.z >= lo.z && p.x <= hi.x && p.y <= hi.y && p.z <= hi.z;
-}
-
-bool Bounds::Intersects(const Bounds& b) const {
-  Vector3 lo = min(), hi = max(), blo = b.min(), bhi = b.max();
-  return lo.x <= bhi.x && hi.x >= blo.x && lo.y <= bhi.y && hi.y >= blo.y && lo.z <= bhi.z && hi.z >= blo.z;
-}
 
 Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
 GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameObject() : nullptr; }

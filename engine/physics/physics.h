@@ -63,25 +63,8 @@ struct LayerMask {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Bounds and hit records
+// Hit records (Bounds is in engine/core/math.h)
 
-struct Bounds {
-  Vector3 center{0, 0, 0};
-  Vector3 extents{0, 0, 0};
-
-  Bounds() = default;
-  Bounds(const Vector3& c, const Vector3& size) : center(c), extents(size * 0.5f) {}
-  static Bounds FromMinMax(const Vector3& lo, const Vector3& hi) { return Bounds((lo + hi) * 0.5f, hi - lo); }
-
-  Vector3 size() const { return extents * 2.0f; }
-  Vector3 min() const { return center - extents; }
-  Vector3 max() const { return center + extents; }
-  void Encapsulate(const Vector3& p);
-  void Encapsulate(const Bounds& b);
-  void Expand(float amount) { extents += Vector3(amount * 0.5f); }
-  bool Contains(const Vector3& p) const;
-  bool Intersects(const Bounds& b) const;
-};
 
 struct RaycastHit {
   Vector3 point{0, 0, 0};

@@ -25,7 +25,7 @@ std::filesystem::path MakeTempDir(const char* prefix) {
   throw std::runtime_error("cannot create a temporary folder");
 }
 
-HeadlessApp::HeadlessApp(double frameSeconds) : frameSeconds_(frameSeconds) {
+HeadlessApp::HeadlessApp(double frameSeconds, WithPresentation with) : frameSeconds_(frameSeconds) {
   dataDir_ = MakeTempDir();
   Paths::SetPersistentDataPath(dataDir_);
   Paths::SetTemporaryCachePath(dataDir_ / "cache");
@@ -35,9 +35,17 @@ HeadlessApp::HeadlessApp(double frameSeconds) : frameSeconds_(frameSeconds) {
   MainThread::Clear();
   ReopenPrefs();
   engine_ = std::make_unique<Engine>();
+  if (with == WithPresentation::No) return;
+  DisplayOptions headless;
+  headless.headless = true;
+  auto shown = Presentation::Create(*engine_, headless);
+  if (!shown) throw std::runtime_error("cannot create the headless presentation: " + shown.error());
+  presentation_ = std::move(*shown);
 }
 
 HeadlessApp::~HeadlessApp() {
+  engine_->Shutdown();
+  presentation_.reset();  // after the engine's objects, before the engine
   engine_.reset();
   SceneManager::ClearTable();
   Prefs::Install(nullptr);

@@ -1,5 +1,5 @@
-// Test fixture: a headless engine on a fresh temporary data folder, with the clock stepped by the
-// test. Everything it installs (paths, prefs, the engine and its scene) is torn down with it.
+// Test fixture: a headless engine (null renderer and mixer, scripted input) on a fresh temporary
+// data folder, with the clock stepped by the test. Everything it installs (paths, prefs, the engine and its scene) is torn down with it.
 //
 //   HeadlessApp app;
 //   auto& go = app.scene().CreateObject("x");
@@ -12,12 +12,16 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/prefs.h"
+#include "engine/render/display.h"
 
 namespace engine {
 
+// Tests of the presentation rooms themselves install their own backends and ask for none.
+enum class WithPresentation { Yes, No };
+
 class HeadlessApp {
  public:
-  explicit HeadlessApp(double frameSeconds = 1.0 / 60.0);
+  explicit HeadlessApp(double frameSeconds = 1.0 / 60.0, WithPresentation with = WithPresentation::Yes);
   ~HeadlessApp();
   HeadlessApp(const HeadlessApp&) = delete;
   HeadlessApp& operator=(const HeadlessApp&) = delete;
@@ -26,6 +30,11 @@ class HeadlessApp {
   Scene& scene() { return engine_->scene(); }
   const std::filesystem::path& dataDir() const { return dataDir_; }
   PrefsStore& prefs() { return *prefs_; }
+  // The null renderer and mixer and the scripted input, installed in the engine's frame slots
+  // (only with WithPresentation::Yes).
+  Presentation& presentation() { return *presentation_; }
+  ScriptedInput& input() { return *presentation_->scriptedInput(); }
+  NullAudioBackend& audio() { return *presentation_->nullAudio(); }
 
   void Step(int frames = 1);
   void Step(int frames, double frameSeconds);
@@ -37,6 +46,7 @@ class HeadlessApp {
   std::filesystem::path dataDir_;
   std::unique_ptr<PrefsStore> prefs_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<Presentation> presentation_;
   double frameSeconds_;
 };
 

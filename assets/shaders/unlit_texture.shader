@@ -1,0 +1,23 @@
+// A texture times a colour, no light and no fog.
+#shader Unlit/Texture
+#property _Color color 1 1 1 1
+#property _MainTex texture white
+#tag RenderType Opaque
+#lod 100
+#vertex
+layout(location = 0) in vec3 a_Position;
+layout(location = 3) in vec2 a_UV;
+uniform mat4 u_Model;
+uniform mat4 u_ViewProj;
+uniform vec4 _MainTex_ST;
+out vec2 v_UV;
+void main() {
+  v_UV = a_UV * _MainTex_ST.xy + _MainTex_ST.zw;
+  gl_Position = u_ViewProj * (u_Model * vec4(a_Position, 1.0));
+}
+#fragment
+in vec2 v_UV;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+layout(location = 0) out vec4 o_Color;
+void main() { o_Color = texture(_MainTex, v_UV) * _Color; }
