@@ -80,7 +80,7 @@ int Run(const app::AppOptions& opt) {
   }
   engine.Shutdown();
   presentation.reset();
-  Prefs::Save();
+  Prefs::Flush();
   Prefs::Install(nullptr);
   return 0;
 }

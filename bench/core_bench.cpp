@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/platform/json.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/headless_app.h"
 
@@ -56,5 +57,26 @@ void BM_PrefsBatch100(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_PrefsBatch100)->Unit(benchmark::kMicrosecond);
+
+// One change and its flush, as a wallet does on every purchase: the main thread's share.
+void BM_PrefsSetAndSave(benchmark::State& state) {
+  engine::HeadlessApp app;
+  int i = 0;
+  for (auto _ : state) {
+    engine::Prefs::SetInt("coins", ++i);
+    (void)engine::Prefs::Save();
+  }
+}
+BENCHMARK(BM_PrefsSetAndSave)->Unit(benchmark::kMicrosecond);
+
+// A large saved list (an inventory or map list): parsing must stay linear in the text.
+void BM_ParseJsonArrayOfObjects(benchmark::State& state) {
+  std::string text = "[";
+  for (int i = 0; i < state.range(0); ++i) text += (i ? "," : "") + std::string(R"({"n":"item","c":1,"x":2})");
+  text += "]";
+  for (auto _ : state) benchmark::DoNotOptimize(engine::ParseJson(text).ok());
+  state.counters["objects"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ParseJsonArrayOfObjects)->Arg(1000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

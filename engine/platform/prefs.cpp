@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <thread>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -75,13 +77,70 @@ struct StoredValue {
 
 }  // namespace
 
+// Checkpoints the WAL on its own connection and thread, so a Save() costs the main thread nothing.
+// A passive checkpoint syncs the WAL first, which is what makes the writes power-safe.
+class BackgroundFlusher {
+ public:
+  bool Start(const std::filesystem::path& file) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      if (db_) sqlite3_close_v2(db_);
+      db_ = nullptr;
+      return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    thread_ = std::thread([this] { Loop(); });
+    return true;
+  }
+  void Request() {
+    {
+      std::lock_guard lock(mutex_);
+      requested_ = true;
+    }
+    cv_.notify_one();
+  }
+  ~BackgroundFlusher() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+      }
+      cv_.notify_one();
+      thread_.join();
+    }
+    if (db_) sqlite3_close_v2(db_);
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [this] { return requested_ || stop_; });
+      if (stop_) return;
+      requested_ = false;
+      lock.unlock();
+      int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY) Log::Error(std::string("Prefs: save: ") + sqlite3_errmsg(db_));
+      lock.lock();
+    }
+  }
+  sqlite3* db_ = nullptr;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool requested_ = false, stop_ = false;
+};
+
 struct PrefsStore::Impl {
   sqlite3* db = nullptr;
+  std::unique_ptr<BackgroundFlusher> flusher;  // absent when its connection could not open
   Stmt select, upsert, erase, eraseAll, begin, commit, rollback;
   int batchDepth = 0;
   bool batchFailed = false;
 
   ~Impl() {
+    flusher.reset();  // before the last checkpoint and the close
+    if (db) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     select.reset(); upsert.reset(); erase.reset(); eraseAll.reset();
     begin.reset(); commit.reset(); rollback.reset();
     if (db) sqlite3_close_v2(db);
@@ -199,6 +258,8 @@ Result<std::unique_ptr<PrefsStore>> PrefsStore::Open(const std::filesystem::path
     return R::Fail(impl->db ? impl->Fail("open").error : "Prefs: open: out of memory");
   }
   if (Status s = impl->Init(); !s) return R::Fail(s.error);
+  impl->flusher = std::make_unique<BackgroundFlusher>();
+  if (!impl->flusher->Start(file)) impl->flusher.reset();  // Save() then flushes on this thread
   return std::unique_ptr<PrefsStore>(new PrefsStore(std::move(impl)));
 }
 
@@ -329,6 +390,14 @@ Status PrefsStore::Batch(const std::function<void()>& writes) {
 Status PrefsStore::Save() {
   std::lock_guard lock(mutex_);
   if (impl_->batchDepth > 0) return Status::Fail("Prefs: Save inside a batch");
+  if (!impl_->flusher) return Flush();
+  impl_->flusher->Request();
+  return Status::Ok();
+}
+
+Status PrefsStore::Flush() {
+  std::lock_guard lock(mutex_);
+  if (impl_->batchDepth > 0) return Status::Fail("Prefs: Flush inside a batch");
   // A checkpoint syncs the WAL, copies it into the main file, syncs that, and empties the WAL.
   int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (rc != SQLITE_OK) return impl_->Fail("save");
@@ -368,6 +437,11 @@ Status Prefs::Batch(const std::function<void()>& writes) {
 Status Prefs::Save() {
   PrefsStore* store = StoreForWrite();
   return store ? store->Save() : NoStore();
+}
+
+Status Prefs::Flush() {
+  PrefsStore* store = StoreForWrite();
+  return store ? store->Flush() : NoStore();
 }
 
 int PrefsView::GetInt(std::string_view key, int def) const {

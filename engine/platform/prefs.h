@@ -3,8 +3,9 @@
 // Legacy for entries older versions of the game wrote under the same key names.
 //
 // Durability: the database runs in WAL mode with synchronous=NORMAL, and every Set commits before
-// it returns (or its Batch commits), so a killed process loses nothing. Save() checkpoints the WAL
-// into the main file, which syncs both, so what was written also survives a power cut.
+// it returns (or its Batch commits), so a killed process loses nothing. Save() asks a background
+// flusher to checkpoint the WAL (syncing it), so what was written also survives a power cut without
+// the main thread waiting for the disk; Flush() does the same at once and waits (quit, tests).
 //
 // Game code calls the static facade:
 //   Prefs::SetInt("fps", 90);  int fps = Prefs::GetInt("fps", 90);
@@ -59,8 +60,11 @@ class PrefsStore {
   // Runs writes in one transaction. If they throw or any write fails, nothing of them is kept and
   // the failure is returned (the exception does not leave). Batches nest into the outer one.
   Status Batch(const std::function<void()>& writes);
-  // Makes every write durable against power loss (WAL checkpoint). Refused inside a batch.
+  // Makes every write durable against power loss (WAL checkpoint) on the background flusher; the
+  // main thread does not wait for the disk. Refused inside a batch.
   Status Save();
+  // The same, now, waiting for the disk; the main file alone then holds everything.
+  Status Flush();
 
  private:
   struct Impl;
@@ -124,6 +128,7 @@ class Prefs {
 
   static Status Batch(const std::function<void()>& writes);
   static Status Save();
+  static Status Flush();
 };
 
 }  // namespace engine

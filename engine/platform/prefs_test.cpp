@@ -189,11 +189,12 @@ TEST_F(PrefsTest, CloseAndReopenKeepsEverything) {
   EXPECT_EQ(store_->GetString(kOld, "coins"), "12");
 }
 
-// After Save the main file alone holds everything: nothing durable is left only in the WAL.
-TEST_F(PrefsTest, SaveMovesEverythingIntoTheMainFile) {
+// After Flush the main file alone holds everything: nothing durable is left only in the WAL.
+TEST_F(PrefsTest, FlushMovesEverythingIntoTheMainFile) {
   ASSERT_TRUE(store_->SetInt(kCur, "level", 7));
   ASSERT_TRUE(store_->Batch([&] { (void)store_->SetString(kOld, "old", "v"); }));
-  ASSERT_TRUE(store_->Save());
+  ASSERT_TRUE(store_->Save());  // the background checkpoint may run meanwhile
+  ASSERT_TRUE(store_->Flush());
   fs::path copyDir = dir_ / "copy";
   ASSERT_TRUE(Files::CreateDirectories(copyDir));
   ASSERT_TRUE(Files::Copy(File(), copyDir / kPrefsFileName));

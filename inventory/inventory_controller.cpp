@@ -1,0 +1,17 @@
+#include "inventory/inventory_controller.h"
+
+#include "engine/core/log.h"
+
+namespace game {
+
+void InventoryController::ShowMessage(std::string_view message) {
+  std::string text(message);
+  engine::Log::Info("[InventoryController] " + text);
+  OnMessageShown.Invoke(text);
+}
+
+void InventoryController::Awake() { engine::ClaimSingleton(this, instance, engine::SecondInstance::Keep); }
+
+void InventoryController::OnDestroy() { engine::ReleaseSingleton(this, instance); }
+
+}  // namespace game

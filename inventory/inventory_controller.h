@@ -1,0 +1,30 @@
+// The inventory hub, as far as the grid model needs it: the item database the panels look names
+// up in, and the tip line the panels report to. Panels, persistence roads and windows join it
+// with the hub itself.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "inventory/grid_item_database.h"
+
+namespace game {
+
+class InventoryController : public engine::Component {
+ public:
+  static inline InventoryController* instance = nullptr;
+
+  std::shared_ptr<const GridItemDatabase> itemDatabase;
+
+  // The hub's tip; the tip view listens to OnMessageShown.
+  void ShowMessage(std::string_view message);
+  engine::Event<const std::string&> OnMessageShown;
+
+  void Awake() override;
+  void OnDestroy() override;
+};
+
+}  // namespace game
