@@ -17,6 +17,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/render/display.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui_system.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ int Run(const app::AppOptions& opt) {
     return 3;
   }
   std::unique_ptr<Presentation> presentation = std::move(*shown);
+  UiSystem ui;  // the canvas event system and debug windows, after input and after the renderer
+  ui.Install(engine);
   app::RegisterScenes();
   std::string first = opt.scene.empty() ? app::FirstSceneName() : opt.scene;
   const SceneEntry* entry = SceneManager::FindEntry(first);

@@ -1,35 +1,19 @@
-// Canvas widgets. For now the least the game code needs: a text label and an image with a fill.
-// The canvas toolkit (rect layout, drawing, events) grows here.
+// The canvas UI toolkit in one include: rectangles and canvases, graphics (Image, RawImage,
+// Text), interactive widgets (Button, Toggle, Slider, Dropdown, InputField, ScrollRect), masks,
+// canvas groups, layout, the event system, ready-made widget trees and the UI's frame system.
 #pragma once
 
-#include <string>
-
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-
-namespace engine {
-
-class Text : public Component {
- public:
-  const std::string& text() const { return text_; }
-  void SetText(std::string t) { text_ = std::move(t); }
-  Color color = Color::white();
-  int fontSize = 28;
-
- private:
-  std::string text_;
-};
-
-class Image : public Component {
- public:
-  enum class FillMethod { Horizontal, Vertical, Radial360 };
-  Color color = Color::white();
-  FillMethod fillMethod = FillMethod::Horizontal;
-  float fillAmount() const { return fillAmount_; }
-  void SetFillAmount(float f) { fillAmount_ = Mathf::Clamp01(f); }
-
- private:
-  float fillAmount_ = 1.0f;
-};
-
-}  // namespace engine
+#include "engine/ui/canvas.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/event_trigger.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_factory.h"
+#include "engine/ui/ui_system.h"

@@ -1,0 +1,54 @@
+// Developer debug windows: Dear ImGui windows (draggable, with buttons, sliders and value fields)
+// drawn over everything on the GL backend. They exist only when DevTools::Enabled(); on the null
+// renderer (headless) the window functions are never called. Game code sees only this header.
+//
+//   EventToken w = DebugGui::AddWindow("动态分辨率", [this] {
+//     DebugGui::Text(fmt::format("Scale: {:.3f}", scale));
+//     if (DebugGui::Button("--")) Lower();
+//     DebugGui::SameLine();
+//     if (DebugGui::Button("++")) Raise();
+//     DebugGui::SliderFloat("音量", volume, 0, 1);
+//   });                                     // the window goes when the token does
+//
+// Texts may be Chinese: characters outside the prepared set are added to the font the frame after
+// they first appear.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/event.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class DebugGui {
+ public:
+  using WindowFn = std::function<void()>;
+
+  [[nodiscard]] static EventToken AddWindow(std::string title, WindowFn draw, Vector2 initialPosition = {20, 20});
+  static size_t windowCount();
+
+  // Widgets: call only from inside a window function.
+  static void Text(std::string_view text);
+  static bool Button(std::string_view label);
+  static bool Checkbox(std::string_view label, bool& value);
+  static bool SliderFloat(std::string_view label, float& value, float min, float max);
+  static bool SliderInt(std::string_view label, int& value, int min, int max);
+  static bool InputFloat(std::string_view label, float& value);
+  static bool InputInt(std::string_view label, int& value);
+  static void SameLine();
+  static void Separator();
+
+  // Whether windows were drawn in the last frame (GL backend, dev tools on, windows registered).
+  static bool active();
+  // A debug window has the pointer or the keyboard: the game's UI leaves that input alone.
+  static bool WantsInput();
+
+  // Frame side (the UI system calls these).
+  static void RenderFrame();
+  static void Shutdown();
+};
+
+}  // namespace engine
