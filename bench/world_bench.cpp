@@ -1,0 +1,207 @@
+// Voxel world hot paths: one chunk rebuild, a map load, and an edit at a chunk corner.
+// Goals (conventions' frame budget): a 50 % random chunk with greedy meshing and AO and no light
+// rebuilds in under 100 us; a corner edit with its neighbour rebuilds stays under 2 ms (a 90 fps
+// frame is 11.1 ms, mostly rendering); a 10^6-voxel map loads in under 3 s of work.
+//
+// Work sizes: chunks are 16^3 = 4,096 cells; maps state their voxel count.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+
+#include "engine/platform/files.h"
+#include "engine/testing/headless_app.h"
+#include "mapeditor/map_data_saver.h"
+#include "ui/ui_control.h"
+#include "world/simple_voxel_system.h"
+#include "world/voxel_material_library.h"
+
+// ---------------------------------------------------------------------------------------------
+// Allocation counting (this program only)
+
+namespace {
+std::atomic<int64_t> gAllocations{0};
+
+// Out of line, so the compiler does not pair malloc and free with the operators below.
+[[gnu::noinline]] void* CountedAlloc(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+[[gnu::noinline]] void CountedFree(void* p) { std::free(p); }
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (void* p = CountedAlloc(n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
+
+namespace {
+
+using engine::Vector3Int;
+
+enum class Fill { Solid, Checkerboard, Floor, Random50, Mix8 };
+const char* kFillNames[] = {"solid", "checkerboard", "floor", "random50", "mix8"};
+
+constexpr int kLampMaterial = 27;  // "暖光灯" in the authored palette
+
+std::shared_ptr<const VoxelMaterialLibrary> Palette() {
+  static auto library = [] {
+    auto lib = voxel::LoadVoxelMaterialLibrary();
+    if (!lib) std::abort();
+    return *lib;
+  }();
+  return library;
+}
+
+void FillChunk(SimpleVoxelSystem& world, Fill fill) {
+  SimpleVoxelChunk& chunk = world.GetOrCreateChunk({0, 0, 0});
+  std::mt19937 rng(42);
+  for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 16; ++y)
+      for (int z = 0; z < 16; ++z) {
+        int m = -1;
+        switch (fill) {
+          case Fill::Solid: m = 2; break;
+          case Fill::Checkerboard: m = (x + y + z) % 2 == 0 ? 2 : -1; break;
+          case Fill::Floor: m = y == 0 ? 0 : -1; break;
+          case Fill::Random50: m = rng() % 2 ? 2 : -1; break;
+          case Fill::Mix8: m = static_cast<int>(rng() % 8); break;
+        }
+        if (m >= 0) chunk.SetVoxelRaw({x, y, z}, m);
+      }
+}
+
+// Lamps above the chunk, within the 8-cell reach of its top.
+void AddLamps(SimpleVoxelSystem& world, int count) {
+  for (int i = 0; i < count; ++i) {
+    const Vector3Int pos{2 + (i % 4) * 4, 17 + i / 4, 2 + (i % 4) * 3};
+    world.GetOrCreateChunk(world.GetChunkCoord(pos)).SetVoxelRaw(world.GetLocalPos(pos), kLampMaterial);
+    world.lightSourcePositions.insert(pos);
+  }
+}
+
+// One RebuildMesh of a 16^3 chunk: meshing, the Mesh and the MeshCollider (Bullet builds the
+// collider's BVH). Args: fill, greedy, AO, lights, collider (1) or none (0: the collider component
+// is off, so only the render mesh is handed over).
+void BM_RebuildMesh(benchmark::State& state) {
+  engine::HeadlessApp app;
+  auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
+  world.materialLibrary = Palette();
+  const auto fill = static_cast<Fill>(state.range(0));
+  UiControl::greedyMeshingEnabled = state.range(1) != 0;
+  world.enableVertexAO = state.range(2) != 0;
+  FillChunk(world, fill);
+  AddLamps(world, static_cast<int>(state.range(3)));
+  SimpleVoxelChunk& chunk = *world.FindChunk({0, 0, 0});
+  chunk.meshCollider->SetEnabled(state.range(4) != 0);
+  chunk.RebuildMesh();  // warm-up: the buffers reach their size
+  const int64_t before = gAllocations.load();
+  for (auto _ : state) chunk.RebuildMesh();
+  const double allocs = static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+  state.SetLabel(std::string(kFillNames[state.range(0)]) + (state.range(1) ? " greedy" : " per-face") +
+                 (state.range(2) ? " ao" : "") + " lights=" + std::to_string(state.range(3)) +
+                 (state.range(4) ? "" : " no-collider"));
+  state.counters["vertices"] = chunk.mesh().vertexCount();
+  state.counters["triangles"] = chunk.mesh().triangleCount();
+  state.counters["allocs"] = allocs;
+  UiControl::greedyMeshingEnabled = true;
+}
+BENCHMARK(BM_RebuildMesh)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}, {1, 0}, {0, 1, 8}, {1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1}, {1}, {0}, {0}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The meshing inside RebuildMesh alone (exposure, merging, AO, light, the vertex streams), without
+// handing the result to the Mesh and the MeshCollider. Same arguments.
+void BM_ChunkMeshing(benchmark::State& state) {
+  engine::HeadlessApp app;
+  auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
+  world.materialLibrary = Palette();
+  UiControl::greedyMeshingEnabled = state.range(1) != 0;
+  world.enableVertexAO = state.range(2) != 0;
+  FillChunk(world, static_cast<Fill>(state.range(0)));
+  AddLamps(world, static_cast<int>(state.range(3)));
+  std::vector<voxel::LightSourceData> lights;
+  for (const Vector3Int& p : world.lightSourcePositions) {
+    const VoxelMaterialInfo* lamp = world.materialLibrary->Find(kLampMaterial);
+    lights.push_back({engine::Vector3(p) + engine::Vector3(0.5f), lamp->emissionIntensity * world.lightIntensityMultiplier,
+                      lamp->emissionColor});
+  }
+  const SimpleVoxelChunk& chunk = *world.FindChunk({0, 0, 0});
+  const voxel::ChunkMeshBuffers* out = &world.MeshChunk(chunk, lights);
+  const int64_t before = gAllocations.load();
+  for (auto _ : state) benchmark::DoNotOptimize(out = &world.MeshChunk(chunk, lights));
+  const double allocs = static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+  state.SetLabel(std::string(kFillNames[state.range(0)]) + (state.range(1) ? " greedy" : " per-face") +
+                 (state.range(2) ? " ao" : "") + " lights=" + std::to_string(state.range(3)));
+  state.counters["vertices"] = static_cast<double>(out->vertices.size());
+  state.counters["triangles"] = out->triangleCount();
+  state.counters["allocs"] = allocs;
+  UiControl::greedyMeshingEnabled = true;
+}
+BENCHMARK(BM_ChunkMeshing)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}, {1, 0}, {0, 1, 8}})
+    ->Unit(benchmark::kMicrosecond);
+
+// A map of N voxels loaded from its file, from LoadMap to the callback. The voxels fill a
+// 100-wide, 10-high slab (the shape of a built map: floors and walls, many full chunks).
+void BM_LoadMap(benchmark::State& state) {
+  engine::HeadlessApp app;
+  auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
+  world.materialLibrary = Palette();
+  const int n = static_cast<int>(state.range(0));
+  std::vector<voxel::MapVoxel> voxels;
+  voxels.reserve(n);
+  std::mt19937 rng(1);
+  for (int i = 0; i < n; ++i) voxels.push_back({{i / 1000, i % 10, (i / 10) % 100}, static_cast<int>(rng() % 24)});
+  std::sort(voxels.begin(), voxels.end(), [](auto& a, auto& b) { return voxel::CellLess(a.pos, b.pos); });
+  auto path = MapDataSaver::GetMapFilePath("bench");
+  (void)engine::Files::CreateDirectories(path->parent_path());
+  (void)engine::Files::WriteFileAtomic(*path, voxel::PackMapFile(voxel::EncodeMapBody(voxels, {}, {}, "{}")).bytes);
+  int frames = 0;
+  for (auto _ : state) {
+    bool done = false;
+    world.LoadMap("bench", [&done](bool) { done = true; });
+    frames = 0;
+    while (!done) {
+      app.engine().StepFrame(1.0 / 60.0);
+      ++frames;
+    }
+  }
+  state.counters["voxels"] = n;
+  state.counters["chunks"] = world.GetChunkCount();
+  state.counters["frames"] = frames;
+}
+BENCHMARK(BM_LoadMap)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// CreateVoxel at a chunk corner: the chunk and its three face neighbours rebuild; an emissive
+// voxel also rebuilds the chunks within its light radius. Arg: emissive.
+void BM_EditAtChunkCorner(benchmark::State& state) {
+  engine::HeadlessApp app;
+  auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
+  world.materialLibrary = Palette();
+  // A floor two chunks deep under a 64 x 64 area, with walls: every neighbour has work to do.
+  for (int x = -32; x < 32; ++x)
+    for (int z = -32; z < 32; ++z)
+      for (int y = 0; y < 3 || (y < 20 && (x % 8 == 0 || z % 8 == 0)); ++y)
+        world.GetOrCreateChunk(world.GetChunkCoord({x, y, z})).SetVoxelRaw(world.GetLocalPos({x, y, z}), 2);
+  for (SimpleVoxelChunk* c : world.GetAllChunks()) c->RebuildMesh();
+  const int material = state.range(0) ? kLampMaterial : 5;
+  const Vector3Int corner{15, 15, 15};
+  for (auto _ : state) {
+    world.CreateVoxel(corner, material);
+    state.PauseTiming();
+    world.FindChunk({0, 0, 0})->RemoveVoxel({15, 15, 15});
+    world.lightSourcePositions.erase(corner);
+    state.ResumeTiming();
+  }
+  state.SetLabel(state.range(0) ? "emissive" : "plain");
+}
+BENCHMARK(BM_EditAtChunkCorner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,33 @@
+#include "mapeditor/map_manager.h"
+
+#include "match/aus.h"
+
+namespace {
+
+void Click() {
+  if (aus* a = aus::instance) a->PlayClickSound();
+}
+
+}  // namespace
+
+void MapManager::Awake() { instance = this; }
+
+void MapManager::OnDestroy() { engine::ReleaseSingleton(this, instance); }
+
+void MapManager::ShowMapList() {
+  Click();
+  if (engine::GameObject* panel = mapListPanel.get()) panel->SetActive(true);
+  ShowLocalMaps();
+}
+
+void MapManager::ShowLocalMaps() {
+  isShowingOnlineMaps = false;
+  // The list shows allMaps; the folders are read once the map library lists them.
+  if (engine::GameObject* content = mapListContent.get())
+    for (engine::Transform* child : content->transform().children()) engine::Destroy(child->gameObject());
+}
+
+void MapManager::HideMapList() {
+  Click();
+  if (engine::GameObject* panel = mapListPanel.get()) panel->SetActive(false);
+}

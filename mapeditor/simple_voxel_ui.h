@@ -1,0 +1,66 @@
+// The map editor's interface, as far as the voxel world calls it: the create/play flag and switch,
+// the build mode, the map-mode dropdown, the palette refresh, and the environment (skybox, light,
+// weather) with its three optional controls. The map editor's issue adds the panels, palette,
+// auto-save and the match start when create mode is left.
+#pragma once
+
+#include <any>
+#include <optional>
+#include <string_view>
+
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "mapeditor/custom_prefab_system.h"
+#include "ui/control_values.h"
+
+class SimpleVoxelUI : public engine::Component {
+ public:
+  static inline SimpleVoxelUI* Instance = nullptr;
+
+  enum class BuildMode { Voxel = 0, CustomPrefab = 1 };
+
+  struct EnvironmentInfo {
+    int skyboxIndex = -1;  // -1: the default skybox
+    float lightIntensity = 1.0f;
+    int weatherIndex = 0;
+  };
+
+  bool isCreateMode = false;
+  BuildMode currentMode = BuildMode::Voxel;
+  std::optional<EnvironmentInfo> environmentInfo;
+
+  engine::Ref<engine::GameObject> switchModeButton;
+  engine::Ref<DropdownControl> modeDropdown;
+  engine::Ref<DropdownControl> skyboxDropdown;
+  engine::Ref<SliderControl> lightIntensitySlider;
+  engine::Ref<DropdownControl> weatherDropdown;
+  engine::Ref<SliderControl> prefabLightRangeSlider;
+  engine::Ref<SliderControl> prefabLightIntensitySlider;
+  engine::Ref<CustomPrefabSystem> customPrefabSystem;
+  int currentPrefabIndex = 0;
+
+  // Raised by SwitchToCreateMode after the flag is set; the voxel world listens, so that the
+  // editor need not know the world.
+  engine::Event<bool> createModeChanged;
+
+  void Awake() override;
+  void OnDestroy() override;
+  bool OnMessage(std::string_view name, const std::any& arg) override;
+
+  // Fills the map-mode dropdown ("自由模式", "团队竞技", "占领模式") and selects the map's mode.
+  void SetmodeDropdownValue();
+  // Leaving create mode saves the map only when saveWhenLeaving is set; the map start passes
+  // false, so that starting a map in play mode never writes it.
+  void SwitchToCreateMode(bool createMode, bool saveWhenLeaving = true);
+  void RefreshMaterialList();
+  int materialListRefreshCount() const { return materialListRefreshCount_; }
+
+  void OnSkyboxDropdownChanged(int index);  // 0: default skybox, k: the k-th skybox
+  void OnLightIntensitySliderChanged(float value);
+  void OnWeatherDropdownChanged(int index);
+  void SyncPlacedPrefabLightData();
+
+ private:
+  EnvironmentInfo& Environment();
+  int materialListRefreshCount_ = 0;
+};

@@ -1,0 +1,7 @@
+#include "match/configuration.h"
+
+void configuration::Awake() {
+  engine::ClaimSingleton(this, instance, engine::SecondInstance::DestroyObject, /*persist=*/true);
+}
+
+void configuration::OnDestroy() { engine::ReleaseSingleton(this, instance); }

@@ -1,0 +1,274 @@
+// The voxel world's side of the map file: SaveMap, the load routines (the whole body is read and
+// checked before the world is cleared), and the diagnostic size report.
+#include <algorithm>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/platform/files.h"
+#include "engine/platform/json.h"
+#include "engine/platform/paths.h"
+#include "mapeditor/map_data_saver.h"
+#include "ui/ui_control.h"
+#include "world/simple_voxel_system.h"
+
+namespace {
+
+constexpr int kVoxelsPerYield = 2000;
+constexpr int kRebuildsPerYield = 5;
+constexpr int kPropsPerYield = 500;
+
+void ShowTip(const std::string& text) {
+  if (UiControl::Instance) UiControl::Instance->ShowTip(text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+voxel::MapEnvironment SimpleVoxelSystem::EnvironmentToSave() const {
+  const SimpleVoxelUI* ui = voxelUI.get();
+  if (!ui || !ui->environmentInfo) return {-1, 1.0f, 0};  // the default sky
+  return {ui->environmentInfo->skyboxIndex, ui->environmentInfo->lightIntensity, ui->environmentInfo->weatherIndex};
+}
+
+engine::Status SimpleVoxelSystem::SaveMap(const std::string& mapName) {
+  std::vector<voxel::MapVoxel> voxels;
+  voxels.reserve(GetVoxelCount());
+  for (SimpleVoxelChunk* chunk : GetAllChunks())
+    for (const auto& [local, m] : chunk->GetAllVoxels()) voxels.push_back({local + chunk->chunkCoord * chunkSize, m});
+  std::sort(voxels.begin(), voxels.end(),
+            [](const voxel::MapVoxel& a, const voxel::MapVoxel& b) { return voxel::CellLess(a.pos, b.pos); });
+
+  std::vector<voxel::PlacedPrefabData> props;
+  LightDataWrapper lights;
+  if (const CustomPrefabSystem* system = customPrefabSystem.get()) {
+    props = system->GetAllPlacedPrefabData();
+    lights.list = system->GetAllPlacedPrefabLightData();
+  }
+  voxel::PackedMap packed =
+      voxel::PackMapFile(voxel::EncodeMapBody(voxels, props, EnvironmentToSave(), engine::WriteRecord(lights)));
+
+  engine::Status written = engine::Status::Fail("地图名称无效: " + mapName);
+  const auto path = MapDataSaver::GetMapFilePath(mapName);
+  if (path) {
+    written = engine::Files::CreateDirectories(path->parent_path());
+    if (written) written = engine::Files::WriteFileAtomic(*path, packed.bytes);
+  }
+  if (!written) {
+    engine::Log::Error("地图保存失败: " + written.error);
+    ShowTip("保存失败" + mapName);
+    return written;
+  }
+  engine::Log::Info(engine::Format("地图已保存(优化格式): {0}, 大小: {1} 字节", path->string(), packed.bytes.size()));
+  ShowTip("已保存" + mapName);
+  return written;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void SimpleVoxelSystem::LoadMap(const std::string& mapName, LoadCallback callback) {
+  if (isLoading_) {
+    engine::Log::Warning("地图正在读取中，已拒绝新的读取: " + mapName);
+    if (callback) callback(false);
+    return;
+  }
+  isLoading_ = true;
+  StartRoutine(LoadMapAsync(mapName, std::move(callback)));
+}
+
+void SimpleVoxelSystem::FailLoad(const std::string& reason, const LoadCallback& onComplete) {
+  engine::Log::Error("地图文件已损坏，未读取: " + reason);
+  ShowTip("地图读取失败");
+  isLoading_ = false;
+  if (onComplete) onComplete(false);
+}
+
+engine::Routine SimpleVoxelSystem::LoadMapAsync(std::string mapName, LoadCallback onComplete) {
+  isLoading_ = true;
+  const auto path = MapDataSaver::GetMapFilePath(mapName);
+  if (!path || !engine::Files::Exists(*path)) {
+    engine::Log::Error("地图文件不存在: " + (path ? path->string() : mapName));
+    isLoading_ = false;
+    if (onComplete) onComplete(false);
+    co_return;
+  }
+  engine::Log::Info("开始异步读取地图: " + path->string());
+  auto file = engine::Files::ReadAllBytes(*path, maxMapBodyBytes);
+  if (!file) {
+    FailLoad(file.error(), onComplete);
+    co_return;
+  }
+  auto body = voxel::UnpackMapFile(std::move(*file), maxMapBodyBytes);
+  if (!body) {
+    FailLoad(body.error(), onComplete);
+    co_return;
+  }
+  const voxel::MapLayout layout = voxel::ChooseMapLayout(*body);
+  if (layout == voxel::MapLayout::Old) {
+    engine::Log::Info("检测到旧格式地图文件，使用兼容模式读取");
+    co_await LoadMapOldFormat(std::move(*body), std::move(onComplete));
+  } else {
+    co_await LoadMapNewFormat(std::move(*body), std::move(onComplete));
+  }
+}
+
+engine::Routine SimpleVoxelSystem::LoadMapNewFormat(std::vector<uint8_t> bytes, LoadCallback onComplete) {
+  co_await ReadMapBody(std::move(bytes), voxel::MapLayout::Current, std::move(onComplete));
+}
+
+engine::Routine SimpleVoxelSystem::LoadMapOldFormat(std::vector<uint8_t> bytes, LoadCallback onComplete) {
+  co_await ReadMapBody(std::move(bytes), voxel::MapLayout::Old, std::move(onComplete));
+}
+
+// Reads and checks the whole body first (bucketing voxels by chunk as it goes), then clears the
+// world and builds it. The yields keep each frame's share small on large maps.
+engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel::MapLayout layout,
+                                               LoadCallback onComplete) {
+  isLoading_ = true;
+  voxel::MapBodyReader reader(body, layout);
+  if (auto s = reader.ReadVoxelCount(); !s) {
+    FailLoad(s.error, onComplete);
+    co_return;
+  }
+  tempChunkData_.clear();
+  std::vector<engine::Vector3Int> affected;
+  std::vector<engine::Vector3Int> lights;
+  engine::Vector3Int lastChunk{0, 0, 0};
+  std::vector<Bucket>* bucket = nullptr;
+  for (int i = 0; i < reader.voxelCount(); ++i) {
+    voxel::MapVoxel v;
+    if (auto s = reader.ReadVoxel(v); !s) {
+      FailLoad(s.error, onComplete);
+      co_return;
+    }
+    if (v.material >= 0) {  // a stored "no voxel" is dropped
+      const engine::Vector3Int c = GetChunkCoord(v.pos);
+      if (!bucket || c != lastChunk) {
+        auto [it, isNew] = tempChunkData_.try_emplace(c);
+        if (isNew) affected.push_back(c);
+        bucket = &it->second;
+        lastChunk = c;
+        if (tempChunkData_.size() > maxMapChunks) {
+          FailLoad("区块数量超出上限", onComplete);
+          co_return;
+        }
+      }
+      bucket->push_back({GetLocalPos(v.pos), v.material});
+      if (materialLibrary && materialLibrary->IsEmissive(v.material)) lights.push_back(v.pos);
+    }
+    if (i >= 1 && i % kVoxelsPerYield == 0) {
+      co_await engine::NextFrame();
+      bucket = nullptr;  // a yield may let other code touch the table
+    }
+  }
+
+  if (auto s = reader.ReadPropCount(); !s) {
+    FailLoad(s.error, onComplete);
+    co_return;
+  }
+  std::vector<voxel::PlacedPrefabData> props;
+  props.reserve(std::min<size_t>(reader.propCount(), reader.remaining() / 16));
+  for (int i = 0; i < reader.propCount(); ++i) {
+    voxel::PlacedPrefabData p;
+    if (!reader.ReadProp(p)) break;
+    props.push_back(p);
+    if (i >= 1 && i % kPropsPerYield == 0) co_await engine::NextFrame();
+  }
+  const voxel::MapEnvironment env = reader.ReadEnvironment();
+  voxel::ExtensionState extension;
+  std::string json;
+  if (auto s = reader.ReadExtension(extension, json); !s) {
+    FailLoad(s.error, onComplete);
+    co_return;
+  }
+
+  // The body is whole: replace the world.
+  ClearAllVoxels();
+  for (const engine::Vector3Int& p : lights) lightSourcePositions.insert(p);
+  WriteBuckets(tempChunkData_, affected);
+  tempChunkData_.clear();
+  engine::Log::Info(engine::Format("开始批量重建 {0} 个Chunk...", static_cast<int>(affected.size())));
+  int rebuilt = 0;
+  for (const engine::Vector3Int& c : affected) {
+    SimpleVoxelChunk* chunk = FindChunk(c);
+    if (!chunk) continue;
+    chunk->RebuildMesh();
+    if (++rebuilt % kRebuildsPerYield == 0) co_await engine::NextFrame();
+  }
+
+  if (!props.empty())
+    if (CustomPrefabSystem* system = customPrefabSystem.get()) {
+      engine::Log::Info(engine::Format("开始恢复 {0} 个预制体...", static_cast<int>(props.size())));
+      system->RestorePlacedPrefabs(props);
+      for (engine::GameObject* prop : system->GetAllPlacedPrefabs()) prop->isStatic = true;
+    }
+  ApplyEnvironment(env);
+  if (layout == voxel::MapLayout::Current) engine::Log::Info("地图异步读取完成");
+  ApplyExtension(extension, json, layout);
+  if (auto* ui = voxelUI.get()) ui->SyncPlacedPrefabLightData();
+  isLoading_ = false;
+  if (onComplete) onComplete(true);
+}
+
+void SimpleVoxelSystem::ApplyEnvironment(const voxel::MapEnvironment& env) {
+  SimpleVoxelUI* ui = voxelUI.get();
+  if (!ui) return;
+  ui->environmentInfo = SimpleVoxelUI::EnvironmentInfo{env.skyboxIndex, env.lightIntensity, env.weatherIndex};
+  if (auto* skybox = ui->skyboxDropdown.get()) {
+    skybox->SetValue(env.skyboxIndex + 1);
+    skybox->RefreshShownValue();
+    ui->OnSkyboxDropdownChanged(skybox->value());
+  }
+  if (auto* slider = ui->lightIntensitySlider.get()) {
+    slider->SetValue(env.lightIntensity);
+    ui->OnLightIntensitySliderChanged(env.lightIntensity);
+  }
+  if (auto* weather = ui->weatherDropdown.get()) {
+    weather->SetValue(env.weatherIndex);
+    weather->RefreshShownValue();
+    ui->gameObject().SendMessage("OnWeatherDropdownChanged", env.weatherIndex, /*requireReceiver=*/false);
+  }
+}
+
+void SimpleVoxelSystem::ApplyExtension(voxel::ExtensionState state, const std::string& json,
+                                       voxel::MapLayout layout) {
+  if (state == voxel::ExtensionState::Absent) {
+    if (layout == voxel::MapLayout::Current) engine::Log::Info("无扩展区，所有预制体灯光参数使用默认值");
+    return;
+  }
+  if (state != voxel::ExtensionState::Present) return;
+  auto wrapper = engine::ReadRecord<LightDataWrapper>(json);
+  if (!wrapper) {
+    engine::Log::Warning("扩展区灯光数据无法解析: " + wrapper.error());
+    return;
+  }
+  if (CustomPrefabSystem* system = customPrefabSystem.get()) system->ApplyLightDataToPrefabs(wrapper->list);
+  engine::Log::Info(engine::Format("扩展区灯光数据已加载，数量: {0}", static_cast<int>(wrapper->list.size())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers and the size report
+
+std::vector<uint8_t> SimpleVoxelSystem::CompressData(std::span<const uint8_t> data) {
+  auto r = voxel::CompressData(data);
+  return r ? std::move(*r) : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> SimpleVoxelSystem::DecompressData(std::span<const uint8_t> data) {
+  auto r = voxel::DecompressData(data);
+  return r ? std::move(*r) : std::vector<uint8_t>{};
+}
+
+std::filesystem::path SimpleVoxelSystem::GetMapDir() {
+  const std::filesystem::path dir = engine::Paths::PersistentDataPath() / MapDataSaver::kMapsFolder;
+  if (!engine::Files::IsDirectory(dir)) (void)engine::Files::CreateDirectories(dir);
+  return dir;
+}
+
+std::optional<std::filesystem::path> SimpleVoxelSystem::GetMapFilePath(const std::string& mapName) {
+  const std::filesystem::path dir = GetMapDir();
+  if (!engine::Files::JoinChecked(dir, mapName)) return std::nullopt;
+  return engine::Files::JoinChecked(dir, mapName + MapDataSaver::kMapFileExtension);
+}

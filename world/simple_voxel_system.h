@@ -1,0 +1,179 @@
+// The voxel world of a built-map scene: the singleton, the chunk registry and its coordinate
+// maths, voxel queries, the material library, chunk rebuild scheduling, the map start road, the
+// create/play switch, ground generation, and the voxel map file's save and load routines.
+//
+//   auto& world = scene.CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
+//   world.materialLibrary = library;           // the authored palette
+//   world.StartMap();                          // called by the match driver
+//
+// Sections: settings and fields, registry and queries, rebuild scheduling, start road and mode
+// switch, ground (simple_voxel_ground.cpp), map file (simple_voxel_map.cpp).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/core/result.h"
+#include "engine/render/render.h"
+#include "mapeditor/custom_prefab_system.h"
+#include "mapeditor/simple_voxel_ui.h"
+#include "ui/control_values.h"
+#include "world/chunk_mesher.h"
+#include "world/map_file.h"
+#include "world/simple_voxel_chunk.h"
+#include "world/voxel_coords.h"
+#include "world/voxel_types.h"
+
+class SimpleVoxelSystem : public engine::Component {
+ public:
+  using VoxelData = ::VoxelData;
+  using LineAlgorithm = ::LineAlgorithm;
+  using ChunkSet = std::unordered_set<engine::Vector3Int, voxel::CellHash>;
+  using CellSet = std::unordered_set<engine::Vector3Int, voxel::CellHash>;
+  using LoadCallback = std::function<void(bool ok)>;
+
+  static inline SimpleVoxelSystem* Instance = nullptr;
+  static constexpr float REBUILD_DELAY = 0.1f;
+
+  // ---- fields, in the world's declaration order (editor previews, undo and sounds belong to
+  // their own issues)
+  engine::Ref<CustomPrefabSystem> customPrefabSystem;
+  std::shared_ptr<const VoxelMaterialLibrary> materialLibrary;
+  int currentMaterialIndex = 0;
+  engine::Ref<DropdownControl> lineAlgorithmDropdown;
+  int mapSize = 50;
+  int groundHeight = 0;
+  bool generateGroundOnStart = true;
+  int chunkSize = voxel::kDefaultChunkSize;  // fixed once the first chunk exists
+  bool enableHighlight = false;
+  float lightMaxDistance = 8.0f;
+  float lightIntensityMultiplier = 1.5f;
+  bool enableLineMode = false;
+  LineAlgorithm lineAlgorithm = LineAlgorithm::Improved;
+  std::optional<engine::Vector3Int> lineStartPoint;
+  std::optional<engine::Vector3Int> destroyLineStartPoint;
+  int maxUndoSteps = 70;
+  CellSet lightSourcePositions;
+  ChunkSet pendingRebuildChunks;
+  float lastRebuildTime = 0;
+  bool isRebuildScheduled = false;
+  engine::Ref<engine::GameObject> mainCamera;
+  std::vector<engine::MaterialPtr> cachedMaterials;
+  bool areMaterialsCached = false;
+  CellSet roadPointPositions;
+  engine::Ref<SimpleVoxelUI> voxelUI;
+  float aoStrength = 0.8f;
+  bool enableVertexAO = true;
+  int maxGreedyQuadSize = 8;
+  // Caps on map files, which come from outside: the unpacked body and the chunks a map touches.
+  size_t maxMapBodyBytes = voxel::kMaxMapBodyBytes;
+  size_t maxMapChunks = voxel::kMaxMapChunks;
+
+  void Update() override;
+  void OnDestroy() override;
+
+  // ---- registry and queries
+  engine::Vector3Int GetChunkCoord(const engine::Vector3Int& pos) const { return voxel::GetChunkCoord(pos, chunkSize); }
+  engine::Vector3Int GetLocalPos(const engine::Vector3Int& pos) const { return voxel::GetLocalPos(pos, chunkSize); }
+  SimpleVoxelChunk& GetOrCreateChunk(const engine::Vector3Int& chunkCoord);
+  SimpleVoxelChunk* FindChunk(const engine::Vector3Int& chunkCoord) const;
+  bool HasVoxel(const engine::Vector3Int& worldPos) const;
+  VoxelData GetVoxelData(const engine::Vector3Int& worldPos) const;
+  std::vector<SimpleVoxelChunk*> GetAllChunks() const;  // registration order
+  int GetVoxelCount() const;
+  int GetChunkCount() const { return static_cast<int>(chunkOrder_.size()); }
+  void SetCurrentMaterial(int materialIndex);
+  // One render material per library entry (empty slots for entries without one), built once.
+  const std::vector<engine::MaterialPtr>& GetAllMaterials();
+
+  // ---- edits the start road and the ground need (the editor's issue adds the rest)
+  void CreateVoxel(const engine::Vector3Int& pos, int materialIndex);
+  void CollectAffectedChunks(const engine::Vector3Int& worldPos, ChunkSet& out) const;
+
+  // ---- rebuild scheduling
+  void AddPendingRebuildChunk(const engine::Vector3Int& chunkCoord);
+  void ProcessDelayedRebuild();
+  void PerformDelayedRebuild();
+  void ForceImmediateRebuild();
+  int GetPendingRebuildCount() const { return static_cast<int>(pendingRebuildChunks.size()); }
+  void RebuildAffectedChunks(const std::vector<engine::Vector3Int>& positions);
+  void RebuildChunksInLightRadius(const engine::Vector3Int& lightPos, float radius);
+  // Meshes one chunk into the world's shared buffers (valid until the next call).
+  const voxel::ChunkMeshBuffers& MeshChunk(const SimpleVoxelChunk& chunk,
+                                           std::span<const voxel::LightSourceData> lights);
+  voxel::MeshSettings CurrentMeshSettings() const;
+
+  // ---- start road and mode switch
+  void StartMap();
+  void SwitchToCreateMode(bool isCreateMode);
+  void OnLineAlgorithmChanged(int value);
+  void CancelLineMode();
+  void ForceCleanupLineMode();
+
+  // ---- ground (simple_voxel_ground.cpp)
+  engine::Routine GenerateGroundAsyncWithProgress(std::function<void(float)> onProgress,
+                                                  std::function<void()> onComplete);
+  void GenerateGround();
+  void RegenerateGround();
+  void ClearAllVoxels();
+
+  // ---- map file (simple_voxel_map.cpp)
+  engine::Status SaveMap(const std::string& mapName);
+  // Refused (callback with false) while another load runs.
+  void LoadMap(const std::string& mapName, LoadCallback callback);
+  engine::Routine LoadMapAsync(std::string mapName, LoadCallback onComplete);
+  engine::Routine LoadMapNewFormat(std::vector<uint8_t> bytes, LoadCallback onComplete);
+  engine::Routine LoadMapOldFormat(std::vector<uint8_t> bytes, LoadCallback onComplete);
+  bool isLoading() const { return isLoading_; }
+  static std::vector<uint8_t> CompressData(std::span<const uint8_t> data);
+  static std::vector<uint8_t> DecompressData(std::span<const uint8_t> data);
+  // The size report's folder: <persistent>/maps (created when missing) and <that>/<mapName>.map.
+  static std::filesystem::path GetMapDir();
+  static std::optional<std::filesystem::path> GetMapFilePath(const std::string& mapName);
+  void AnalyzeMapFileSize(const std::string& mapName);
+  static std::string FormatFileSize(int64_t bytes);
+
+ private:
+  // The mesher reads neighbouring chunks' cells through this.
+  struct CellSource final : voxel::ChunkCellSource {
+    const SimpleVoxelSystem* world = nullptr;
+    const int32_t* ChunkCells(const engine::Vector3Int& chunkCoord) const override;
+  };
+  struct Bucket {
+    engine::Vector3Int local;
+    int material;
+  };
+  using BucketTable = std::unordered_map<engine::Vector3Int, std::vector<Bucket>, voxel::CellHash>;
+
+  engine::Routine ScheduleRebuild();
+  void RebuildIfPresent(const engine::Vector3Int& chunkCoord);
+  void RunStartRoad(bool isPlayer, bool fileExists, const std::string& mapName);
+  void OnGroundComplete(bool isPlayer);
+  void SwitchEditorMode(bool createMode);
+  engine::Routine ReadMapBody(std::vector<uint8_t> body, voxel::MapLayout layout, LoadCallback onComplete);
+  void ApplyEnvironment(const voxel::MapEnvironment& env);
+  void ApplyExtension(voxel::ExtensionState state, const std::string& json, voxel::MapLayout layout);
+  void FailLoad(const std::string& reason, const LoadCallback& onComplete);
+  void WriteBuckets(const BucketTable& table, const std::vector<engine::Vector3Int>& order);
+  voxel::MapEnvironment EnvironmentToSave() const;
+
+  std::unordered_map<engine::Vector3Int, engine::Ref<SimpleVoxelChunk>, voxel::CellHash> chunks_;
+  std::vector<engine::Vector3Int> chunkOrder_;
+  ChunkSet tempAffectedChunks_;
+  BucketTable tempChunkData_;
+  voxel::ChunkMesher mesher_;
+  voxel::ChunkMeshBuffers meshScratch_;
+  CellSource cellSource_;
+  engine::EventToken createModeToken_;
+  engine::EventToken lineDropdownToken_;
+  bool isLoading_ = false;
+};

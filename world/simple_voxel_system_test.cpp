@@ -1,0 +1,357 @@
+// The world's registry, queries, rebuild scheduling, light-radius rebuilds, the map start road and
+// the create/play switch, in a headless scene.
+#include "world/simple_voxel_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/time.h"
+#include "engine/platform/files.h"
+#include "mapeditor/map_data_saver.h"
+#include "world/world_test_support.h"
+
+namespace voxel_test {
+namespace {
+
+using engine::Vector3Int;
+
+using VoxelWorld = WorldFixture;
+
+TEST_F(VoxelWorld, QueriesOnMissingChunksAnswerNoVoxel) {
+  EXPECT_FALSE(world->HasVoxel({3, 4, 5}));
+  EXPECT_EQ(world->GetVoxelData({3, 4, 5}).materialIndex, -1);
+  EXPECT_EQ(world->GetChunkCount(), 0);
+  world->CreateVoxel({-1, -1, -1}, kDirt);
+  EXPECT_TRUE(world->HasVoxel({-1, -1, -1}));
+  EXPECT_EQ(world->GetVoxelData({-1, -1, -1}).materialIndex, kDirt);
+  EXPECT_FALSE(world->HasVoxel({-1, -1, -2}));  // same chunk, empty cell
+  EXPECT_EQ(world->GetVoxelCount(), 1);
+}
+
+TEST_F(VoxelWorld, ChunksAreNamedChildObjectsOnLayerTwelveAtTheirOrigin) {
+  SimpleVoxelChunk& chunk = world->GetOrCreateChunk({-1, 0, 2});
+  EXPECT_EQ(chunk.gameObject().name(), "Chunk_-1_0_2");
+  EXPECT_EQ(chunk.gameObject().layer(), 12);
+  EXPECT_EQ(chunk.transform().parent(), &world->transform());
+  EXPECT_EQ(chunk.transform().position(), engine::Vector3(-16, 0, 32));
+  EXPECT_EQ(&world->GetOrCreateChunk({-1, 0, 2}), &chunk);
+  EXPECT_EQ(world->GetChunkCount(), 1);
+}
+
+TEST_F(VoxelWorld, SetCurrentMaterialIgnoresIndicesOutsideTheLibrary) {
+  AddMatchScene("m", false);
+  struct Case {
+    int index;
+    int expected;
+  };
+  world->currentMaterialIndex = 1;
+  for (const Case& c : {Case{-1, 1}, Case{kLibrarySize, 1}, Case{99, 1}, Case{kLamp, kLamp}}) {
+    SCOPED_TRACE(c.index);
+    const int refreshes = ui->materialListRefreshCount();
+    world->SetCurrentMaterial(c.index);
+    EXPECT_EQ(world->currentMaterialIndex, c.expected);
+    EXPECT_EQ(ui->materialListRefreshCount(), refreshes + (c.index == c.expected ? 1 : 0));
+  }
+  EXPECT_EQ(log.Count("切换到材质 5: 灯"), 1);
+}
+
+TEST_F(VoxelWorld, AChunkThatLosesItsLastVoxelStaysAndRebuildsEmpty) {
+  world->CreateVoxel({1, 1, 1}, kStone);
+  SimpleVoxelChunk* chunk = world->FindChunk({0, 0, 0});
+  ASSERT_NE(chunk, nullptr);
+  EXPECT_GT(chunk->mesh().vertexCount(), 0);
+  chunk->RemoveVoxel({1, 1, 1});
+  chunk->RebuildMesh();
+  EXPECT_EQ(world->FindChunk({0, 0, 0}), chunk);
+  EXPECT_EQ(chunk->mesh().vertexCount(), 0);
+  EXPECT_EQ(chunk->meshCollider->triangleCount(), 0);
+}
+
+TEST_F(VoxelWorld, AnEditOnAChunkFaceRebuildsTheNeighbourAcrossIt) {
+  for (const Vector3Int& c : {Vector3Int{0, 0, 0}, Vector3Int{-1, 0, 0}, Vector3Int{0, 1, 0}, Vector3Int{1, 0, 0}})
+    world->GetOrCreateChunk(c);
+  world->CreateVoxel({0, 15, 5}, kStone);  // local x 0 and y 15
+  EXPECT_EQ(world->FindChunk({0, 0, 0})->rebuildCount(), 1);
+  EXPECT_EQ(world->FindChunk({-1, 0, 0})->rebuildCount(), 1);
+  EXPECT_EQ(world->FindChunk({0, 1, 0})->rebuildCount(), 1);
+  EXPECT_EQ(world->FindChunk({1, 0, 0})->rebuildCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rebuild scheduling
+
+TEST_F(VoxelWorld, TwoRequestsWithinTheDelayGiveOneRoutineAndOneRebuildLater) {
+  world->GetOrCreateChunk({0, 0, 0});
+  world->GetOrCreateChunk({1, 0, 0});
+  world->lastRebuildTime = engine::Time::time();
+  world->AddPendingRebuildChunk({0, 0, 0});
+  world->ProcessDelayedRebuild();
+  EXPECT_TRUE(world->isRebuildScheduled);
+  app.Step(2);  // 1/30 s later
+  world->AddPendingRebuildChunk({1, 0, 0});
+  world->ProcessDelayedRebuild();
+  EXPECT_EQ(world->GetPendingRebuildCount(), 2);
+  EXPECT_EQ(world->FindChunk({0, 0, 0})->rebuildCount(), 0);
+  app.StepSeconds(0.1);
+  EXPECT_EQ(world->GetPendingRebuildCount(), 0);
+  EXPECT_FALSE(world->isRebuildScheduled);
+  EXPECT_EQ(world->FindChunk({0, 0, 0})->rebuildCount(), 1);
+  EXPECT_EQ(world->FindChunk({1, 0, 0})->rebuildCount(), 1);
+  EXPECT_EQ(log.Count("延迟重建完成: 2个区块"), 1);
+}
+
+TEST_F(VoxelWorld, ARequestLongAfterTheLastRebuildRunsAtOnce) {
+  world->GetOrCreateChunk({0, 0, 0});
+  app.StepSeconds(0.5);
+  world->AddPendingRebuildChunk({0, 0, 0});
+  world->AddPendingRebuildChunk({7, 7, 7});  // no such chunk: skipped
+  world->ProcessDelayedRebuild();
+  EXPECT_FALSE(world->isRebuildScheduled);
+  EXPECT_EQ(world->FindChunk({0, 0, 0})->rebuildCount(), 1);
+  EXPECT_EQ(log.Count("延迟重建完成: 1个区块"), 1);
+  world->ForceImmediateRebuild();
+  EXPECT_EQ(log.Count("没有待重建的区块"), 1);
+}
+
+TEST_F(VoxelWorld, LightRadiusRebuildsChunksWhoseCentreIsWithinReach) {
+  for (int x = -3; x <= 3; ++x)
+    for (int y = -3; y <= 3; ++y)
+      for (int z = -3; z <= 3; ++z) world->GetOrCreateChunk({x, y, z});
+  struct Case {
+    const char* name;
+    Vector3Int light;
+    int rebuilt;
+  };
+  // Reach: 16 x 1.732 x 0.5 + 8 = 21.86 from a chunk centre.
+  const Case cases[] = {
+      {"on a chunk corner", {0, 0, 0}, 8},      // the eight chunks around it, centres 13.86 away
+      {"at a chunk centre", {8, 8, 8}, 7},      // itself and its six face neighbours, 16 away
+      {"on a face centre", {8, 8, 0}, 2 + 8},   // the two sharing the face and eight edge ones, 19.6 away
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> before;
+    for (SimpleVoxelChunk* chunk : world->GetAllChunks()) before.push_back(chunk->rebuildCount());
+    world->RebuildChunksInLightRadius(c.light, world->lightMaxDistance);
+    int rebuilt = 0;
+    const auto all = world->GetAllChunks();
+    for (size_t i = 0; i < all.size(); ++i) rebuilt += all[i]->rebuildCount() - before[i];
+    EXPECT_EQ(rebuilt, c.rebuilt);
+  }
+}
+
+TEST_F(VoxelWorld, ALampLightsTheFloorOfTheNeighbouringChunk) {
+  for (int x = 0; x < 32; ++x)
+    for (int z = 0; z < 4; ++z) world->CreateVoxel({x, 0, z}, kStone);
+  world->CreateVoxel({15, 1, 1}, kLamp);
+  EXPECT_EQ(world->lightSourcePositions.count({15, 1, 1}), 1u);
+  const engine::Mesh& next = world->FindChunk({1, 0, 0})->mesh();
+  float lit = -1;
+  for (size_t i = 0; i < next.vertices().size(); ++i)
+    if (next.vertices()[i] == engine::Vector3(0, 1, 0)) lit = std::max(lit, next.colors()[i].g);  // world (16, 1, 0)
+  // 1.66 from the lamp's centre (15.5, 1.5, 1.5): emission 2 x multiplier 1.5 x (1 - 1.66 / 8).
+  EXPECT_NEAR(lit, 2.0f * 1.5f * (1.0f - std::sqrt(0.25f + 0.25f + 2.25f) / 8.0f), 1e-5f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render materials, customPrefab instances, index width
+
+TEST_F(VoxelWorld, RenderMaterialsFollowTheLibraryEntries) {
+  auto lib = std::make_shared<VoxelMaterialLibrary>(*TestLibrary());
+  lib->materials[kDirt]->material.reset();  // an entry without a material
+  lib->materials[kStone]->material->maxBrightness = 1.25f;
+  lib->materials[kGlass]->material->color.a = 0.4f;
+  lib->materials[kLamp]->selfBrightness = 2.5f;
+  lib->materials[kLamp]->emissionColor = {1, 0.5f, 0, 1};
+  lib->materials.emplace_back();  // a hole in the array
+  world->materialLibrary = lib;
+  const auto& mats = world->GetAllMaterials();
+  ASSERT_EQ(mats.size(), lib->materials.size());
+  EXPECT_EQ(mats[kDirt], nullptr);
+  EXPECT_EQ(mats.back(), nullptr);
+  ASSERT_NE(mats[kStone], nullptr);
+  EXPECT_FLOAT_EQ(mats[kStone]->GetFloat("_MaxBrightness"), 1.25f);
+  EXPECT_FALSE(mats[kStone]->IsKeywordEnabled("_EMISSION_ON"));
+  EXPECT_EQ(mats[kGlass]->blend, engine::MaterialBlend::Alpha);
+  ASSERT_NE(mats[kLamp], nullptr);
+  EXPECT_TRUE(mats[kLamp]->IsKeywordEnabled("_EMISSION_ON"));
+  EXPECT_FLOAT_EQ(mats[kLamp]->GetFloat("_EmissionIntensity"), 2.5f);
+  EXPECT_EQ(mats[kLamp]->GetColor("_EmissionColor"), engine::Color(1, 0.5f, 0, 1));
+  // Built once; every chunk shares them, sub-mesh i drawing with material i.
+  EXPECT_EQ(&world->GetAllMaterials(), &mats);
+  world->CreateVoxel({0, 0, 0}, kStone);
+  SimpleVoxelChunk* chunk = world->FindChunk({0, 0, 0});
+  EXPECT_EQ(chunk->meshRenderer->sharedMaterials(), mats);
+  EXPECT_EQ(chunk->mesh().subMeshCount(), static_cast<int>(mats.size()));
+  EXPECT_EQ(chunk->mesh().GetTriangles(kStone).size(), 36u);
+  EXPECT_EQ(chunk->meshCollider->triangleCount(), 12);
+}
+
+TEST_F(VoxelWorld, CustomPrefabVoxelsPlaceAnInstanceWhoseBodyFollowsCreateMode) {
+  AddMatchScene("m", false);
+  auto lib = std::make_shared<VoxelMaterialLibrary>(*TestLibrary());
+  VoxelMaterialInfo crate = *lib->materials[kStone];
+  crate.customPrefabPosition = {0, 0.25f, 0};
+  crate.customPrefab = [](engine::Scene& scene, engine::Transform* parent) -> engine::GameObject& {
+    auto& go = scene.CreateObject("Crate", parent);
+    go.AddComponent<engine::BoxCollider>();
+    go.AddComponent<engine::Rigidbody>();
+    go.transform().SetLocalRotation(engine::Quat::Euler(0, 45, 0));
+    return go;
+  };
+  lib->materials.emplace_back(crate);
+  const int crateIndex = lib->size() - 1;
+  world->materialLibrary = lib;
+  ui->isCreateMode = true;
+  world->CreateVoxel({17, 2, 3}, crateIndex);
+  SimpleVoxelChunk* chunk = world->FindChunk({1, 0, 0});
+  ASSERT_EQ(chunk->prefabInstanceCount(), 1);
+  auto* crateObject = chunk->transform().Find("Crate");
+  ASSERT_NE(crateObject, nullptr);
+  // Rebuilt: at the cell's bottom centre plus the offset, identity rotation.
+  EXPECT_EQ(crateObject->position(), engine::Vector3(17.5f, 2.25f, 3.5f));
+  EXPECT_NEAR(engine::Quat::Angle(crateObject->rotation(), engine::Quat::identity), 0.0f, 1e-3f);
+  auto* body = crateObject->gameObject().GetComponent<engine::Rigidbody>();
+  auto* box = crateObject->gameObject().GetComponent<engine::BoxCollider>();
+  EXPECT_FALSE(body->isKinematic());
+  EXPECT_TRUE(box->enabled());
+  world->SwitchToCreateMode(false);
+  EXPECT_TRUE(body->isKinematic());
+  EXPECT_FALSE(box->enabled());
+  EXPECT_EQ(log.Count("CustomPrefab碰撞体已关闭，影响对象数: 1"), 1);
+  chunk->RemoveVoxel({1, 2, 3});
+  EXPECT_EQ(chunk->prefabInstanceCount(), 0);
+}
+
+TEST_F(VoxelWorld, AChunkPastSixtyFiveThousandVerticesKeepsEveryIndex) {
+  world->chunkSize = 20;
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < 20; ++y)
+      for (int z = 0; z < 20; ++z)
+        if ((x + y + z) % 2 == 0) world->GetOrCreateChunk({0, 0, 0}).SetVoxelRaw({x, y, z}, kStone);
+  SimpleVoxelChunk* chunk = world->FindChunk({0, 0, 0});
+  chunk->RebuildMesh();
+  EXPECT_EQ(chunk->mesh().vertexCount(), 96000);
+  EXPECT_EQ(chunk->mesh().indexFormat(), engine::IndexFormat::UInt32);
+  const auto& tris = chunk->mesh().GetTriangles(kStone);
+  EXPECT_EQ(*std::max_element(tris.begin(), tris.end()), 95999u);
+  EXPECT_EQ(chunk->meshCollider->triangleCount(), 48000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start road and mode switch
+
+class StartRoad : public WorldFixture {
+ protected:
+  // A map file for the named map, written by a world of its own.
+  void WriteMapFile(const std::string& name) {
+    auto path = MapDataSaver::GetMapFilePath(name);
+    ASSERT_TRUE(path);
+    ASSERT_TRUE(engine::Files::CreateDirectories(path->parent_path()));
+    const std::vector<voxel::MapVoxel> voxels = {{{0, 0, 0}, kStone}, {{1, 0, 0}, kDirt}};
+    auto packed = voxel::PackMapFile(voxel::EncodeMapBody(voxels, {}, {}, R"({"list":[]})"));
+    ASSERT_TRUE(engine::Files::WriteFileAtomic(*path, packed.bytes));
+  }
+};
+
+TEST_F(StartRoad, WithoutACameraNothingStarts) {
+  AddMatchScene("新地图", /*isPlayer=*/false, /*withCamera=*/false);
+  world->StartMap();
+  app.Step(100);
+  EXPECT_TRUE(log.Has("无法找到主相机！", engine::LogType::Error));
+  EXPECT_EQ(world->GetVoxelCount(), 0);
+  EXPECT_EQ(modeSwitches, 0);
+}
+
+TEST_F(StartRoad, PlayingANewMapSwitchesModeAndSpawnsThePlayerOnlyOnceTheGroundIsComplete) {
+  AddMatchScene("新地图", /*isPlayer=*/true);
+  world->StartMap();
+  EXPECT_EQ(modeSwitches, 0);
+  EXPECT_EQ(game->initPlayerCount(), 0);
+  EXPECT_FALSE(switchButton->activeSelf());
+  app.Step(3);
+  EXPECT_EQ(game->initPlayerCount(), 0);
+  app.Step(100);
+  EXPECT_EQ(world->GetVoxelCount(), 2500);
+  EXPECT_EQ(modeSwitches, 1);
+  EXPECT_FALSE(ui->isCreateMode);
+  EXPECT_EQ(game->initPlayerCount(), 1);
+  EXPECT_EQ(log.Count("地面加载完毕，可以进入游戏"), 1);
+  // Play mode: chunk objects are static.
+  for (SimpleVoxelChunk* chunk : world->GetAllChunks()) EXPECT_TRUE(chunk->gameObject().isStatic);
+  // Starting in play mode never writes the map.
+  EXPECT_FALSE(engine::Files::Exists(*MapDataSaver::GetMapFilePath("新地图")));
+}
+
+TEST_F(StartRoad, EditingANewMapEntersCreateModeAfterTheGround) {
+  AddMatchScene("新地图", /*isPlayer=*/false);
+  world->StartMap();
+  EXPECT_TRUE(switchButton->activeSelf());
+  app.Step(100);
+  EXPECT_TRUE(ui->isCreateMode);
+  EXPECT_EQ(modeSwitches, 1);
+  for (SimpleVoxelChunk* chunk : world->GetAllChunks()) EXPECT_FALSE(chunk->gameObject().isStatic);
+}
+
+struct ExistingMapCase {
+  bool isPlayer;
+  bool createMode;
+  bool buttonShown;
+};
+
+class ExistingMapRoad : public StartRoad, public ::testing::WithParamInterface<ExistingMapCase> {};
+
+TEST_P(ExistingMapRoad, LoadsThenSwitchesToTheModeOfTheRoadWithoutSaving) {
+  const ExistingMapCase c = GetParam();
+  WriteMapFile("旧地图");
+  AddMatchScene("旧地图", c.isPlayer);
+  const auto path = *MapDataSaver::GetMapFilePath("旧地图");
+  const auto before = engine::Files::ReadAllBytes(path);
+  world->StartMap();
+  app.Step(10);
+  EXPECT_EQ(world->GetVoxelCount(), 2);
+  EXPECT_EQ(world->GetVoxelData({1, 0, 0}).materialIndex, kDirt);
+  EXPECT_EQ(ui->isCreateMode, c.createMode);
+  EXPECT_EQ(modeSwitches, 1);
+  EXPECT_EQ(switchButton->activeSelf(), c.buttonShown);
+  EXPECT_EQ(game->initPlayerCount(), 0);  // only a new map's ground spawns the player
+  EXPECT_EQ(engine::Files::ReadAllBytes(path).value_or({}), before.value_or({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayAndEdit, ExistingMapRoad,
+                         ::testing::Values(ExistingMapCase{true, false, false}, ExistingMapCase{false, true, true}));
+
+TEST_F(VoxelWorld, LeavingCreateModeMarksChunksStaticAndClearsTheLineTool) {
+  world->CreateVoxel({0, 0, 0}, kStone);
+  world->CreateVoxel({40, 0, 0}, kStone);
+  world->enableLineMode = true;
+  world->lineStartPoint = Vector3Int(1, 2, 3);
+  world->SwitchToCreateMode(true);
+  for (SimpleVoxelChunk* chunk : world->GetAllChunks()) EXPECT_FALSE(chunk->gameObject().isStatic);
+  EXPECT_TRUE(world->enableLineMode);
+  world->SwitchToCreateMode(false);
+  for (SimpleVoxelChunk* chunk : world->GetAllChunks()) EXPECT_TRUE(chunk->gameObject().isStatic);
+  EXPECT_FALSE(world->enableLineMode);
+  EXPECT_FALSE(world->lineStartPoint);
+  EXPECT_EQ(log.Count("已更新 2 个Chunk的customPrefab碰撞体状态"), 2);
+  EXPECT_EQ(log.Count("切换到非创造模式，更新customPrefab碰撞体状态"), 1);
+}
+
+TEST_F(VoxelWorld, TheLineToolDropdownGetsItsFiveOptionsAtStart) {
+  AddMatchScene("m", false);
+  auto& dropdown = app.scene().CreateObject("LineDropdown").AddComponent<DropdownControl>();
+  world->lineAlgorithmDropdown = dropdown;
+  world->StartMap();
+  EXPECT_EQ(dropdown.options(), (std::vector<std::string>{"关闭", "直线填充", "直角填充", "平面填充", "球体填充"}));
+  EXPECT_EQ(dropdown.value(), 0);
+  dropdown.SetValue(3);
+  EXPECT_TRUE(world->enableLineMode);
+  EXPECT_EQ(world->lineAlgorithm, LineAlgorithm::Plane);
+  dropdown.SetValue(0);
+  EXPECT_FALSE(world->enableLineMode);
+}
+
+}  // namespace
+}  // namespace voxel_test
