@@ -55,4 +55,12 @@ std::string ToText(const T& v) {
 // Single-value forms used directly by game code.
 std::string FormatNumber(double value, std::string_view format);  // e.g. ("N0"), ("F1"), ("0.00")
 
+// C#'s Trim(): the string without the white space around it.
+inline std::string_view TrimSpace(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  size_t b = s.find_first_not_of(kSpace);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(kSpace) - b + 1);
+}
+
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/platform/web.h"
 
+#include "engine/testing/local_port.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -24,18 +26,6 @@ std::vector<uint8_t> AllByteValues() {
 
 std::string AsString(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// A port on 127.0.0.1 that nothing listens on (bound once by us, then released).
-int UnusedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 class WebTest : public ::testing::Test {
  protected:
@@ -173,7 +163,7 @@ TEST_F(WebTest, RedirectsAreFollowedUpToFive) {
 }
 
 TEST_F(WebTest, RefusedConnectionIsAConnectionError) {
-  WebResponse r = Fetch(WebRequest::Get("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/", 5));
+  WebResponse r = Fetch(WebRequest::Get("http://127.0.0.1:" + std::to_string(engine::UnusedLocalPort()) + "/", 5));
   EXPECT_EQ(r.result, WebResult::ConnectionError);
   EXPECT_EQ(r.responseCode, 0);
   EXPECT_FALSE(r.error.empty());

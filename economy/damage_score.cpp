@@ -1,0 +1,5 @@
+#include "economy/damage_score.h"
+
+void DamageScore::AddDamage(float amount) {
+  if (amount > 0) damage += amount;
+}

@@ -1,0 +1,107 @@
+#include "match/aus.h"
+
+#include <random>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/platform/application.h"
+#include "engine/platform/crypto.h"
+#include "engine/platform/prefs.h"
+#include "engine/platform/web.h"
+#include "match/build_settings.h"
+#include "match/main_menu.h"
+#include "persistence/platform/tap_sdk_compliance.h"
+#include "ui/popup.h"
+
+namespace {
+
+constexpr const char* kNetworkRequiredText = "首次启动游戏需要连接网络，请检查网络连接后重试";
+
+
+}  // namespace
+
+void aus::Awake() { engine::ClaimSingleton(this, instance, engine::SecondInstance::DestroyObject, /*persist=*/true); }
+
+void aus::OnDestroy() { engine::ReleaseSingleton(this, instance); }
+
+// ---------------------------------------------------------------------------------------------
+// Sounds
+
+void aus::PlayOneShot(const engine::AudioClipPtr& clip) {
+  if (engine::AudioSource* source = audioSource.get()) source->PlayOneShot(clip);
+}
+
+void aus::PlayClickSound() {
+  float now = engine::Time::time();
+  if (now - lastClickTime <= debounceDelay) return;
+  lastClickTime = now;
+  PlayOneShot(clickSound);
+}
+
+void aus::PlayBuySound() { PlayOneShot(buySound); }
+void aus::PlayFailSound() { PlayOneShot(failSound); }
+void aus::PlaySuccessSound() { PlayOneShot(successSound); }
+
+// ---------------------------------------------------------------------------------------------
+// Player id and version query
+
+std::string aus::GenerateRandomString(int length) {
+  std::random_device entropy;
+  std::seed_seq seed{entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy()};
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<size_t> pick(0, kIdAlphabet.size() - 1);
+  std::string out;
+  for (int i = 0; i < length; ++i) out += kIdAlphabet[pick(generator)];
+  return out;
+}
+
+std::string aus::get32(std::string_view str) { return engine::Md5Hex(str); }
+
+void aus::StartData() {
+  engine::Log::Info("StartData");
+  firstLaunch_ = !engine::Prefs::HasKey(kPlayerIdKey);
+  if (firstLaunch_) (void)engine::Prefs::SetString(kPlayerIdKey, GenerateRandomString(kPlayerIdLength));
+  main::ShowPlayerId(engine::Prefs::GetString(kPlayerIdKey));
+  versionQuery_ = StartRoutine(CheckVersion());
+}
+
+engine::Routine aus::CheckVersion() {
+  const BuildSettings& settings = BuildSettings::Current();
+  const std::string base = settings.gameServerBase;
+  int token = engine::Random::Range(kVersionTokenMin, kVersionTokenMax);
+  std::string url = base + std::string(kVersionQueryPath) + "?t=" + std::to_string(token);
+  auto request = engine::WebRequest::PostForm(url, {{"str", engine::Prefs::GetString(kPlayerIdKey)}});
+  request.timeoutSeconds = settings.gameServerTimeoutSeconds;
+  engine::WebResponse reply = co_await engine::Web::Send(std::move(request));
+  if (!reply.ok()) {
+    engine::Log::Warning("版本查询失败: " + reply.error);
+    if (firstLaunch_ && reply.result == engine::WebResult::ConnectionError) ShowNetworkRequiredDialog();
+    co_return;
+  }
+  if (engine::TrimSpace(reply.text()) != "0") co_return;
+  if (!IsTrustedServerBase(base)) {
+    engine::Log::Warning("版本查询的回复来自不受信任的地址，已忽略");
+    co_return;
+  }
+  engine::Log::Info("版本已停用，退出游戏");
+  if (TapSDKCompliance* c = compliance.get()) c->Logout();
+  Quit();
+}
+
+void aus::ShowNetworkRequiredDialog() {
+  if (BuildSettings::Current().flavour != SDKType::空) return;
+  PopupUi* ui = PopupUi::i;
+  Popup* popup = ui ? ui->Popup(1) : nullptr;
+  if (!popup) return;
+  engine::Ref<aus> self(this);
+  popup->Show2("提示", kNetworkRequiredText, "确定", [self] {
+    if (aus* a = self.get()) a->versionQuery_ = a->StartRoutine(a->CheckVersion());
+  });
+}
+
+void aus::Quit() {
+  engine::Log::Info("退出游戏");
+  engine::Application::Quit();
+}

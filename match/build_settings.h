@@ -1,0 +1,39 @@
+// Build-wide choices and service addresses, with their defaults in this one table: the store
+// flavour, the ad switch, the game server and the time service, the privacy texts' contact
+// address, the store platform's credentials and the request time-outs. None of them is logged.
+// Tests change fields of Current() and put the defaults back with Reset().
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The store channel a build serves.
+enum class SDKType : int32_t { TapTap = 0, 好游快爆 = 1, 空 = 2 };
+
+struct BuildSettings {
+  SDKType flavour = SDKType::TapTap;
+  bool noAds = true;  // the desktop build shows no rewarded videos
+
+  // Game server root: the version query and the tester list lie here.
+  std::string gameServerBase = "https://game.voxelshooter.invalid";
+  int gameServerTimeoutSeconds = 15;
+  // Time service: answers one numeric member, Unix milliseconds.
+  std::string timeServiceBase = "https://time.voxelshooter.invalid";
+  int timeServiceTimeoutSeconds = 15;
+
+  std::string privacyContactEmail = "privacy@voxelshooter.invalid";
+  std::string storeClientId;
+  std::string storeClientToken;
+
+  static BuildSettings& Current();
+  static void Reset();
+};
+
+inline constexpr std::string_view kTimeServicePath = "/api/server/_stm";
+inline constexpr std::string_view kVersionQueryPath = "/GetVersion.php";
+inline constexpr std::string_view kTesterListPath = "/ids.txt";
+
+// A server answer may steer the game only over HTTPS (the web layer always verifies
+// certificates) or, for the local test server, plain HTTP to a loopback host.
+bool IsTrustedServerBase(std::string_view baseUrl);
