@@ -25,3 +25,12 @@ void Example::StartAdSdk() {
     if (!r.success) engine::Log::Warning(engine::Format("广告SDK初始化失败: {0} {1}", r.code, r.message));
   });
 }
+
+void Example::ShowRewardAd(std::function<void()> onReward) {
+  // The desktop SDK plays no video: a ready SDK counts as watched through.
+  if (!engine::AdSdk::Current().IsReady()) {
+    engine::Log::Warning("广告未就绪");
+    return;
+  }
+  if (onReward) onReward();
+}

@@ -3,6 +3,8 @@
 // rewards and the daily limit come with the ads' own work.
 #pragma once
 
+#include <functional>
+
 #include "engine/core/object.h"
 
 class Example : public engine::Component {
@@ -17,4 +19,6 @@ class Example : public engine::Component {
   void OnDestroy() override;
 
   void StartAdSdk();
+  // Shows a rewarded advert; onReward runs on the main thread only when it was watched through.
+  void ShowRewardAd(std::function<void()> onReward);
 };
