@@ -1,5 +1,6 @@
 #include "mapeditor/custom_prefab_system.h"
 
+#include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 
@@ -87,3 +88,5 @@ void CustomPrefabSystem::ApplyLightDataToPrefabs(const std::vector<LightData>& l
 }
 
 void CustomPrefabSystem::AddPlacedPrefab(engine::GameObject& prop) { placed_.emplace_back(prop); }
+
+void CustomPrefabSystem::StartMap() { engine::Log::Info("CustomPrefabSystem.StartMap"); }

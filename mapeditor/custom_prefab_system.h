@@ -48,6 +48,8 @@ class CustomPrefabSystem : public engine::Component {
   // Each placed prop with a light takes the first record of its index within 0.01 of it.
   void ApplyLightDataToPrefabs(const std::vector<LightData>& list);
 
+  // The built map's start, after the voxel world's.
+  void StartMap();
   // Adds an object to the placed list (placement by aim uses it; tests and scene set-up too).
   void AddPlacedPrefab(engine::GameObject& prop);
 

@@ -2,20 +2,12 @@
 
 #include "match/aus.h"
 
-namespace {
-
-void Click() {
-  if (aus* a = aus::instance) a->PlayClickSound();
-}
-
-}  // namespace
-
 void MapManager::Awake() { instance = this; }
 
 void MapManager::OnDestroy() { engine::ReleaseSingleton(this, instance); }
 
 void MapManager::ShowMapList() {
-  Click();
+  aus::Click();
   if (engine::GameObject* panel = mapListPanel.get()) panel->SetActive(true);
   ShowLocalMaps();
 }
@@ -28,6 +20,6 @@ void MapManager::ShowLocalMaps() {
 }
 
 void MapManager::HideMapList() {
-  Click();
+  aus::Click();
   if (engine::GameObject* panel = mapListPanel.get()) panel->SetActive(false);
 }

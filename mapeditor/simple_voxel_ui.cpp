@@ -1,7 +1,12 @@
 #include "mapeditor/simple_voxel_ui.h"
 
+#include "ai/soldier/ai.h"
+#include "engine/core/log.h"
 #include "engine/render/components.h"
+#include "match/camp_select.h"
+#include "match/capture_point.h"
 #include "match/configuration.h"
+#include "match/game.h"
 
 void SimpleVoxelUI::Awake() { engine::ClaimSingleton(this, Instance); }
 
@@ -25,6 +30,60 @@ void SimpleVoxelUI::SetmodeDropdownValue() {
 void SimpleVoxelUI::SwitchToCreateMode(bool createMode, bool /*saveWhenLeaving*/) {
   isCreateMode = createMode;
   createModeChanged.Invoke(createMode);
+  Game* game = Game::Instance;
+  if (!game || !game->mc) return;
+  if (createMode) {  // building: no fighters
+    game->redList->clear();
+    game->blueList->clear();
+    return;
+  }
+  game->GameInit();
+  Invoke(&SimpleVoxelUI::StartGame, 1.0f);
+}
+
+void SimpleVoxelUI::StartUi() {
+  engine::Log::Info("SimpleVoxelUI.StartUi");
+  SetmodeDropdownValue();
+}
+
+void SimpleVoxelUI::StartGame() {
+  Game* game = Game::Instance;
+  if (!game) return;
+  if (auto* links = game->advancedNavMeshLinkGenerator.get()) {
+    links->ClearAllLinks();
+    links->GenerateNavLinks();
+  }
+  PlayerGame();
+  if (auto* camp = campSelect::Instance) camp->StartGame();
+}
+
+void SimpleVoxelUI::PlayerGame() {
+  Game* game = Game::Instance;
+  if (!game) return;
+  const int mode = modeDropdown.get() ? modeDropdown->value() : 0;
+  game->gameMode = mode == 2 ? Game::GameMode::CapturePoint : mode == 1 ? Game::GameMode::Td : Game::GameMode::freeCam;
+  CustomPrefabSystem* props = customPrefabSystem.get();
+  if (!props) return;
+  std::vector<engine::Ref<engine::GameObject>> blue, red, blueNav, redNav;
+  game->capturePoints.clear();
+  for (engine::GameObject* prop : props->GetAllPlacedPrefabs()) {
+    if (auto* point = prop->GetComponentInChildren<CapturePoint>(true)) {
+      const size_t i = game->capturePoints.size();
+      point->index = static_cast<int>(i);
+      if (i < game->capturePointNames.size()) point->capturePointName = game->capturePointNames[i];
+      point->Reset();
+      game->capturePoints.push_back(*point);
+    }
+    if (prop->CompareTag(Game::kBluePointTag)) blue.push_back(*prop);
+    else if (prop->CompareTag(Game::kRedPointTag)) red.push_back(*prop);
+    else if (prop->CompareTag(Game::kBlueNavPointTag)) blueNav.push_back(*prop);
+    else if (prop->CompareTag(Game::kRedNavPointTag)) redNav.push_back(*prop);
+  }
+  Game::bluePoints = blue.empty() ? Game::_bluePoints : blue;
+  Game::redPoints = red.empty() ? Game::_bluePoints : red;
+  if (!blueNav.empty()) Game::blueNavPoints = blueNav;
+  if (!redNav.empty()) Game::redNavPoints = redNav;
+  if (auto* icons = CapturePointUIManager::Instance) icons->StartGame(game->capturePoints);
 }
 
 void SimpleVoxelUI::RefreshMaterialList() { ++materialListRefreshCount_; }

@@ -53,6 +53,14 @@ class SimpleVoxelUI : public engine::Component {
   // false, so that starting a map in play mode never writes it.
   void SwitchToCreateMode(bool createMode, bool saveWhenLeaving = true);
   void RefreshMaterialList();
+
+  // The built map's start: the mode drop-down filled from the map.
+  void StartUi();
+  // Play mode, 1 s after the driver's GameInit: navigation links, the mode's points, the start panel.
+  void StartGame();
+  // The mode from the drop-down (2 CapturePoint, 1 Td, 0 freeCam); capture points, start and
+  // navigation points from the placed props; a side without start points uses the loaded blue ones.
+  void PlayerGame();
   int materialListRefreshCount() const { return materialListRefreshCount_; }
 
   void OnSkyboxDropdownChanged(int index);  // 0: default skybox, k: the k-th skybox

@@ -38,6 +38,10 @@ class aus : public engine::Component {
 
   // At most one click per 0.2 s of the scaled game clock (so none while it stands, after one).
   void PlayClickSound();
+  // The click of a button handler: nothing when there is no application object.
+  static void Click() {
+    if (aus* a = instance) a->PlayClickSound();
+  }
   // Every time, overlapping, no limit.
   void PlayBuySound();
   void PlayFailSound();

@@ -41,7 +41,6 @@ class main : public engine::Component {
   static constexpr int kZombieScene = 5;
   static constexpr int kBuiltMapScene = 10;
   static constexpr int kDirectStartScene = 17;
-  static constexpr int kDefaultTeamSize = 5;
 
   // Labels and panels (authored with the scene).
   engine::Ref<engine::Text> T;  // the player id
@@ -67,6 +66,9 @@ class main : public engine::Component {
   engine::Ref<engine::GameObject> modUI;
   engine::Ref<engine::GameObject> upgradeUI;  // the notice panel of the one-time refunds
   engine::Ref<engine::Text> upgradeText;
+  // The scene's language dropdown and flag, handed to the kept LocalizationManager each visit.
+  engine::Ref<engine::Dropdown> languageDropdown;
+  engine::Ref<engine::RawImage> flagImage;
   // Components of the menu scene it drives.
   engine::Ref<AchievementNotifierUI> notifier;
   engine::Ref<TapSDKCompliance> compliance;
@@ -110,6 +112,7 @@ class main : public engine::Component {
   void HideModUI();
 
  private:
+  void ContinueStartRoad(bool permissionsGranted);
   static void ApplyFrameRate(int cap);
   void RefreshFrameRate();
   void PlayFirstOpening();

@@ -46,7 +46,7 @@ engine::Routine InternalTesting::CheckTesterList() {
 }
 
 void InternalTesting::Copy() {
-  if (aus* a = aus::instance) a->PlayClickSound();
+  aus::Click();
   engine::InputField* field = inputField.get();
   engine::Clipboard::SetText(field ? field->text() : std::string());
   if (main* menu = main::Instance) menu->Tip("复制成功");

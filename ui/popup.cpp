@@ -5,10 +5,6 @@
 
 namespace {
 
-void Click() {
-  if (aus* a = aus::instance) a->PlayClickSound();
-}
-
 std::string Translate(const std::string& key) {
   LocalizationManager* l = LocalizationManager::Instance;
   return l ? l->GetString(key) : key;
@@ -48,7 +44,7 @@ void Popup::Show(const std::string& title, const std::string& message, const std
   if (_isShow) return;
   std::string t = Translate(title), m = Translate(message), ok = Translate(okButtonName),
               cancel = Translate(cancelButtonName);
-  Click();
+  aus::Click();
   SetTexts(t, m);
   if (engine::Button* b = okButton.get()) b->gameObject().SetActive(true);
   WireOk(ok, std::move(okAction));
@@ -67,7 +63,7 @@ void Popup::Show(const std::string& title, const std::string& message, const std
 void Popup::Show(const std::string& title, const std::string& message, const std::string& okButtonName,
                  Action okAction) {
   if (_isShow) return;
-  Click();
+  aus::Click();
   std::string t = Translate(title), m = Translate(message), ok = Translate(okButtonName);
   SetTexts(t, m);
   if (engine::Button* b = okButton.get()) b->gameObject().SetActive(true);
@@ -78,7 +74,7 @@ void Popup::Show(const std::string& title, const std::string& message, const std
 void Popup::Show2(const std::string& title, const std::string& message, const std::string& okButtonName,
                   Action okAction) {
   if (_isShow) return;
-  Click();
+  aus::Click();
   std::string t = Translate(title), m = Translate(message), ok = Translate(okButtonName);
   SetTexts(t, m);
   if (engine::Button* b = cancelButton.get()) b->gameObject().SetActive(false);
@@ -87,7 +83,7 @@ void Popup::Show2(const std::string& title, const std::string& message, const st
 }
 
 void Popup::StartHide() {
-  Click();
+  aus::Click();
   if (!_isShow) return;
   _isShow = false;
   engine::Animator* a = animator.get();

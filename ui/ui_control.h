@@ -1,14 +1,18 @@
-// The match HUD and settings hub: the settings the fighters read, the HUD tip and the controls'
-// visibility. The HUD's own issue grows the rest (health bars, kill feed, settings panels).
+// The match HUD and settings hub: the settings the fighters read, the HUD tip, the controls'
+// visibility, the HUD switch, the score bars and the settlement panel the match driver fills,
+// and the way back to the menu. The HUD's own issue grows the rest (settings panels, exits by
+// mode, the custom match panel).
 #pragma once
 
 #include <string>
 
 #include "engine/core/object.h"
+#include "engine/ui/widgets.h"
 
 class UiControl : public engine::Component {
  public:
   static inline UiControl* Instance = nullptr;
+  static constexpr const char* kMenuScene = "main";
 
   // Chunk rebuilds merge faces only while this is set; the settings apply it as the inverse of
   // the saved "highQuality" toggle.
@@ -19,6 +23,24 @@ class UiControl : public engine::Component {
   static inline bool peekEnabled = true;
   static inline bool xReverse = false;
   static inline bool yReverse = false;
+  // Alpha of the world markers (capture-point icons).
+  static inline float MarkOpacity = 1;
+
+  // The HUD root (shown when the match opens) and the two canvas groups SwitchNoUI fades.
+  engine::Ref<engine::GameObject> hud;
+  engine::Ref<engine::CanvasGroup> canvasGroup, canvasGroup2;
+  bool _isNoUi = false;
+
+  // Team deathmatch score bars (respawns left).
+  engine::Ref<engine::Image> blueImage, redImage;
+  engine::Ref<engine::Text> blueText, redText;
+
+  // The settlement panel, filled by the match driver.
+  engine::Ref<engine::GameObject> settlementPanel;
+  engine::Ref<engine::Text> settlementTitle, settlementKillTitle, settlementKill, settlementScoreTitle, settlementScore,
+      settlementExp, settlementGold;
+  // The second settlement panel's reward numbers (zombie and infection modes).
+  engine::Ref<engine::Text> settlementNanoGold, settlementNanoDiamond;
 
   void Awake() override;
   void OnDestroy() override;
@@ -31,6 +53,12 @@ class UiControl : public engine::Component {
   void ShowControl();
   void HideControl(bool free);
   bool controlsShown() const { return controlsShown_; }
+
+  void ShowHud();
+  // Flips `_isNoUi`: both canvas groups go to alpha 0 when it is set, back to 1 when cleared.
+  void SwitchNoUI();
+  // Time scale 1, then the menu.
+  void ReturnLobby();
 
  private:
   std::string currentTip_;

@@ -36,6 +36,8 @@ class SDKManagement : public engine::Component {
 
   void Awake() override;
   void Start() override;
+  // Forgets the published switch, as a new process would start (tests).
+  static void Forget() { i = nullptr; }
 
  private:
   static inline Published published_;

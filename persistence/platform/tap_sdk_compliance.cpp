@@ -112,7 +112,7 @@ engine::Routine TapSDKCompliance::CheckCompliance(std::string userIdentifier) {
     co_return;
   }
   const double deadline = engine::Time::realtimeAsDouble() + ComplianceTimeoutMs / 1000.0;
-  co_await engine::WaitUntil([waiting, deadline] { return waiting->done || engine::Time::realtimeAsDouble() >= deadline; });
+  while (!waiting->done && engine::Time::realtimeAsDouble() < deadline) co_await engine::NextFrame();
   if (!waiting->done) {
     Log::Error("合规检查超时");
     hasCheckedCompliance = false;
@@ -156,12 +156,12 @@ void TapSDKCompliance::HandleComplianceCallback(int code, const std::string& mes
       Logout();
       break;
     case 9002: {
+      Log::Info("实名认证中断，重新触发合规检查");
       std::string unionId = Prefs::GetString(kUnionIdKey);
       if (unionId.empty()) {
         Logout();
         ShowLoginPanel(true);
       } else {
-        Log::Info("实名认证中断，重新触发合规检查");
         (void)engine::StoreSdk::Current().StartCompliance(unionId);
       }
       break;
@@ -194,7 +194,7 @@ engine::Routine TapSDKCompliance::Login() {
 
   auto answer = std::make_shared<std::optional<engine::StoreLoginResult>>();
   engine::StoreSdk::Current().Login({kLoginScope}, [answer](const engine::StoreLoginResult& r) { *answer = r; });
-  co_await engine::WaitUntil([answer] { return answer->has_value(); });
+  while (!answer->has_value()) co_await engine::NextFrame();
   const engine::StoreLoginResult result = **answer;
 
   if (result.status == engine::StoreLoginStatus::Cancelled) {
@@ -255,7 +255,7 @@ void TapSDKCompliance::CheckUpdate() {
 }
 
 void TapSDKCompliance::HideAgeAlertUI() {
-  if (aus* a = aus::instance) a->PlayClickSound();
+  aus::Click();
   if (engine::GameObject* panel = ageAlertUI.get()) panel->SetActive(false);
 }
 

@@ -1,0 +1,74 @@
+#include "ai/soldier/ai.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/render/components.h"
+#include "engine/render/render.h"
+#include "engine/testing/headless_app.h"
+#include "match/game.h"
+
+namespace {
+
+struct Soldier {
+  engine::HeadlessApp app;
+  Game* game = nullptr;
+  AI* ai = nullptr;
+  IDamageable* d = nullptr;
+
+  explicit Soldier(IDamageable::Team team) {
+    auto& point = app.scene().CreateObject("RedPoint");
+    point.SetTag(Game::kRedPointTag);
+    point.transform().SetPosition({7, 0, 3});
+    game = &app.scene().CreateObject("Game").AddComponent<Game>();
+    engine::GameObject& go = CreateSoldier(app.scene(), nullptr);
+    ai = go.GetComponent<AI>();
+    d = ai->damageable();
+    d->team = team;
+    go.SetActive(true);
+  }
+  engine::Color BodyColour() const {
+    const auto* f = ai->body->GetComponent<engine::MeshFilter>();
+    return f->sharedMesh->colors().front();
+  }
+};
+
+}  // namespace
+
+TEST(SoldierAI, BuiltInactiveJoinsTheTickListInItsTeamColour) {
+  for (IDamageable::Team team : {IDamageable::Team::Red, IDamageable::Team::Blue, IDamageable::Team::Neutral}) {
+    Soldier s(team);
+    EXPECT_EQ(s.game->allAIs.size(), 1u);
+    EXPECT_EQ(s.d->owner, s.ai);
+    EXPECT_EQ(s.BodyColour(), s.ai->teamColor());
+  }
+  Soldier s(IDamageable::Team::Red);
+  EXPECT_NE(s.ai->teamColor(), Soldier(IDamageable::Team::Blue).ai->teamColor());
+}
+
+TEST(SoldierAI, PauseAndResumeAreIgnoredInTheSameState) {
+  Soldier s(IDamageable::Team::Red);
+  s.ai->PauseAI();
+  s.ai->PauseAI();
+  EXPECT_TRUE(s.ai->paused());
+  EXPECT_EQ(s.ai->pauseCalls(), 1);
+  s.ai->ResumeAI();
+  EXPECT_FALSE(s.ai->paused());
+}
+
+TEST(SoldierAI, DeathHidesTheBodyAndRebirthUsesTheRespawnPoint) {
+  Soldier s(IDamageable::Team::Red);
+  s.d->maxHealth = 80;  // rebirth restores the base health, not this
+  s.d->Die();
+  EXPECT_TRUE(s.ai->dead());
+  EXPECT_FALSE(s.ai->body->activeSelf());
+  EXPECT_TRUE(s.game->allAIs.empty());
+  s.d->Die();  // dead already: nothing twice
+  s.app.StepSeconds(2.9);
+  EXPECT_TRUE(s.ai->dead());
+  s.app.StepSeconds(0.2);
+  EXPECT_FALSE(s.ai->dead());
+  EXPECT_TRUE(s.ai->body->activeSelf());
+  EXPECT_EQ(s.d->health, 100);
+  EXPECT_EQ(s.ai->transform().position().x, 7);
+  EXPECT_EQ(s.game->allAIs.size(), 1u);
+}

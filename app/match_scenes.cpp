@@ -1,0 +1,361 @@
+#include "app/match_scenes.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ai/soldier/ai.h"
+#include "economy/coin_manager.h"
+#include "economy/experience_manager.h"
+#include "economy/wallets.h"
+#include "engine/core/dev_tools.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/render/components.h"
+#include "engine/render/render.h"
+#include "engine/ui/debug_gui.h"
+#include "engine/ui/ui_factory.h"
+#include "engine/ui/widgets.h"
+#include "match/camp_select.h"
+#include "match/capture_point.h"
+#include "match/game.h"
+#include "player/player.h"
+#include "player/player_builder.h"
+#include "ui/kill_feed_manager.h"
+#include "ui/model_ui.h"
+#include "ui/occupation_point_manager.h"
+#include "ui/sound_bank.h"
+#include "ui/ui_control.h"
+#include "world/simple_voxel_system.h"
+#include "world/voxel_material_library.h"
+
+namespace app {
+
+using namespace engine;
+
+namespace {
+
+// The built-in map: a 48 x 48 field with cover, the sides' start lines at x = -18 and x = 18.
+constexpr int kHalfField = 24;
+constexpr float kStartLine = 18;
+constexpr int kPointsPerSide = 5;
+constexpr int kGrass = 0, kDirt = 1, kStone = 2, kBrick = 7, kConcrete = 8;
+constexpr Color kBlue{0.17f, 0.55f, 0.88f, 1}, kRed{1, 0.48f, 0.48f, 1};
+
+// The developer's window (development builds): both sides, and a button that kills a fighter
+// through its receiver, so that counters, feed and settlement can be seen before soldiers fight.
+class MatchDebugWindow : public Component {
+ public:
+  void Start() override {
+    if (!DevTools::Enabled()) return;
+    window_ = DebugGui::AddWindow("对局调试", [this] { Draw(); }, {20, 200});
+  }
+
+ private:
+  void Draw() {
+    Game* game = Game::Instance;
+    if (!game) return;
+    const std::pair<const char*, DamageableListPtr> sides[] = {{"蓝队", game->blueList}, {"红队", game->redList}};
+    for (const auto& [side, list] : sides) {
+      DebugGui::Text(side);
+      for (const auto& ref : *list) {
+        IDamageable* d = ref.get();
+        if (!d) continue;
+        const GamePlayerData* rec = game->GetPlayerData(d);
+        DebugGui::Text(Format("{0}  生命 {1}  击杀 {2}  死亡 {3}", d->name(), d->health, rec ? rec->kills : 0,
+                              rec ? rec->deaths : 0));
+        DebugGui::SameLine();
+        if (DebugGui::Button("击杀##" + d->id)) Kill(*d);
+      }
+      DebugGui::Separator();
+    }
+    if (DebugGui::Button("打开结束游戏界面") && game->gameMode != Game::GameMode::Zombie) game->Settlement(true);
+  }
+  // The kill is credited to the player, as if the player had shot.
+  static void Kill(IDamageable& d) {
+    Game* game = Game::Instance;
+    if (game && game->player.get() && game->player.get() != &d) d.enemy = game->player;
+    d.Die();
+  }
+  EventToken window_;
+};
+
+// Connects the score feed to the player's match score, and hands the view from the overview
+// camera to the player's once the player is placed.
+class MatchWiring : public Component {
+ public:
+  Ref<GameObject> overviewCamera;
+
+  void Start() override {
+    if (auto* feed = ExperienceManager::Instance)
+      scoreToken_ = feed->onScore.Subscribe([](int v) {
+        if (Player* p = Player::instance) p->AddScore2(v);
+      });
+    if (Game* game = Game::Instance)
+      placedToken_ = game->onInitPlayer.Subscribe([this] {
+        if (auto* cam = overviewCamera.get()) cam->SetActive(false);
+      });
+  }
+
+ private:
+  EventToken scoreToken_, placedToken_;
+};
+
+void BuildLight(Scene& scene) {
+  RenderSettings::Reset();
+  RenderSettings::ambientLight = {0.5f, 0.52f, 0.56f};
+  auto sky = std::make_shared<Material>(Shader::Find("Skybox/Color"));
+  sky->SetColor("_HorizonColor", Color{0.7f, 0.8f, 0.92f, 1});
+  sky->SetColor("_GroundColor", Color{0.4f, 0.45f, 0.4f, 1});
+  RenderSettings::skybox = sky;
+  auto& sun = scene.CreateObject("light");
+  sun.transform().SetEulerAngles({50, -35, 0});
+  sun.AddComponent<Light>().color = {1, 0.95f, 0.88f, 1};
+}
+
+void BuildMap(Scene& scene) {
+  auto library = voxel::LoadVoxelMaterialLibrary();
+  if (!library) {
+    Log::Error("体素材质库读取失败: " + library.error());
+    return;
+  }
+  auto& world = scene.CreateObject("SimpleVoxelSystem").AddComponent<SimpleVoxelSystem>();
+  world.materialLibrary = *library;
+  auto set = [&](int x, int y, int z, int m) {
+    const Vector3Int p{x, y, z};
+    world.GetOrCreateChunk(world.GetChunkCoord(p)).SetVoxelRaw(world.GetLocalPos(p), m);
+  };
+  for (int x = -kHalfField; x < kHalfField; ++x)
+    for (int z = -kHalfField; z < kHalfField; ++z) set(x, 0, z, (x * 7 + z * 13) % 17 == 0 ? kDirt : kGrass);
+  // Cover between the lines: low walls and two pillars.
+  for (int z : {-12, 12})
+    for (int x = -4; x <= 4; ++x)
+      for (int y = 1; y <= 2; ++y) set(x, y, z, kBrick);
+  for (int x : {-9, 9})
+    for (int y = 1; y <= 4; ++y)
+      for (int dz = 0; dz < 2; ++dz) set(x, y, dz - 1, kStone);
+  for (int z = -3; z <= 3; ++z) set(-kHalfField / 2, 1, z * 3, kConcrete);
+  for (SimpleVoxelChunk* chunk : world.GetAllChunks()) chunk->RebuildMesh();
+}
+
+void BuildPoints(Scene& scene) {
+  for (int i = 0; i < kPointsPerSide; ++i) {
+    const float z = (static_cast<float>(i) - 2) * 3;
+    auto& blue = scene.CreateObject("BluePoint" + std::to_string(i));
+    blue.SetTag(Game::kBluePointTag);
+    blue.transform().SetPosition({-kStartLine, 1.05f, z});
+    blue.transform().SetEulerAngles({0, 90, 0});  // facing the other side
+    auto& red = scene.CreateObject("RedPoint" + std::to_string(i));
+    red.SetTag(Game::kRedPointTag);
+    red.transform().SetPosition({kStartLine, 1.05f, z});
+    red.transform().SetEulerAngles({0, -90, 0});
+  }
+  for (int i = 0; i < 3; ++i) {
+    const float z = (static_cast<float>(i) - 1) * 10;
+    auto& b = scene.CreateObject("BlueNavPoint" + std::to_string(i));
+    b.SetTag(Game::kBlueNavPointTag);
+    b.transform().SetPosition({-6, 1.05f, z});
+    auto& r = scene.CreateObject("RedNavPoint" + std::to_string(i));
+    r.SetTag(Game::kRedNavPointTag);
+    r.transform().SetPosition({6, 1.05f, z});
+  }
+}
+
+void BuildCapturePoints(Scene& scene) {
+  const float zs[] = {-14, 0, 14};
+  for (int i = 0; i < 3; ++i) {
+    auto& go = scene.CreateObject("CapturePoint" + std::to_string(i));
+    go.transform().SetPosition({0, 1.02f, zs[i]});
+    auto& point = go.AddComponent<CapturePoint>();
+    auto& circle = scene.CreateObject("Circle", &go.transform());
+    circle.AddComponent<MeshFilter>().sharedMesh = Mesh::CreateBox({point.radius * 2, 0.04f, point.radius * 2});
+    auto& renderer = circle.AddComponent<MeshRenderer>();
+    auto mat = std::make_shared<Material>(Shader::Find("Unlit/Color"));
+    mat->SetColor(point.baseColor);
+    renderer.SetSharedMaterial(mat);
+    point.circle = renderer;
+  }
+}
+
+Text& Label(Transform& parent, const char* name, std::string text, Vector2 at, Vector2 size, int fontSize = 30,
+            Vector2 anchor = {0.5f, 0.5f}) {
+  Text& t = UiFactory::CreateText(parent, name, std::move(text), fontSize);
+  UiFactory::Place(t.gameObject(), at, size, anchor);
+  return t;
+}
+
+Image& Bar(Transform& parent, const char* name, Color colour, Vector2 at, Vector2 anchor) {
+  Image& bar = UiFactory::CreateImage(parent, name, colour);
+  bar.type = Image::Type::Filled;
+  bar.fillMethod = Image::FillMethod::Horizontal;
+  UiFactory::Place(bar.gameObject(), at, {360, 26}, anchor);
+  return bar;
+}
+
+void BuildSettlementPanel(UiControl& ui, Transform& canvas) {
+  Image& panel = UiFactory::CreatePanel(canvas, "settlementPanel");
+  UiFactory::Place(panel.gameObject(), {0, 0}, {760, 560});
+  Transform& p = panel.transform();
+  ui.settlementTitle = Label(p, "settlementTitle", "", {0, 200}, {600, 90}, 72);
+  ui.settlementKillTitle = Label(p, "settlementKillTitle", "击杀", {-140, 90}, {220, 50});
+  ui.settlementKill = Label(p, "settlementKill", "0", {140, 90}, {220, 50});
+  ui.settlementScoreTitle = Label(p, "settlementScoreTitle", "得分", {-140, 30}, {220, 50});
+  ui.settlementScore = Label(p, "settlementScore", "0", {140, 30}, {220, 50});
+  ui.settlementExp = Label(p, "settlementExp", "", {0, -40}, {500, 50});
+  ui.settlementGold = Label(p, "settlementGold", "", {0, -100}, {500, 50});
+  Button& back = UiFactory::CreateButton(p, "ReturnLobby", "返回大厅");
+  UiFactory::Place(back.gameObject(), {0, -200}, {300, 80});
+  back.onClick.AddListener(ui, [&ui] { ui.ReturnLobby(); });
+  ui.settlementPanel = panel.gameObject();
+  panel.gameObject().SetActive(false);
+}
+
+void BuildModeHud(Scene& scene, Transform& hud) {
+  auto& go = scene.CreateObject("ModelUi");
+  go.SetActive(false);  // its references first
+  auto& model = go.AddComponent<ModelUi>();
+
+  auto& cp = UiFactory::CreateObject(hud, "capturePointUi");
+  UiFactory::Place(cp, {0, -60}, {900, 100}, {0.5f, 1});
+  model.blueTicketImage = Bar(cp.transform(), "blueTicketImage", kBlue, {-200, 0}, {0.5f, 0.5f});
+  model.redTicketImage = Bar(cp.transform(), "redTicketImage", kRed, {200, 0}, {0.5f, 0.5f});
+  model.blueTitleText = Label(cp.transform(), "blueTitleText", "蓝", {-420, 0}, {60, 40});
+  model.redTitleText = Label(cp.transform(), "redTitleText", "红", {420, 0}, {60, 40});
+  model.blueTicketNumText = Label(cp.transform(), "blueTicketNumText", "0", {-200, 36}, {120, 36}, 26);
+  model.redTicketNumText = Label(cp.transform(), "redTicketNumText", "0", {200, 36}, {120, 36}, 26);
+  model.capturePointUi = cp;
+  cp.SetActive(false);
+  model.capturePointTipText = Label(hud, "capturePointTipText", "", {0, 260}, {900, 50});
+
+  auto& list = UiFactory::CreateObject(hud, "OccupationPointList");
+  UiFactory::Place(list, {140, -200}, {240, 200}, {0, 1});
+  auto& content = UiFactory::CreateObject(list.transform(), "Content");
+  UiFactory::Place(content, {0, 0}, {240, 200});
+  content.AddComponent<VerticalLayoutGroup>().spacing = 6;
+  auto& points = list.AddComponent<OccupationPointManager>();
+  points.contentParent = content;
+  model.occupationPointManager = points;
+  model.occupationPointList = list;
+  list.SetActive(false);
+
+  auto& dm = UiFactory::CreateObject(hud, "DMUI");
+  UiFactory::Place(dm, {0, -70}, {700, 110}, {0.5f, 1});
+  Label(dm.transform(), "killTitle", "击杀", {-250, 25}, {140, 40}, 26);
+  model.killCountText1 = Label(dm.transform(), "killCountText1", "0", {-250, -18}, {140, 50}, 40);
+  Label(dm.transform(), "rankTitle", "排名", {-80, 25}, {140, 40}, 26);
+  model.rankText1 = Label(dm.transform(), "rankText1", "#1", {-80, -18}, {140, 50}, 40);
+  Label(dm.transform(), "leaderTitle", "第一名击杀", {90, 25}, {180, 40}, 26);
+  model.killCountText2 = Label(dm.transform(), "killCountText2", "0", {90, -18}, {140, 50}, 40);
+  model.killTargetText = Label(dm.transform(), "killTargetText", "3:00", {260, -5}, {160, 60}, 44);
+  model.DMUI = dm;
+  dm.SetActive(false);
+  go.SetActive(true);
+}
+
+void BuildTeamBars(UiControl& ui, Transform& hud) {
+  auto& bars = UiFactory::CreateObject(hud, "TdUi");
+  UiFactory::Place(bars, {0, -50}, {900, 80}, {0.5f, 1});
+  ui.blueImage = Bar(bars.transform(), "blueImage", kBlue, {-200, 0}, {0.5f, 0.5f});
+  ui.redImage = Bar(bars.transform(), "redImage", kRed, {200, 0}, {0.5f, 0.5f});
+  ui.blueText = Label(bars.transform(), "blueText", "", {-420, 0}, {80, 40});
+  ui.redText = Label(bars.transform(), "redText", "", {420, 0}, {80, 40});
+  bars.SetActive(false);
+  if (campSelect* camp = campSelect::Instance) camp->tdUis.push_back(bars);
+}
+
+void BuildStartPanel(Scene& scene, Transform& canvas, Game::GameMode mode) {
+  auto& go = scene.CreateObject("campSelect");
+  auto& camp = go.AddComponent<campSelect>();
+  Image& panel = UiFactory::CreatePanel(canvas, "StartPanel");
+  UiFactory::Place(panel.gameObject(), {0, 0}, {700, 360});
+  camp.panel = panel.gameObject();
+  const char* titles[] = {"团队竞技", "个人竞技", "", "", "占领模式"};
+  const int m = static_cast<int>(mode);
+  Label(panel.transform(), "Title", m >= 0 && m < 5 ? titles[m] : "", {0, 110}, {600, 80}, 56);
+  if (mode == Game::GameMode::Dm) {
+    Label(panel.transform(), "Hint", "准备战斗", {0, -40}, {600, 60});
+    return;
+  }
+  Button& blue = UiFactory::CreateButton(panel.transform(), "BlueTeam", "蓝队");
+  UiFactory::Place(blue.gameObject(), {-150, -60}, {240, 90});
+  blue.onClick.AddListener(camp, [&camp] { camp.SelectBlue(); });
+  Button& red = UiFactory::CreateButton(panel.transform(), "RedTeam", "红队");
+  UiFactory::Place(red.gameObject(), {150, -60}, {240, 90});
+  red.onClick.AddListener(camp, [&camp] { camp.SelectRed(); });
+}
+
+// Starts the deathmatch at once: it has no sides to choose.
+class AutoStart : public Component {
+ public:
+  void Start() override {
+    if (campSelect* camp = campSelect::Instance) camp->StartGame();
+  }
+};
+
+void BuildHud(Scene& scene, Game::GameMode mode) {
+  Canvas& canvas = UiFactory::CreateCanvas(scene, "Canvas");
+  Transform& root = canvas.transform();
+  BuildStartPanel(scene, root, mode);
+  auto& uiObject = scene.CreateObject("UiControl");
+  auto& ui = uiObject.AddComponent<UiControl>();
+  auto& hud = UiFactory::CreateObject(root, "HUD");
+  UiFactory::Place(hud, {0, 0}, {1920, 1080});
+  ui.hud = hud;
+  ui.canvasGroup = hud.AddComponent<CanvasGroup>();
+  BuildTeamBars(ui, hud.transform());
+  BuildModeHud(scene, hud.transform());
+  auto& feedObject = UiFactory::CreateObject(hud.transform(), "KillFeed");
+  UiFactory::Place(feedObject, {-260, -220}, {480, 240}, {1, 1});
+  feedObject.AddComponent<VerticalLayoutGroup>().spacing = 4;
+  auto& feed = feedObject.AddComponent<KillFeedManager>();
+  feed.killFeedContainer = feedObject;
+  hud.SetActive(false);
+  BuildSettlementPanel(ui, root);
+  auto& icons = UiFactory::CreateObject(root, "CapturePointIcons");
+  icons.AddComponent<CapturePointUIManager>().iconParent = icons;
+}
+
+void BuildServices(Scene& scene) {
+  auto& services = scene.CreateObject("MatchServices");
+  services.AddComponent<ExperienceManager>();
+  if (!CoinManager::Instance) services.AddComponent<CoinManager>();
+  if (!DiamondManager::Instance) services.AddComponent<DiamondManager>();
+  services.AddComponent<GameVoice>();
+  auto& overview = scene.CreateObject("OverviewCamera");
+  overview.AddComponent<Camera>().fieldOfView = 60;
+  overview.transform().SetPosition({0, 30, -34});
+  overview.transform().SetEulerAngles({40, 0, 0});
+  services.AddComponent<MatchWiring>().overviewCamera = overview;
+  services.AddComponent<MatchDebugWindow>();
+}
+
+void BuildMatchScene(Scene& scene, Game::GameMode mode) {
+  BuildLight(scene);
+  BuildMap(scene);
+  BuildPoints(scene);  // before the driver: it collects them when it wakes
+  if (mode == Game::GameMode::CapturePoint) BuildCapturePoints(scene);
+  auto& gameObject = scene.CreateObject("Game");
+  gameObject.SetActive(false);
+  auto& game = gameObject.AddComponent<Game>();
+  game.gameMode = mode;
+  game.aiPrefab = CreateSoldier;
+  game.capturePointNames = {"A点", "B点", "C点"};
+  game.matchScore = [] { return Player::score; };
+  gameObject.SetActive(true);
+  Player::ClearScores();
+  PlayerRig rig = CreatePlayer(scene, {-kStartLine, 1.05f, 0}, 90);
+  game.playerObject = *rig.body;
+  rig.body->SetActive(false);  // placed and activated when the match opens
+  BuildServices(scene);
+  BuildHud(scene, mode);
+  if (mode == Game::GameMode::Dm) scene.CreateObject("AutoStart").AddComponent<AutoStart>();
+  Log::Info(Format("对局场景: 模式 {0}", GameModeName(mode)));
+}
+
+}  // namespace
+
+void BuildTeamDeathmatchScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::Td); }
+void BuildDeathmatchScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::Dm); }
+void BuildCapturePointScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::CapturePoint); }
+
+}  // namespace app

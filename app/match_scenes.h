@@ -1,0 +1,23 @@
+// The team-mode match scenes: "团队竞技" (build index 1, Td), "个人竞技" (2, Dm) and "占领模式" (3,
+// CapturePoint), each 5 a side on one small built-in voxel map with five "BluePoint" and five
+// "RedPoint" start points, navigation points of both sides, and in the capture-point scene the
+// zones "A点", "B点", "C点". The start panel opens the match; the HUD, kill feed, mode panels and
+// the settlement panel are laid out here and handed to their components.
+#pragma once
+
+#include "engine/core/object.h"
+
+namespace app {
+
+inline constexpr int kTeamDeathmatchSceneIndex = 1;
+inline constexpr int kDeathmatchSceneIndex = 2;
+inline constexpr int kCapturePointSceneIndex = 3;
+inline constexpr const char* kTeamDeathmatchSceneName = "团队竞技";
+inline constexpr const char* kDeathmatchSceneName = "个人竞技";
+inline constexpr const char* kCapturePointSceneName = "占领模式";
+
+void BuildTeamDeathmatchScene(engine::Scene& scene);
+void BuildDeathmatchScene(engine::Scene& scene);
+void BuildCapturePointScene(engine::Scene& scene);
+
+}  // namespace app

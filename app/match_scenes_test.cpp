@@ -1,0 +1,99 @@
+#include "app/match_scenes.h"
+
+#include <gtest/gtest.h>
+
+#include "app/scene_table.h"
+#include "ai/soldier/ai.h"
+#include "engine/core/scene_manager.h"
+#include "engine/testing/headless_app.h"
+#include "match/camp_select.h"
+#include "match/game.h"
+#include "player/player.h"
+#include "ui/model_ui.h"
+#include "ui/ui_control.h"
+
+namespace app {
+namespace {
+
+using namespace engine;
+
+int CountPlayers(Scene& scene) {
+  int n = 0;
+  for (GameObject* g : scene.GetRootGameObjects())
+    if (g->name() == "Player" && !g->destroyRequested()) ++n;
+  return n;
+}
+
+TEST(MatchScenes, DeathmatchOpensWithNineSoldiersAndThePanel) {
+  HeadlessApp app;
+  RegisterScenes();
+  ASSERT_TRUE(SceneManager::LoadScene(kDeathmatchSceneName));
+  app.Step();
+  Game* game = Game::Instance;
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->gameMode, Game::GameMode::Dm);
+  EXPECT_EQ(Game::redPoints.size(), 5u);
+  EXPECT_EQ(Game::bluePoints.size(), 5u);
+  EXPECT_EQ(Game::_bluePoints.size(), 5u);
+  EXPECT_FALSE(game->isOpen());
+  app.StepSeconds(1.6);
+  EXPECT_TRUE(game->isOpen());
+  EXPECT_EQ(app.scene().FindObjectsOfType<AI>().size(), 9u);
+  EXPECT_EQ(CountPlayers(app.scene()), 1);
+  ASSERT_NE(ModelUi::instance, nullptr);
+  EXPECT_EQ(ModelUi::instance->rankText1->text(), "#1");
+  EXPECT_EQ(ModelUi::instance->killTargetText->text(), "2:59");  // 0.1 s played
+  app.StepSeconds(0.3);
+  EXPECT_TRUE(UiControl::Instance->hud->activeSelf());
+}
+
+TEST(MatchScenes, TeamSceneWaitsForASideAndResurrectsThePlayerThere) {
+  HeadlessApp app;
+  RegisterScenes();
+  ASSERT_TRUE(SceneManager::LoadScene(kTeamDeathmatchSceneIndex));
+  app.Step();
+  app.StepSeconds(2);
+  Game* game = Game::Instance;
+  ASSERT_NE(game, nullptr);
+  EXPECT_FALSE(game->isOpen());  // the start panel waits for a side
+  campSelect::Instance->SelectRed();
+  app.StepSeconds(1.6);
+  ASSERT_TRUE(game->isOpen());
+  Player* player = Player::instance;
+  ASSERT_NE(player, nullptr);
+  IDamageable* d = player->damageable.get();
+  EXPECT_EQ(d->team, IDamageable::Team::Red);
+  EXPECT_GT(player->transform().position().x, 10);  // at a red start point
+  d->TakeDamage(1000, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(player->over);
+  player->transform().SetPosition({0, 1, 0});
+  game->RandomResurrection();
+  app.Step();
+  EXPECT_FALSE(player->over);
+  EXPECT_EQ(d->health, d->maxHealth);
+  EXPECT_GT(player->transform().position().x, 10);
+}
+
+TEST(MatchScenes, LoadingAnotherSceneReplacesTheSpawnListsAndTheDriver) {
+  HeadlessApp app;
+  RegisterScenes();
+  ASSERT_TRUE(SceneManager::LoadScene(kCapturePointSceneName));
+  app.Step();
+  std::vector<GameObject*> first;
+  for (auto& p : Game::bluePoints) first.push_back(p.get());
+  ASSERT_EQ(first.size(), 5u);
+  ASSERT_TRUE(SceneManager::LoadScene(kTeamDeathmatchSceneName));
+  app.Step();
+  ASSERT_EQ(Game::bluePoints.size(), 5u);
+  for (auto& p : Game::bluePoints) {
+    ASSERT_NE(p.get(), nullptr);
+    EXPECT_EQ(p->scene().name(), kTeamDeathmatchSceneName);
+  }
+  ASSERT_TRUE(SceneManager::LoadScene("EngineDemo"));
+  app.Step();
+  EXPECT_EQ(Game::Instance, nullptr);
+  EXPECT_TRUE(Game::bluePoints.empty());
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,553 @@
+// Builds the menu scene "main" the way the menu was authored: the application objects kept
+// across scenes (created on the first visit, re-wired to this scene's panels on later ones), the
+// main menu, its panels and the components that drive them.
+//
+// Sections: helpers, the kept application objects, the menu screen, the panels, the wiring.
+#include "app/menu_scene.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/zombies/zombie_props.h"
+#include "economy/achievement_manager.h"
+#include "economy/coin_manager.h"
+#include "economy/level_system.h"
+#include "economy/lottery.h"
+#include "economy/wallets.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/platform/application.h"
+#include "engine/platform/paths.h"
+#include "engine/render/components.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui_factory.h"
+#include "engine/ui/widgets.h"
+#include "mapeditor/map_manager.h"
+#include "match/aus.h"
+#include "match/build_settings.h"
+#include "match/configuration.h"
+#include "match/loading.h"
+#include "match/main_menu.h"
+#include "online/internal_testing.h"
+#include "persistence/permission_manager.h"
+#include "persistence/platform/example.h"
+#include "persistence/platform/privacy_texts.h"
+#include "persistence/platform/sdk_management.h"
+#include "persistence/platform/tap_sdk_compliance.h"
+#include "ui/localization_manager.h"
+#include "ui/localized_text.h"
+#include "ui/popup.h"
+
+namespace app {
+namespace {
+
+using namespace engine;
+
+constexpr Color kBackground{0.06f, 0.08f, 0.12f, 1};
+constexpr Color kTopBar{0, 0, 0, 0.55f};
+constexpr Color kGold{1, 0.78f, 0.2f, 1};
+constexpr Color kStart{0.95f, 0.55f, 0.12f, 1};
+constexpr Color kDim{0, 0, 0, 0.6f};
+constexpr Color kClear{0, 0, 0, 0};
+constexpr Vector2 kDialogSize{1000, 640};
+constexpr float kToastSeconds = 2;
+
+// The toast's authored animation: it shows for a while after every enable, then hides.
+class ToastLife : public Component {
+ public:
+  void OnEnable() override { StartRoutine(Run()); }
+
+ private:
+  Routine Run() {
+    co_await WaitRealtime(kToastSeconds);
+    gameObject().SetActive(false);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+// The label translates itself and follows language changes.
+Text& Localized(Text& text) {
+  text.gameObject().AddComponent<LocalizedText>();
+  return text;
+}
+
+Text& Label(Transform& parent, std::string name, std::string key, int size, Vector2 at, Vector2 box,
+            TextAnchor align = TextAnchor::MiddleCenter) {
+  Text& t = UiFactory::CreateText(parent, std::move(name), std::move(key), size, align);
+  UiFactory::Place(t.gameObject(), at, box);
+  return Localized(t);
+}
+
+Button& MenuButton(Transform& parent, std::string name, std::string key, Vector2 at, Vector2 box,
+                   Color color = UiStyle::kButton, int fontSize = 40) {
+  Button& b = UiFactory::CreateButton(parent, std::move(name), std::move(key));
+  UiFactory::Place(b.gameObject(), at, box);
+  if (auto* image = b.GetComponent<Image>()) image->color = color;
+  if (Transform* label = b.transform().Find("Text"))
+    if (auto* text = label->gameObject().GetComponent<Text>()) {
+      text->fontSize = fontSize;
+      Localized(*text);
+    }
+  return b;
+}
+
+// A full-screen dimmer that takes every pointer, with a centred dialog on it.
+GameObject& Dialog(Transform& canvas, std::string name, std::string titleKey, Vector2 size = kDialogSize) {
+  Image& dim = UiFactory::CreateImage(canvas, std::move(name), kDim);
+  dim.GetComponent<RectTransform>()->Stretch();
+  Image& box = UiFactory::CreatePanel(dim.transform(), "Box");
+  UiFactory::Place(box.gameObject(), {0, 0}, size);
+  Text& title = UiFactory::CreateText(box.transform(), "Title", std::move(titleKey), 52);
+  UiFactory::Place(title.gameObject(), {0, -60}, {size.x - 80, 80}, {0.5f, 1});
+  Localized(title);
+  dim.gameObject().SetActive(false);
+  return dim.gameObject();
+}
+
+Transform& BoxOf(GameObject& dialog) { return *dialog.transform().Find("Box"); }
+
+template <class F>
+void OnClick(Button& b, Component& owner, F fn) {
+  b.onClick.AddListener(owner, std::move(fn));
+}
+
+// Adds a component to an inactive object so that its Awake sees the fields `wire` sets.
+template <class T, class F>
+T& AddWired(GameObject& go, F wire) {
+  const bool active = go.activeSelf();
+  go.SetActive(false);
+  T& c = go.AddComponent<T>();
+  wire(c);
+  go.SetActive(active);
+  return c;
+}
+
+AudioClipPtr LoadSound(const char* file) {
+  auto clip = AudioClip::Load(Paths::AssetsPath() / "sounds" / file);
+  if (!clip) {
+    Log::Warning(std::string("界面音效缺失: ") + file);
+    return nullptr;
+  }
+  return *clip;
+}
+
+// A small language badge: a field with a mark in its middle (a disc or a cross).
+std::shared_ptr<Texture> Badge(Color field, Color mark, bool cross) {
+  constexpr int kW = 48, kH = 32;
+  auto t = std::make_shared<Texture2D>(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const float dx = x - kW / 2.0f + 0.5f, dy = y - kH / 2.0f + 0.5f;
+      const bool onMark = cross ? (std::abs(dx) < 3 || std::abs(dy) < 3) : dx * dx + dy * dy < 64;
+      t->SetPixel(x, y, onMark ? mark : field);
+    }
+  t->Apply();
+  return t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The kept application objects
+
+void BuildApplicationObjects(Scene& scene) {
+  if (!aus::instance) {
+    GameObject& go = scene.CreateObject("aus");
+    auto& source = go.AddComponent<AudioSource>();
+    source.playOnAwake = false;
+    aus& a = go.AddComponent<aus>();
+    a.audioSource = source;
+    a.clickSound = LoadSound("click.wav");
+    a.buySound = LoadSound("buy.wav");
+    a.failSound = LoadSound("fail.wav");
+    a.successSound = LoadSound("success.wav");
+  }
+  if (!configuration::instance) scene.CreateObject("configuration").AddComponent<configuration>();
+  if (!LocalizationManager::Instance) {
+    LocalizationManager& l = scene.CreateObject("LocalizationManager").AddComponent<LocalizationManager>();
+    constexpr Color kWhite{0.95f, 0.95f, 0.95f, 1};
+    l.flagTextures = {Badge({0.85f, 0.12f, 0.1f, 1}, kGold, false), Badge({0.12f, 0.2f, 0.55f, 1}, kWhite, true),
+                      Badge({0.1f, 0.45f, 0.35f, 1}, kWhite, false), Badge(kWhite, {0.8f, 0.1f, 0.2f, 1}, false),
+                      Badge(kWhite, {0.15f, 0.3f, 0.7f, 1}, true)};
+  }
+  if (!CoinManager::Instance) scene.CreateObject("CoinManager").AddComponent<CoinManager>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menu screen
+
+struct MenuParts {
+  main* menu = nullptr;
+  Transform* canvas = nullptr;
+  Transform* overlay = nullptr;
+};
+
+void BuildBackdrop(Transform& canvas) {
+  Image& bg = UiFactory::CreateImage(canvas, "Background", kBackground);
+  bg.GetComponent<RectTransform>()->Stretch();
+  // A blocky skyline behind the title, the game's look in a few rectangles.
+  const float heights[] = {180, 260, 140, 320, 220, 380, 160, 280, 200, 340, 150, 240};
+  for (int i = 0; i < 22; ++i) {
+    const float h = heights[(i * 7) % 12];
+    Image& block = UiFactory::CreateImage(bg.transform(), "Block" + std::to_string(i),
+                                          i % 2 ? Color{0.13f, 0.18f, 0.28f, 1} : Color{0.16f, 0.22f, 0.33f, 1});
+    UiFactory::Place(block.gameObject(), {i * 90.0f - 945, h / 2 + 120}, {84, h}, {0.5f, 0});
+  }
+  Image& ground = UiFactory::CreateImage(bg.transform(), "Ground", {0.2f, 0.32f, 0.18f, 1});
+  UiFactory::Place(ground.gameObject(), {0, 60}, {1920, 120}, {0.5f, 0});
+  Text& shadow = UiFactory::CreateText(bg.transform(), "TitleShadow", "方块枪战", 130);
+  UiFactory::Place(shadow.gameObject(), {426, 114}, {1100, 180});
+  shadow.color = {0, 0, 0, 0.6f};
+  Localized(shadow);
+  Text& title = Label(bg.transform(), "Title", "方块枪战", 130, {420, 120}, {1100, 180});
+  title.color = kGold;
+  Text& version = UiFactory::CreateText(bg.transform(), "Version", "v" + std::string(Application::version()), 24,
+                                        TextAnchor::MiddleRight);
+  UiFactory::Place(version.gameObject(), {-30, 20}, {300, 40}, {1, 0}, {1, 0});
+  version.color = UiStyle::kHint;
+}
+
+void BuildTopBar(main& menu, Transform& canvas, Scene& scene) {
+  Image& bar = UiFactory::CreateImage(canvas, "TopBar", kTopBar);
+  UiFactory::Place(bar.gameObject(), {0, -50}, {1920, 100}, {0.5f, 1});
+  Transform& b = bar.transform();
+  Label(b, "IdLabel", "玩家ID", 30, {-820, 0}, {160, 60});
+  Text& id = UiFactory::CreateText(b, "PlayerId", "", 30, TextAnchor::MiddleLeft);
+  UiFactory::Place(id.gameObject(), {-610, 0}, {240, 60});
+  menu.T = id;
+
+  Label(b, "LevelLabel", "等级", 30, {-380, 0}, {100, 60});
+  Image& levelBack = UiFactory::CreateImage(b, "LevelBar", UiStyle::kControl);
+  UiFactory::Place(levelBack.gameObject(), {-200, 0}, {240, 28});
+  Image& levelFill = UiFactory::CreateImage(levelBack.transform(), "Fill", UiStyle::kAccent);
+  UiFactory::Place(levelFill.gameObject(), {0, 0}, {240, 28});
+  levelFill.type = Image::Type::Filled;
+  Text& levelText = UiFactory::CreateText(b, "LevelValue", "0", 30, TextAnchor::MiddleLeft);
+  UiFactory::Place(levelText.gameObject(), {-20, 0}, {100, 60});
+  AddWired<LevelSystem>(scene.CreateObject("LevelSystem"), [&](LevelSystem& l) {
+    l.LevelValueImage = levelFill;
+    l.LevelValueText = levelText;
+  });
+
+  Image& coin = UiFactory::CreateImage(b, "CoinIcon", kGold);
+  UiFactory::Place(coin.gameObject(), {120, 0}, {44, 44});
+  Text& coins = UiFactory::CreateText(b, "Coins", "0", 34, TextAnchor::MiddleLeft);
+  UiFactory::Place(coins.gameObject(), {260, 0}, {220, 60});
+  coins.color = kGold;
+  menu.coinText = coins;
+
+  Dropdown& language = UiFactory::CreateDropdown(b, "LanguageDropdown", {"简体中文"});
+  UiFactory::Place(language.gameObject(), {720, 0}, {260, 64});
+  RawImage& flag = UiFactory::CreateRawImage(b, "Flag");
+  UiFactory::Place(flag.gameObject(), {550, 0}, {60, 40});
+  menu.languageDropdown = language;
+  menu.flagImage = flag;
+  bar.gameObject().SetActive(false);
+  menu.openingSecond = bar.gameObject();
+}
+
+void BuildMainButtons(main& menu, Transform& canvas) {
+  GameObject& column = UiFactory::CreateObject(canvas, "MainButtons");
+  UiFactory::Place(column, {-560, -60}, {520, 760});
+  Transform& c = column.transform();
+  OnClick(MenuButton(c, "StartButton", "开始游戏", {0, 200}, {480, 130}, kStart, 56), menu, [&menu] { menu.Play(); });
+  OnClick(MenuButton(c, "MapButton", "地图", {0, 40}, {480, 100}), menu, [&menu] { menu.ShowMapPlan(); });
+  OnClick(MenuButton(c, "LotteryButton", "抽奖", {0, -90}, {480, 100}), menu, [&menu] { menu.OpenLottery(); });
+  column.AddComponent<Animator>();
+  column.SetActive(false);
+  menu.openingFirst = column;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The panels
+
+void BuildModePanel(main& menu, Transform& canvas) {
+  GameObject& panel = Dialog(canvas, "ModePanel", "选择模式", {1100, 720});
+  Transform& box = BoxOf(panel);
+  struct Mode {
+    const char* name;
+    const char* key;
+    Vector2 at;
+    int scene;
+  };
+  const Mode modes[] = {{"TeamButton", "团队竞技", {-250, 130}, main::kTeamDeathmatchScene},
+                        {"DeathmatchButton", "个人竞技", {250, 130}, main::kDeathmatchScene},
+                        {"CaptureButton", "占领模式", {-250, -20}, main::kCapturePointScene},
+                        {"ZombieButton", "僵尸模式", {250, -20}, main::kZombieScene}};
+  for (const Mode& m : modes) {
+    const int scene = m.scene;
+    OnClick(MenuButton(box, m.name, m.key, m.at, {440, 120}), menu,
+            [&menu, scene] { menu.ShowDifficultySelection(scene); });
+  }
+  OnClick(MenuButton(box, "KnifeButton", "刀战", {0, -160}, {440, 100}, UiStyle::kControl), menu,
+          [&menu] { menu.KnifeMode(); });
+  OnClick(MenuButton(box, "BackButton", "返回", {0, -280}, {300, 80}, UiStyle::kControl, 34), menu,
+          [&menu] { menu.HideModeSelection(); });
+  menu.modePanel = panel;
+}
+
+void BuildDifficultyPanel(main& menu, Transform& canvas) {
+  GameObject& panel = Dialog(canvas, "DifficultyPanel", "选择难度", {900, 640});
+  Transform& box = BoxOf(panel);
+  const char* keys[] = {"简单", "普通", "困难"};
+  for (int d = 0; d < 3; ++d) {
+    Button& b = MenuButton(box, std::string("Difficulty") + std::to_string(d), keys[d], {0, 130 - 120.0f * d},
+                           {440, 100});
+    OnClick(b, menu, [&menu, d] { menu.DifficultySelectionClick(d); });
+    if (d == 1) menu.normalButton = b.gameObject();
+    if (d == 2) menu.hardButton = b.gameObject();
+  }
+  OnClick(MenuButton(box, "BackButton", "返回", {0, -250}, {300, 80}, UiStyle::kControl, 34), menu,
+          [&menu] { menu.HideDifficultySelection(); });
+  menu.difficultyPanel = panel;
+}
+
+void BuildZombieSupplies(main& menu, Transform& canvas) {
+  GameObject& panel = Dialog(canvas, "ZombieProps", "僵尸模式补给", {1100, 760});
+  Transform& box = BoxOf(panel);
+  GameObject& rows = UiFactory::CreateObject(box, "Container");
+  UiFactory::Place(rows, {0, 20}, {1000, 460});
+  GameObject& difficulty = Dialog(canvas, "DifficultySelectionZombie", "选择难度", {900, 640});
+  ZombieProps& props = panel.AddComponent<ZombieProps>();
+  props.container = rows;
+  props.difficultySelectionZombie = difficulty;
+  OnClick(MenuButton(box, "StartButton", "开始", {-170, -290}, {300, 90}, kStart), props, [&props] { props.Player(); });
+  OnClick(MenuButton(box, "BackButton", "返回", {170, -290}, {300, 90}, UiStyle::kControl), menu, [&panel] {
+    aus::Click();
+    panel.SetActive(false);
+  });
+  Transform& dbox = BoxOf(difficulty);
+  const char* keys[] = {"简单", "普通", "困难"};
+  for (int d = 0; d < 3; ++d)
+    OnClick(MenuButton(dbox, std::string("Difficulty") + std::to_string(d), keys[d], {0, 130 - 120.0f * d}, {440, 100}),
+            props, [&props, d] { props.DifficultySelectionZombieClick(d); });
+  OnClick(MenuButton(dbox, "BackButton", "返回", {0, -250}, {300, 80}, UiStyle::kControl, 34), props,
+          [&props] { props.HideDifficultySelectionZombie(); });
+  menu.zombieProps = props;
+}
+
+void BuildMapLibrary(Scene& scene, Transform& canvas) {
+  GameObject& panel = Dialog(canvas, "MapListPanel", "地图库", {1300, 820});
+  Transform& box = BoxOf(panel);
+  ScrollRect& list = UiFactory::CreateScrollView(box, "MapList", true, 8);
+  UiFactory::Place(list.gameObject(), {0, -10}, {1160, 520});
+  Label(box, "Empty", "暂无地图", 36, {0, 0}, {600, 60}).color = UiStyle::kHint;
+  MapManager& maps = scene.CreateObject("MapManager").AddComponent<MapManager>();
+  maps.mapListPanel = panel;
+  maps.mapListContent = list.content->gameObject();
+  OnClick(MenuButton(box, "CloseButton", "关闭", {0, -340}, {300, 80}, UiStyle::kControl, 34), maps,
+          [&maps] { maps.HideMapList(); });
+}
+
+void BuildLottery(main& menu, Scene& scene, Transform& canvas) {
+  GameObject& panel = Dialog(canvas, "LotteryUI", "抽奖", {1200, 760});
+  Transform& box = BoxOf(panel);
+  Label(box, "TicketLabel", "抽奖券", 34, {-120, 200}, {200, 60});
+  Text& tickets = UiFactory::CreateText(box, "Tickets", "0", 34, TextAnchor::MiddleLeft);
+  UiFactory::Place(tickets.gameObject(), {60, 200}, {200, 60});
+  Text& tickets2 = UiFactory::CreateText(box, "Tickets2", "0", 34, TextAnchor::MiddleLeft);
+  UiFactory::Place(tickets2.gameObject(), {60, 140}, {200, 60});
+  GameObject& pool = UiFactory::CreateObject(box, "Pool");
+  UiFactory::Place(pool, {0, -40}, {1000, 300});
+  Lottery& lottery = pool.AddComponent<Lottery>();
+  AddWired<LotteryManager>(scene.CreateObject("LotteryManager"), [&](LotteryManager& m) {
+    m.lotteries.push_back({lottery, pool});
+    menu.lotteryManager = m;
+  });
+  AddWired<TicketManager>(scene.CreateObject("TicketManager"), [&](TicketManager& t) { t.ticketText = tickets; });
+  OnClick(MenuButton(box, "CloseButton", "关闭", {0, -300}, {300, 80}, UiStyle::kControl, 34), menu,
+          [&menu] { menu.CloseLottery(); });
+  menu.lottery = lottery;
+  menu.lotteryUI = panel;
+  menu.lotteryCoinText = tickets;
+  menu.lotteryCoin2Text = tickets2;
+}
+
+void BuildAccountPanel(main& menu, Transform& mainButtons, Transform& canvas) {
+  GameObject& panel = Dialog(canvas, "AccountPanel", "账号", {1000, 560});
+  Transform& box = BoxOf(panel);
+  Label(box, "IdLabel", "玩家ID", 32, {-340, 60}, {200, 60});
+  InputField& field = UiFactory::CreateInputField(box, "UnionId", "");
+  UiFactory::Place(field.gameObject(), {100, 60}, {560, 72});
+  InternalTesting& testing = box.gameObject().AddComponent<InternalTesting>();
+  testing.inputField = field;
+  testing.lottery = menu.lottery;
+  OnClick(MenuButton(box, "CopyButton", "复制", {-170, -150}, {300, 90}), testing, [&testing] { testing.Copy(); });
+  OnClick(MenuButton(box, "CloseButton", "关闭", {170, -150}, {300, 90}, UiStyle::kControl), menu, [&panel] {
+    aus::Click();
+    panel.SetActive(false);
+  });
+  OnClick(MenuButton(mainButtons, "AccountButton", "账号", {0, -220}, {480, 100}, UiStyle::kControl), menu, [&panel] {
+    aus::Click();
+    panel.SetActive(true);
+  });
+}
+
+void BuildPlatformPanels(main& menu, Scene& scene, Transform& overlay) {
+  GameObject& privacy = Dialog(overlay, "PrivacyPanel", std::string(PrivacyTexts::kTitle), {1400, 900});
+  Transform& pbox = BoxOf(privacy);
+  Text& policy = UiFactory::CreateText(pbox, "PolicyText", PrivacyTexts::TapTap(BuildSettings::Current().privacyContactEmail),
+                                       26, TextAnchor::UpperLeft);
+  UiFactory::Place(policy.gameObject(), {0, 10}, {1280, 640});
+  OnClick(MenuButton(pbox, "AgreeButton", "同意", {-220, -370}, {360, 100}, kStart), menu, [&menu] { menu.AgreePrivacy(); });
+  OnClick(MenuButton(pbox, "RefuseButton", "拒绝", {220, -370}, {360, 100}, UiStyle::kControl), menu,
+          [&menu] { menu.RefusePrivacy(); });
+  menu.privacyPanel = privacy;
+
+  GameObject& login = Dialog(overlay, "LoginPanel", "登录", {900, 500});
+  Label(BoxOf(login), "Hint", "请登录 TapTap 账号后开始游戏", 34, {0, 30}, {800, 120});
+  GameObject& age = Dialog(overlay, "AgeAlertPanel", "提示", {900, 500});
+  Label(BoxOf(age), "Hint", "当前用户因年龄限制无法进入游戏", 34, {0, 30}, {800, 120});
+
+  GameObject& platform = scene.CreateObject("Platform");
+  AddWired<SDKManagement>(platform, [&](SDKManagement& s) { s.privacyText = policy; });
+  TapSDKCompliance& compliance = AddWired<TapSDKCompliance>(platform, [&](TapSDKCompliance& c) {
+    c.taptapLoginedUI = login;
+    c.ageAlertUI = age;
+  });
+  OnClick(MenuButton(BoxOf(login), "LoginButton", "登录", {0, -160}, {360, 100}, kStart), compliance,
+          [&compliance] { compliance.SetLogin(); });
+  OnClick(MenuButton(BoxOf(age), "OkButton", "确定", {0, -160}, {300, 90}), compliance,
+          [&compliance] { compliance.HideAgeAlertUI(); });
+  menu.compliance = compliance;
+  if (!Example::Instance) platform.AddComponent<Example>();
+}
+
+void BuildPermissionPanel(Scene& scene, Transform& overlay) {
+  GameObject& intro = Dialog(overlay, "PermissionIntro", "权限说明", {1000, 600});
+  Transform& box = BoxOf(intro);
+  Label(box, "Location", "位置权限：用于为您提供更精准的广告推荐", 30, {0, 80}, {900, 60});
+  Label(box, "Device", "设备信息权限：用于广告投放优化", 30, {0, 10}, {900, 60});
+  Button& confirm = MenuButton(box, "ConfirmButton", "同 意", {0, -200}, {360, 100}, kStart);
+  PermissionManager* manager = PermissionManager::Instance;
+  if (!manager) {
+    manager = &AddWired<PermissionManager>(scene.CreateObject("PermissionManager"), [&](PermissionManager& p) {
+      p.permissionIntroUI = intro;
+      p.permissionIntroConfirmButton = confirm;
+    });
+  } else {
+    manager->permissionIntroUI = intro;
+    manager->permissionIntroConfirmButton = confirm;
+  }
+  Ref<PermissionManager> ref(manager);
+  confirm.onClick.AddListener([ref] {
+    if (PermissionManager* p = ref.get()) p->OnIntroConfirm();
+  });
+}
+
+void BuildMessages(main& menu, Scene& scene, Transform& overlay) {
+  GameObject& msg = Dialog(overlay, "MsgUI", "消息", {900, 480});
+  Text& msgText = UiFactory::CreateText(BoxOf(msg), "Text", "", 34);
+  UiFactory::Place(msgText.gameObject(), {0, 20}, {800, 200});
+  OnClick(MenuButton(BoxOf(msg), "CloseButton", "关闭", {0, -160}, {300, 80}, UiStyle::kControl, 34), menu,
+          [&menu] { menu.SwitchMessageUI(); });
+  menu.msgUI = msg;
+  menu.msgText = msgText;
+
+  // The notice panel of the one-time refunds (the match's level-up panel may share it).
+  GameObject& upgrade = Dialog(overlay, "UpgradeUI", "提示", {900, 480});
+  Text& upgradeText = UiFactory::CreateText(BoxOf(upgrade), "Text", "", 34);
+  UiFactory::Place(upgradeText.gameObject(), {0, 20}, {800, 200});
+  OnClick(MenuButton(BoxOf(upgrade), "OkButton", "确定", {0, -160}, {300, 80}), menu, [&upgrade] {
+    aus::Click();
+    upgrade.SetActive(false);
+  });
+  menu.upgradeUI = upgrade;
+  menu.upgradeText = upgradeText;
+
+  Image& box = UiFactory::CreatePanel(overlay, "MessageBox");
+  UiFactory::Place(box.gameObject(), {0, 0}, {1100, 220});
+  Text& boxText = UiFactory::CreateText(box.transform(), "Text", "", 36);
+  UiFactory::Place(boxText.gameObject(), {0, 0}, {1040, 200});
+  box.gameObject().SetActive(false);
+  menu.messageBox = box.gameObject();
+  menu.messageBoxText = boxText;
+
+  Image& toast = UiFactory::CreatePanel(overlay, "Tip", {0, 0, 0, 0.75f});
+  UiFactory::Place(toast.gameObject(), {0, 160}, {900, 90}, {0.5f, 0});
+  Text& tipText = UiFactory::CreateText(toast.transform(), "Text", "", 34);
+  UiFactory::Place(tipText.gameObject(), {0, 0}, {880, 80});
+  toast.gameObject().AddComponent<ToastLife>();
+  toast.gameObject().SetActive(false);
+  menu.tipObject = toast.gameObject();
+  menu.tipText = tipText;
+
+  Image& loading = UiFactory::CreatePanel(overlay, "LoadingPanel", kDim);
+  UiFactory::Place(loading.gameObject(), {0, 0}, {900, 200});
+  Text& loadingText = Label(loading.transform(), "Text", "加载中", 36, {0, 40}, {800, 60});
+  Image& bar = UiFactory::CreateImage(loading.transform(), "Bar", UiStyle::kAccent);
+  UiFactory::Place(bar.gameObject(), {0, -40}, {800, 24});
+  bar.type = Image::Type::Filled;
+  loading.gameObject().SetActive(false);
+  Loading& l = scene.CreateObject("Loading").AddComponent<Loading>();
+  l.loadingPanel = loading.gameObject();
+  l.bar = bar;
+  l.label = loadingText;
+
+  Image& blocker = UiFactory::CreateImage(overlay, "InputBlocker", kClear);
+  blocker.GetComponent<RectTransform>()->Stretch();
+  blocker.gameObject().SetActive(false);
+  menu.inputBlocker = blocker.gameObject();
+}
+
+// The scene's dialog template: title, message, OK and cancel.
+GameObject& MakePopup(Scene& scene, Transform* parent) {
+  GameObject& root = scene.CreateObject("Popup", parent);
+  RectTransform::Ensure(root).Stretch();
+  GameObject& dialog = Dialog(root.transform(), "PopupBox", "提示", {1000, 560});
+  Transform& box = BoxOf(dialog);
+  Text* title = box.Find("Title")->gameObject().GetComponent<Text>();
+  Text& message = UiFactory::CreateText(box, "Message", "", 34);
+  UiFactory::Place(message.gameObject(), {0, 20}, {900, 240});
+  Button& ok = MenuButton(box, "OkButton", "确定", {-190, -190}, {320, 90}, kStart);
+  Button& cancel = MenuButton(box, "CancelButton", "取消", {190, -190}, {320, 90}, UiStyle::kControl);
+  Popup& popup = root.AddComponent<Popup>();
+  popup.titleText = title;
+  popup.messageText = message;
+  popup.okButton = ok;
+  popup.cancelButton = cancel;
+  popup.popupBox = dialog;
+  return root;
+}
+
+}  // namespace
+
+void BuildMenuScene(Scene& scene) {
+  GameObject& camGo = scene.CreateObject("Main Camera");
+  camGo.SetTag("MainCamera");
+  Camera& cam = camGo.AddComponent<Camera>();
+  cam.clearFlags = CameraClearFlags::SolidColor;
+  cam.backgroundColor = kBackground;
+
+  BuildApplicationObjects(scene);
+  if (!AchievementManager::Instance) scene.CreateObject("AchievementManager").AddComponent<AchievementManager>();
+
+  Canvas& canvas = UiFactory::CreateCanvas(scene, "MenuCanvas");
+  Canvas& overlay = UiFactory::CreateCanvas(scene, "OverlayCanvas", 10);
+  GameObject& menuGo = scene.CreateObject("main");
+  menuGo.SetActive(false);  // started once every panel is wired
+  main& menu = menuGo.AddComponent<main>();
+  Transform& c = canvas.transform();
+  BuildBackdrop(c);
+  BuildMainButtons(menu, c);
+  BuildTopBar(menu, c, scene);
+  BuildModePanel(menu, c);
+  BuildDifficultyPanel(menu, c);
+  BuildZombieSupplies(menu, c);
+  BuildMapLibrary(scene, c);
+  BuildLottery(menu, scene, c);
+  BuildAccountPanel(menu, *c.Find("MainButtons"), c);
+  Transform& o = overlay.transform();
+  BuildPlatformPanels(menu, scene, o);
+  BuildPermissionPanel(scene, o);
+  BuildMessages(menu, scene, o);
+
+  PopupUi& popups = scene.CreateObject("PopupUi").AddComponent<PopupUi>();
+  popups.canvasTransform = overlay.gameObject();
+  popups.popupPrefab = [](Scene& s, Transform* parent) -> GameObject& { return MakePopup(s, parent); };
+  menuGo.SetActive(true);
+}
+
+}  // namespace app

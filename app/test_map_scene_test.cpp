@@ -1,0 +1,114 @@
+#include "app/test_map_scene.h"
+
+#include <gtest/gtest.h>
+
+#include "app/scene_table.h"
+#include "engine/core/scene_manager.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/prefs.h"
+#include "engine/render/render.h"
+#include "engine/testing/headless_app.h"
+#include "engine/ui/ui_system.h"
+#include "player/fp_controller.h"
+#include "player/player.h"
+#include "ui/input_config_manager.h"
+
+namespace app {
+namespace {
+
+using namespace engine;
+
+class TestMapTest : public ::testing::Test {
+ protected:
+  explicit TestMapTest(int storedInputMode = -1) {
+    PhysicsWorld::SetCurrent(&world);
+    PhysicsWorld::Install(app.engine());
+    if (storedInputMode >= 0) Prefs::SetInt("InputMode", storedInputMode);
+    Screen::SetSize(1920, 1080);
+    ui.Install(app.engine());
+    BuildTestMapScene(app.scene());
+    app.Step(10);
+  }
+  ~TestMapTest() override {
+    app.engine().Shutdown();
+    PhysicsWorld::SetCurrent(nullptr);
+  }
+  Vector3 Feet() const { return Player::instance->transform().position(); }
+
+  PhysicsWorld world;
+  HeadlessApp app;
+  UiSystem ui;
+};
+
+class TouchTestMapTest : public TestMapTest {
+ protected:
+  TouchTestMapTest() : TestMapTest(1) {}
+};
+
+TEST_F(TestMapTest, IsInTheSceneTable) {
+  RegisterScenes();
+  EXPECT_NE(SceneManager::FindEntry(kTestMapSceneName), nullptr);
+}
+
+TEST_F(TestMapTest, ThePlayerStandsWalksAndJumpsOnTheFloor) {
+  ASSERT_NE(Player::instance, nullptr);
+  ASSERT_NE(InputConfigManager::Instance, nullptr);
+  EXPECT_TRUE(FP_Controller::instance->isGrounded());
+  EXPECT_NEAR(Feet().y, 1, 0.1f) << "on the voxel floor";
+  EXPECT_EQ(Cursor::lockState(), CursorLockMode::Locked) << "mouse-and-keyboard mode holds the cursor";
+  const Vector3 start = Feet();
+  app.input().PressKey(KeyCode::W);
+  app.StepSeconds(1);
+  app.input().ReleaseKey(KeyCode::W);
+  EXPECT_GT(Feet().z - start.z, 3);
+  app.input().TapKey(KeyCode::Space);
+  app.StepSeconds(0.25);
+  EXPECT_GT(Feet().y, 1.6f);
+  app.StepSeconds(1);
+  EXPECT_NEAR(Feet().y, 1, 0.1f);
+}
+
+TEST_F(TestMapTest, EscapeFreesTheCursorAndAClickHoldsIt) {
+  app.input().TapKey(KeyCode::Escape);
+  app.Step();
+  EXPECT_EQ(Cursor::lockState(), CursorLockMode::None);
+  app.input().PressMouse(0);
+  app.Step();
+  app.input().ReleaseMouse(0);
+  EXPECT_EQ(Cursor::lockState(), CursorLockMode::Locked);
+}
+
+TEST_F(TestMapTest, FallingOffTheEdgePutsThePlayerBack) {
+  FP_Controller::instance->PlaceAt({0.5f, 1.02f, 14.5f});  // 1.5 m from the far edge
+  app.StepSeconds(0.5);
+  app.input().PressKey(KeyCode::W);
+  app.StepSeconds(1);
+  app.input().ReleaseKey(KeyCode::W);
+  app.StepSeconds(3);
+  EXPECT_NEAR(Feet().y, 1, 0.1f);
+  EXPECT_LT(Feet().z, 15.1f);
+}
+
+TEST_F(TouchTestMapTest, TheMouseDrivesTheTouchControlsAsOneFinger) {
+  ASSERT_TRUE(InputConfigManager::Instance->IsTouchMode());
+  EXPECT_NE(Cursor::lockState(), CursorLockMode::Locked) << "the touch mode leaves the cursor free";
+  GameObject* controls = app.scene().FindObject("HUD/TouchControls");
+  ASSERT_NE(controls, nullptr);
+  const Vector3 start = Feet();
+  app.input().MoveMouse({320, 300});  // the joystick, bottom left
+  app.Step();
+  app.input().PressMouse(0);
+  app.Step();
+  app.input().MoveMouse({320, 500});
+  app.StepSeconds(1);
+  app.input().ReleaseMouse(0);
+  app.Step(3);
+  EXPECT_GT(Feet().z - start.z, 2.5f);
+  const Vector3 stopped = Feet();
+  app.StepSeconds(0.3);
+  EXPECT_NEAR(Feet().z, stopped.z, 0.05f) << "let go, the stick returns";
+}
+
+}  // namespace
+}  // namespace app

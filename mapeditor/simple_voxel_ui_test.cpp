@@ -1,0 +1,74 @@
+#include "mapeditor/simple_voxel_ui.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/testing/headless_app.h"
+#include "match/camp_select.h"
+#include "match/capture_point.h"
+#include "match/game.h"
+
+namespace {
+
+struct BuiltMap {
+  engine::HeadlessApp app;
+  Game* game = nullptr;
+  SimpleVoxelUI* ui = nullptr;
+  CustomPrefabSystem* props = nullptr;
+  DropdownControl* modes = nullptr;
+
+  BuiltMap() {
+    for (int i = 0; i < 2; ++i) app.scene().CreateObject("BluePoint").SetTag(Game::kBluePointTag);
+    game = &app.scene().CreateObject("Game").AddComponent<Game>();
+    game->mc = true;
+    game->capturePointNames = {"A点"};
+    props = &app.scene().CreateObject("Props").AddComponent<CustomPrefabSystem>();
+    ui = &app.scene().CreateObject("SimpleVoxelUI").AddComponent<SimpleVoxelUI>();
+    ui->customPrefabSystem = *props;
+    modes = &app.scene().CreateObject("Modes").AddComponent<DropdownControl>();
+    ui->modeDropdown = *modes;
+    ui->StartUi();
+  }
+  engine::GameObject& Prop(const char* tag) {
+    engine::GameObject& go = app.scene().CreateObject("Prop");
+    go.SetTag(tag);
+    props->AddPlacedPrefab(go);
+    return go;
+  }
+};
+
+}  // namespace
+
+TEST(SimpleVoxelUIPlay, PlayerGameTakesModeAndPointsFromTheMap) {
+  BuiltMap m;
+  m.modes->SetValueWithoutNotify(2);
+  engine::GameObject& zoneA = m.Prop("Untagged");
+  auto& a = zoneA.AddComponent<CapturePoint>();
+  auto& b = m.Prop("Untagged").AddComponent<CapturePoint>();
+  b.capturePointName = "自带名";
+  engine::GameObject& red = m.Prop(Game::kRedPointTag);
+  m.ui->PlayerGame();
+  EXPECT_EQ(m.game->gameMode, Game::GameMode::CapturePoint);
+  ASSERT_EQ(m.game->capturePoints.size(), 2u);
+  EXPECT_EQ(a.capturePointName, "A点");
+  EXPECT_EQ(b.capturePointName, "自带名");  // fewer names than points
+  EXPECT_EQ(b.index, 1);
+  ASSERT_EQ(Game::redPoints.size(), 1u);
+  EXPECT_EQ(Game::redPoints[0].get(), &red);
+  EXPECT_EQ(Game::bluePoints.size(), 2u);  // none placed: the loaded blue points
+  m.modes->SetValueWithoutNotify(1);
+  m.ui->PlayerGame();
+  EXPECT_EQ(m.game->gameMode, Game::GameMode::Td);
+}
+
+TEST(SimpleVoxelUIPlay, LeavingCreateModeStartsTheMatchASecondLater) {
+  BuiltMap m;
+  auto& camp = m.app.scene().CreateObject("camp").AddComponent<campSelect>();
+  m.ui->SwitchToCreateMode(false, false);
+  m.app.StepSeconds(0.9);
+  EXPECT_FALSE(camp.started());
+  m.app.StepSeconds(0.2);
+  EXPECT_TRUE(camp.started());
+  m.game->redList->push_back(m.game->player);
+  m.ui->SwitchToCreateMode(true, false);
+  EXPECT_TRUE(m.game->redList->empty());
+}

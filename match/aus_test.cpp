@@ -1,0 +1,236 @@
+// The application object: the interface sounds on the game clock, the player id, the digest and
+// the start-up version query against a local server.
+#include "match/aus.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/time.h"
+#include "engine/platform/application.h"
+#include "engine/platform/prefs.h"
+#include "engine/testing/headless_app.h"
+#include "engine/testing/local_port.h"
+#include "match/build_settings.h"
+#include "online/local_test_server.h"
+#include "persistence/platform/tap_sdk_compliance.h"
+
+using engine::Prefs;
+
+namespace {
+
+engine::AudioClipPtr Clip(const char* name) {
+  return engine::AudioClip::FromSamples(name, std::vector<int16_t>(8000, 100), 1, 8000);  // 1 s
+}
+
+class AusTest : public ::testing::Test {
+ protected:
+  AusTest() {
+    auto& go = app.scene().CreateObject("aus");
+    auto& source = go.AddComponent<engine::AudioSource>();
+    source.playOnAwake = false;
+    a = &go.AddComponent<aus>();
+    a->audioSource = source;
+    a->clickSound = Clip("click");
+    a->buySound = Clip("buy");
+    a->failSound = Clip("fail");
+    a->successSound = Clip("success");
+  }
+  ~AusTest() override {
+    BuildSettings::Reset();
+    engine::Application::ResetQuitRequest();
+  }
+  int Count(const char* clip) { return app.audio().CountPlaying(clip); }
+
+  engine::HeadlessApp app{0.05};
+  aus* a = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Sounds
+
+TEST(AusSounds, ClicksAreLimitedOnTheScaledGameClock) {
+  struct Case {
+    double firstAt;  // game seconds
+    double gap;      // before a second press; < 0: no second press
+    int clicks;
+  };
+  const Case cases[] = {{0.1, -1, 0}, {0.25, -1, 1}, {0.5, 0.1, 1}, {0.5, 0.25, 2}};
+  for (const Case& c : cases) {
+    engine::HeadlessApp fresh{0.05};
+    auto& go = fresh.scene().CreateObject("aus");
+    auto& source = go.AddComponent<engine::AudioSource>();
+    source.playOnAwake = false;
+    auto& sounds = go.AddComponent<aus>();
+    sounds.audioSource = source;
+    sounds.clickSound = Clip("click");
+    fresh.StepSeconds(c.firstAt);
+    sounds.PlayClickSound();
+    if (c.gap >= 0) {
+      fresh.StepSeconds(c.gap);
+      sounds.PlayClickSound();
+    }
+    fresh.Step();
+    EXPECT_EQ(fresh.audio().CountPlaying("click"), c.clicks) << "first at " << c.firstAt << ", gap " << c.gap;
+  }
+}
+
+TEST_F(AusTest, AtMostOneClickWhileTheClockStands) {
+  app.StepSeconds(1);
+  engine::Time::SetTimeScale(0);
+  for (int i = 0; i < 5; ++i) {
+    a->PlayClickSound();
+    app.Step();
+  }
+  EXPECT_EQ(Count("click"), 1);
+}
+
+TEST_F(AusTest, PurchaseSoundsOverlapWithoutLimit) {
+  for (int i = 0; i < 5; ++i) {
+    a->PlayBuySound();
+    a->PlayFailSound();
+    a->PlaySuccessSound();
+  }
+  app.Step();
+  EXPECT_EQ(Count("buy"), 5);
+  EXPECT_EQ(Count("fail"), 5);
+  EXPECT_EQ(Count("success"), 5);
+}
+
+TEST_F(AusTest, SecondInstanceDestroysItself) {
+  auto& second = app.scene().CreateObject("aus2");
+  second.AddComponent<aus>();
+  app.Step();
+  EXPECT_EQ(aus::instance, a);
+  EXPECT_EQ(app.scene().FindObject("aus2"), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Player id and digest
+
+TEST_F(AusTest, IdsUseTheAlphabetAndDoNotRepeat) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 10000; ++i) {
+    std::string id = aus::GenerateRandomString(8);
+    ASSERT_EQ(id.size(), 8u);
+    for (char ch : id) ASSERT_NE(aus::kIdAlphabet.find(ch), std::string_view::npos) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 10000u);
+}
+
+TEST_F(AusTest, StartDataCreatesTheIdOnceAndKeepsIt) {
+  BuildSettings::Current().gameServerBase = "http://127.0.0.1:" + std::to_string(engine::UnusedLocalPort());
+  EXPECT_FALSE(Prefs::HasKey("hs"));
+  a->StartData();
+  std::string id = Prefs::GetString("hs");
+  EXPECT_EQ(id.size(), 8u);
+  a->StartData();
+  EXPECT_EQ(Prefs::GetString("hs"), id);
+  ASSERT_TRUE(StepUntil(app, [&] { return !a->versionQueryRunning(); }));
+}
+
+TEST(AusDigest, Get32IsTheHexMd5OfTheUtf8Bytes) {
+  EXPECT_EQ(aus::get32(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(aus::get32("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  // "中文": E4 B8 AD E6 96 87, digest computed from those bytes.
+  EXPECT_EQ(aus::get32("\xE4\xB8\xAD\xE6\x96\x87"), "a7bac2239fcdcb3a067903d8077c4a07");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Version query
+
+class VersionQueryTest : public AusTest {
+ protected:
+  void SetUp() override {
+    compliance = &app.scene().CreateObject("Platform").AddComponent<TapSDKCompliance>();
+    ASSERT_TRUE(Prefs::SetString("hs", "Abc23456"));
+    ASSERT_TRUE(Prefs::SetString("unionId", "u-1"));
+    ASSERT_TRUE(Prefs::SetString("unname", "玩家"));
+  }
+  void Query() {
+    engine::Application::ResetQuitRequest();
+    a->StartData();
+    ASSERT_TRUE(StepUntil(app, [&] { return !a->versionQueryRunning(); }));
+  }
+  bool LoggedOut() { return Prefs::GetString("unionId").empty() && Prefs::GetString("unname").empty(); }
+
+  TapSDKCompliance* compliance = nullptr;
+};
+
+TEST_F(VersionQueryTest, PostsTheIdWithACacheBustingNumber) {
+  LocalTestServer server;
+  std::string path, token, field;
+  size_t fields = 0;
+  server.server.Post("/GetVersion.php", [&](const httplib::Request& req, httplib::Response& res) {
+    path = req.path;
+    token = req.get_param_value("t");
+    field = req.get_param_value("str");
+    fields = req.params.size();
+    res.set_content("1", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+  BuildSettings::Current().gameServerBase = server.Url();
+  Query();
+  EXPECT_EQ(path, "/GetVersion.php");
+  EXPECT_EQ(field, "Abc23456");
+  EXPECT_EQ(fields, 2u);  // "t" of the query and the one form field
+  ASSERT_EQ(token.size(), 6u);
+  int t = std::stoi(token);
+  EXPECT_GE(t, 100000);
+  EXPECT_LT(t, 999999);
+}
+
+TEST_F(VersionQueryTest, OnlyAnAnswerOfZeroLogsOutAndQuits) {
+  struct Case {
+    const char* body;
+    int status;
+    bool stops;
+  };
+  const Case cases[] = {{" 0\n", 200, true}, {"0", 200, true}, {"00", 200, false},
+                        {"1", 200, false},   {"", 200, false}, {"0", 500, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    LocalTestServer server;
+    server.server.Post("/GetVersion.php", [&](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      res.set_content(c.body, "text/plain");
+    });
+    ASSERT_TRUE(server.Start());
+    BuildSettings::Current().gameServerBase = server.Url();
+    Query();
+    EXPECT_EQ(engine::Application::QuitRequested(), c.stops) << '"' << c.body << "\" " << c.status;
+    EXPECT_EQ(LoggedOut(), c.stops) << '"' << c.body << "\" " << c.status;
+  }
+}
+
+TEST_F(VersionQueryTest, RefusedConnectionAndTimeOutChangeNothing) {
+  BuildSettings::Current().gameServerBase = "http://127.0.0.1:" + std::to_string(engine::UnusedLocalPort());
+  Query();
+  EXPECT_FALSE(engine::Application::QuitRequested());
+  EXPECT_FALSE(LoggedOut());
+
+  LocalTestServer server;
+  server.server.Post("/GetVersion.php", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    res.set_content("0", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+  BuildSettings::Current().gameServerBase = server.Url();
+  BuildSettings::Current().gameServerTimeoutSeconds = 1;
+  Query();
+  EXPECT_FALSE(engine::Application::QuitRequested());
+  EXPECT_FALSE(LoggedOut());
+}
+
+TEST_F(VersionQueryTest, ZeroFromAnUntrustedAddressIsIgnored) {
+  for (const char* base : {"http://example.com", "http://127.0.0.1@example.com", "ftp://127.0.0.1"})
+    EXPECT_FALSE(IsTrustedServerBase(base)) << base;
+  for (const char* base : {"https://game.example.com", "http://127.0.0.1:8080", "http://localhost", "http://[::1]:80"})
+    EXPECT_TRUE(IsTrustedServerBase(base)) << base;
+}
+
+}  // namespace

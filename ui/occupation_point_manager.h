@@ -1,0 +1,51 @@
+// The capture-point list of the HUD: one OccupationPointItem per point, ordered by `index`, each
+// showing the point's name and its capture progress in the colour of the side taking it.
+// Refreshed every 0.5 s while shown; the driver hands it the match's points.
+#pragma once
+
+#include <limits>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/prefab.h"
+#include "engine/ui/widgets.h"
+
+class CapturePoint;
+
+class OccupationPointItem : public engine::Component {
+ public:
+  engine::Ref<engine::Image> progressImage, statusImage;
+  engine::Ref<engine::Text> pointNameText, progressText;
+  engine::Ref<CapturePoint> linkedPoint;
+  float lastProgress = std::numeric_limits<float>::lowest();  // forces the first refresh
+
+  void Setup(CapturePoint& capturePoint);
+  void Refresh();
+};
+
+class OccupationPointManager : public engine::Component {
+ public:
+  static inline OccupationPointManager* Instance = nullptr;
+  static constexpr float kRefreshSeconds = 0.5f;
+
+  engine::Prefab pointItemPrefab;  // empty: a plain row
+  engine::Ref<engine::GameObject> contentParent;
+  std::vector<engine::Ref<CapturePoint>> capturePoints;
+  std::vector<engine::Ref<OccupationPointItem>> pointItems;
+  float lastUpdateTime = 0;
+
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+
+  // Rebuilds the items from the points, ordered by index.
+  void RefreshCapturePoints(const std::vector<engine::Ref<CapturePoint>>& points);
+  void Show();
+  void Hide();
+  bool shown() const;
+  void ClearPointItems();
+  void RefreshAllItems();
+
+ private:
+  OccupationPointItem& CreateItem(engine::Transform& parent);
+};
