@@ -11,6 +11,7 @@
 #include "engine/core/dev_tools.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/nav/nav.h"
 #include "engine/render/components.h"
 #include "engine/render/render.h"
 #include "engine/ui/debug_gui.h"
@@ -18,7 +19,11 @@
 #include "engine/ui/widgets.h"
 #include "match/camp_select.h"
 #include "match/capture_point.h"
+#include "match/configuration.h"
 #include "match/game.h"
+#include "mapeditor/custom_prefab_destroyer.h"
+#include "mapeditor/custom_prefab_system.h"
+#include "mapeditor/simple_voxel_ui.h"
 #include "player/player.h"
 #include "player/player_builder.h"
 #include "ui/kill_feed_manager.h"
@@ -329,6 +334,28 @@ void BuildServices(Scene& scene) {
   services.AddComponent<MatchDebugWindow>();
 }
 
+// The built map's start: the four components enabled, then each one's start, in this order.
+class BuiltMapStart : public Component {
+ public:
+  Ref<SimpleVoxelSystem> world;
+  Ref<SimpleVoxelUI> editor;
+  Ref<CustomPrefabSystem> props;
+  Ref<CustomPrefabDestroyer> destroyer;
+
+  void Start() override {
+    if (!world || !editor || !props || !destroyer) return;
+    Log::Info("启用体素世界与编辑器组件");
+    for (Component* c : {static_cast<Component*>(world.get()), static_cast<Component*>(editor.get()),
+                         static_cast<Component*>(props.get()), static_cast<Component*>(destroyer.get())})
+      c->gameObject().SetActive(true);
+    Log::Info("SimpleVoxelSystem.StartMap");
+    world->StartMap();
+    props->StartMap();
+    destroyer->StartMap();
+    editor->StartUi();
+  }
+};
+
 void BuildMatchScene(Scene& scene, Game::GameMode mode) {
   BuildLight(scene);
   BuildMap(scene);
@@ -354,8 +381,65 @@ void BuildMatchScene(Scene& scene, Game::GameMode mode) {
 
 }  // namespace
 
+namespace {
+
+GameObject& InactiveObject(Scene& scene, const char* name) {
+  GameObject& go = scene.CreateObject(name);
+  go.SetActive(false);
+  return go;
+}
+
+void BuildBuiltMap(Scene& scene) {
+  BuildLight(scene);
+  for (int i = 0; i < kPointsPerSide; ++i) {  // the start points of a map that places none
+    auto& p = scene.CreateObject("BluePoint" + std::to_string(i));
+    p.SetTag(Game::kBluePointTag);
+    p.transform().SetPosition({static_cast<float>(i) * 2 - 4, 2, 0});
+  }
+  auto& gameObject = InactiveObject(scene, "Game");
+  auto& game = gameObject.AddComponent<Game>();
+  game.mc = true;
+  game.aiPrefab = CreateSoldier;
+  game.capturePointNames = {"A点", "B点", "C点"};
+  game.matchScore = [] { return Player::score; };
+  game.bakeNavMesh = [] {
+    if (Status s = NavMeshBuilder::BuildNavMesh(); !s) Log::Error("导航网格烘焙失败: " + s.error);
+  };
+  auto& links = scene.CreateObject("AdvancedNavMeshLinkGenerator").AddComponent<AdvancedNavMeshLinkGenerator>();
+  game.advancedNavMeshLinkGenerator = links;
+  gameObject.SetActive(true);
+  Player::ClearScores();
+  PlayerRig rig = CreatePlayer(scene, {0, 2, 0}, 0);
+  game.playerObject = *rig.body;
+  rig.body->SetActive(false);
+  BuildServices(scene);
+  if (GameObject* overview = scene.FindObject("OverviewCamera")) overview->SetTag("MainCamera");  // the world's view
+  BuildHud(scene, Game::GameMode::Td);
+
+  auto library = voxel::LoadVoxelMaterialLibrary();
+  auto& world = InactiveObject(scene, "SimpleVoxelSystem").AddComponent<SimpleVoxelSystem>();
+  if (library) world.materialLibrary = *library;
+  else Log::Error("体素材质库读取失败: " + library.error());
+  auto& props = InactiveObject(scene, "CustomPrefabSystem").AddComponent<CustomPrefabSystem>();
+  auto& destroyer = InactiveObject(scene, "CustomPrefabDestroyer").AddComponent<CustomPrefabDestroyer>();
+  auto& editorObject = InactiveObject(scene, "SimpleVoxelUI");
+  auto& editor = editorObject.AddComponent<SimpleVoxelUI>();
+  editor.modeDropdown = editorObject.AddComponent<DropdownControl>();
+  editor.customPrefabSystem = props;
+  world.voxelUI = editor;
+  world.customPrefabSystem = props;
+  auto& start = scene.CreateObject("BuiltMapStart").AddComponent<BuiltMapStart>();
+  start.world = world;
+  start.editor = editor;
+  start.props = props;
+  start.destroyer = destroyer;
+}
+
+}  // namespace
+
 void BuildTeamDeathmatchScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::Td); }
 void BuildDeathmatchScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::Dm); }
 void BuildCapturePointScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::CapturePoint); }
+void BuildBuiltMapScene(Scene& scene) { BuildBuiltMap(scene); }
 
 }  // namespace app

@@ -15,9 +15,13 @@ inline constexpr int kCapturePointSceneIndex = 3;
 inline constexpr const char* kTeamDeathmatchSceneName = "团队竞技";
 inline constexpr const char* kDeathmatchSceneName = "个人竞技";
 inline constexpr const char* kCapturePointSceneName = "占领模式";
+// The built-map scene: the map of `configuration.mapData`, played in the mode of its drop-down.
+inline constexpr int kBuiltMapSceneIndex = 10;
+inline constexpr const char* kBuiltMapSceneName = "自建地图";
 
 void BuildTeamDeathmatchScene(engine::Scene& scene);
 void BuildDeathmatchScene(engine::Scene& scene);
 void BuildCapturePointScene(engine::Scene& scene);
+void BuildBuiltMapScene(engine::Scene& scene);
 
 }  // namespace app

@@ -4,7 +4,10 @@
 
 #include "app/scene_table.h"
 #include "ai/soldier/ai.h"
+#include "economy/log_capture.h"
 #include "engine/core/scene_manager.h"
+#include "engine/nav/nav.h"
+#include "match/configuration.h"
 #include "engine/testing/headless_app.h"
 #include "match/camp_select.h"
 #include "match/game.h"
@@ -93,6 +96,36 @@ TEST(MatchScenes, LoadingAnotherSceneReplacesTheSpawnListsAndTheDriver) {
   app.Step();
   EXPECT_EQ(Game::Instance, nullptr);
   EXPECT_TRUE(Game::bluePoints.empty());
+}
+
+TEST(MatchScenes, BuiltMapStartsItsPartsInOrderAndOpensAfterThePlayMode) {
+  HeadlessApp app;
+  RegisterScenes();
+  auto& config = app.scene().CreateObject("configuration").AddComponent<configuration>();
+  config.isPlayer = true;
+  config.mapData.mapName = "无文件的地图";
+  config.mapData.mapMode = 1;  // 团队竞技
+  LogCapture log;
+  ASSERT_TRUE(SceneManager::LoadScene(kBuiltMapSceneIndex));
+  app.Step();
+  Game* game = Game::Instance;
+  ASSERT_NE(game, nullptr);
+  for (int i = 0; i < 40 && !game->isOpen(); ++i) app.StepSeconds(0.5);
+  std::vector<std::string> order;
+  for (const auto& e : log.entries())
+    for (const char* step : {"启用体素世界与编辑器组件", "SimpleVoxelSystem.StartMap", "CustomPrefabSystem.StartMap",
+                             "CustomPrefabDestroyer.StartMap", "SimpleVoxelUI.StartUi"})
+      if (e.message == step) order.push_back(step);
+  EXPECT_EQ(order, (std::vector<std::string>{"启用体素世界与编辑器组件", "SimpleVoxelSystem.StartMap",
+                                             "CustomPrefabSystem.StartMap", "CustomPrefabDestroyer.StartMap",
+                                             "SimpleVoxelUI.StartUi"}));
+  EXPECT_TRUE(game->isOpen());
+  EXPECT_EQ(game->gameMode, Game::GameMode::Td);
+  EXPECT_EQ(log.Count("GameInit"), 1);
+  NavMeshHit hit;
+  EXPECT_TRUE(NavMesh::SamplePosition({0, 1, 0}, hit, 2, NavMesh::AllAreas));  // baked before Open
+  EXPECT_EQ(app.scene().FindObjectsOfType<AI>().size(), 9u);
+  EXPECT_EQ(CountPlayers(app.scene()), 1);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ void RegisterScenes() {
   engine::SceneManager::Register(kTeamDeathmatchSceneName, kTeamDeathmatchSceneIndex, BuildTeamDeathmatchScene);
   engine::SceneManager::Register(kDeathmatchSceneName, kDeathmatchSceneIndex, BuildDeathmatchScene);
   engine::SceneManager::Register(kCapturePointSceneName, kCapturePointSceneIndex, BuildCapturePointScene);
+  engine::SceneManager::Register(kBuiltMapSceneName, kBuiltMapSceneIndex, BuildBuiltMapScene);
   engine::SceneManager::Register("UiDemo", kUiDemoIndex, BuildUiDemoScene);
   engine::SceneManager::Register("VoxelDemo", kVoxelDemoIndex, BuildVoxelDemoScene);
   engine::SceneManager::Register(kTestMapSceneName, kTestMapIndex, BuildTestMapScene);

@@ -157,7 +157,9 @@ void Game::Open(int blue, int red) {
     AddPlayerData(*self, engine::Prefs::GetString(kPlayerNameKey, "Player"));
   }
   const int withPlayer = self ? 1 : 0;
-  if (dm) {
+  if (gameMode == GameMode::freeCam) {
+    // a built map in free mode: the player alone
+  } else if (dm) {
     InitTeamEnemies(Team::Neutral, std::max(0, blue + red - withPlayer), Team::Red);
   } else {
     InitTeamEnemies(Team::Blue, std::max(0, blue - (playerTeam == Team::Blue ? withPlayer : 0)), Team::Blue);

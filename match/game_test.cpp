@@ -81,6 +81,40 @@ TEST(GameTeams, EnemyListsAreTheListObjectsOutsideDeathmatchAndCopiesInIt) {
   EXPECT_EQ((*copy)[0].get(), &other);
 }
 
+TEST(GameTeams, ExtractionEnemyListsGainLivingFoesOnceAndLoseTheDead) {
+  MatchFixture f(Mode::DMZ);
+  std::vector<AI*> soldiers;
+  for (Team team : {Team::Red, Team::Red, Team::Blue}) {
+    engine::GameObject& go = CreateSoldier(f.app.scene(), nullptr);
+    AI* ai = go.GetComponent<AI>();
+    ai->damageable()->team = team;
+    go.SetActive(true);
+    f.game->AddDmzAI(*ai);
+    soldiers.push_back(ai);
+  }
+  IDamageable& escort = Receiver(f.app, Team::Blue, "Escort");
+  f.game->UpdateAllAIEnemyLists(escort, Team::Blue);
+  f.game->UpdateAllAIEnemyLists(escort, Team::Blue);  // never twice
+  IDamageable& fallen = Receiver(f.app, Team::Blue, "Fallen");
+  fallen.health = 0;
+  f.game->UpdateAllAIEnemyLists(fallen, Team::Blue);  // not living: nobody gains it
+  ASSERT_TRUE(soldiers[0]->enemyList);
+  EXPECT_EQ(soldiers[0]->enemyList->size(), 1u);
+  EXPECT_EQ(soldiers[1]->enemyList->size(), 1u);
+  EXPECT_FALSE(soldiers[2]->enemyList);  // same team
+  IDamageable* red = soldiers[0]->damageable();
+  f.game->UpdateAllAIEnemyLists(*red, Team::Red);
+  ASSERT_TRUE(soldiers[2]->enemyList);
+  EXPECT_EQ(soldiers[2]->enemyList->size(), 1u);
+  EXPECT_EQ(soldiers[0]->enemyList->size(), 1u);  // not itself
+  f.game->RegisterDeadAiForCleanup(nullptr);
+  f.game->RegisterDeadAiForCleanup(&escort);
+  f.game->CleanupDeadAiReferences();
+  EXPECT_TRUE(soldiers[0]->enemyList->empty());
+  EXPECT_TRUE(soldiers[1]->enemyList->empty());
+  EXPECT_EQ(soldiers[2]->enemyList->size(), 1u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Batched ticking
 
@@ -300,6 +334,19 @@ TEST(GameClock, PauseHoldsSoldiersButNotTheTimeScale) {
   f.game->Resume();
   EXPECT_FALSE(Game::Stop);
   EXPECT_EQ(a.resumes + b.resumes, 2);
+}
+
+TEST(GameClock, ANewMatchNeverStartsPausedAndOpensOnce) {
+  engine::HeadlessApp app;
+  Game* first = &app.scene().CreateObject("Game").AddComponent<Game>();
+  first->Pause();  // as the settlement leaves it
+  engine::Destroy(first->gameObject());
+  app.Step();
+  EXPECT_FALSE(Game::Stop);
+  MatchFixture f;
+  f.game->Open(0, 0);
+  f.game->Open(0, 0);
+  EXPECT_EQ(f.game->allAIs.size(), 9u);
 }
 
 TEST(GameClock, DeathmatchClockCountsPlayedTimeOnly) {

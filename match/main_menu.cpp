@@ -66,6 +66,14 @@ void EnterMenu(Manager* manager, const engine::Ref<Notifier>& notifier) {
   }
 }
 
+// An opening animation: its object shows and plays "open" when it has an animator.
+void PlayOpening(const engine::Ref<engine::GameObject>& ref) {
+  engine::GameObject* go = ref.get();
+  if (!go) return;
+  go->SetActive(true);
+  if (auto* anim = go->GetComponent<engine::Animator>()) anim->Play("open");
+}
+
 // What a new visit of the menu clears of the last match's set-up; the shops' supplies, the
 // extraction preset and the layout keys are consumed or reset by their own readers.
 void RefreshConfiguration(configuration& c) {
@@ -116,17 +124,9 @@ void main::ApplyFrameRate(int cap) { engine::Time::SetTargetFrameRate(cap); }
 
 void main::RefreshFrameRate() { ApplyFrameRate(std::min(Prefs::GetInt(kFpsKey, kDefaultFps), kMaxFps)); }
 
-void main::PlayFirstOpening() {
-  SetActive(openingFirst, true);
-  if (engine::GameObject* go = openingFirst.get())
-    if (auto* anim = go->GetComponent<engine::Animator>()) anim->Play("open");
-}
+void main::PlayFirstOpening() { PlayOpening(openingFirst); }
 
-void main::PlaySecondOpening() {
-  SetActive(openingSecond, true);
-  if (engine::GameObject* go = openingSecond.get())
-    if (auto* anim = go->GetComponent<engine::Animator>()) anim->Play("open");
-}
+void main::PlaySecondOpening() { PlayOpening(openingSecond); }
 
 void main::AgreePrivacy() {
   if (stopping_) return;

@@ -96,7 +96,7 @@ class MatchFixture {
     return ai;
   }
 
-  std::vector<AI*> Soldiers() const { return app_scene_soldiers(); }
+  std::vector<AI*> Soldiers() { return app.scene().FindObjectsOfType<AI>(true); }
 
   int CountNamed(std::string_view name) {
     int n = 0;
@@ -106,8 +106,5 @@ class MatchFixture {
   }
 
  private:
-  std::vector<AI*> app_scene_soldiers() const {
-    return const_cast<engine::HeadlessApp&>(app).scene().FindObjectsOfType<AI>(true);
-  }
   int pointCount_ = 0;
 };

@@ -179,7 +179,9 @@ TEST_F(PlayerTest, DeathAchievements) {
     Kill(k.source);
     EXPECT_EQ(Hidden("67") - before67, k.hidden67);
     EXPECT_EQ(Hidden("68") - before68, k.hidden68);
-    if (k.hidden67) EXPECT_TRUE(log.Mentions("pufpuf"));
+    if (k.hidden67) {
+      EXPECT_TRUE(log.Mentions("pufpuf"));
+    }
     engine::Destroy(*rig.body);
     app.Step();
   }
@@ -521,7 +523,9 @@ TEST_F(OverTest, FallingPutsThePlayerBackAndTheSecondFallWhileEditingFlies) {
     FallOff();
     EXPECT_EQ(Hidden("77") - before, 2);
     EXPECT_EQ(messages->names.size(), k.flights);
-    if (k.flights) EXPECT_EQ(messages->names[0], "SwitchObserverMode");
+    if (k.flights) {
+      EXPECT_EQ(messages->names[0], "SwitchObserverMode");
+    }
     engine::Destroy(*rig.body);
     app.Step();
   }

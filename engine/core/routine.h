@@ -97,9 +97,28 @@ inline WaitAwaiter WaitRealtime(float seconds) { return {{WaitSpec::Kind::Realti
 inline WaitAwaiter NextFrame() { return {{WaitSpec::Kind::NextFrame, 0, {}}}; }
 inline WaitAwaiter EndOfFrame() { return {{WaitSpec::Kind::EndOfFrame, 0, {}}}; }
 inline WaitAwaiter WaitForFixedUpdate() { return {{WaitSpec::Kind::FixedUpdate, 0, {}}}; }
-inline WaitAwaiter WaitUntil(std::function<bool()> pred) { return {{WaitSpec::Kind::Until, 0, std::move(pred)}}; }
-inline WaitAwaiter WaitWhile(std::function<bool()> pred) {
-  return WaitUntil([p = std::move(pred)] { return !p(); });
+// GCC 12 destroys a temporary lambda of a co_await operand twice, so a temporary condition whose
+// captures have destructors (shared_ptr, string, function) would over-release them. Such a
+// condition is refused here; name it first and pass the name:
+//   auto answered = [reply] { return reply->has_value(); };
+//   co_await WaitUntil(answered);
+// The same holds for any capturing lambda written inside a co_await expression.
+template <class F>
+WaitAwaiter WaitUntil(F&& pred) {
+  if constexpr (!std::is_lvalue_reference_v<F>) {
+    static_assert(std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                  "name a condition whose captures have destructors before co_await WaitUntil(name)");
+  }
+  return {{WaitSpec::Kind::Until, 0, std::function<bool()>(pred)}};
+}
+template <class F>
+WaitAwaiter WaitWhile(F&& pred) {
+  if constexpr (!std::is_lvalue_reference_v<F>) {
+    static_assert(std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                  "name a condition whose captures have destructors before co_await WaitWhile(name)");
+  }
+  std::function<bool()> p(pred);
+  return {{WaitSpec::Kind::Until, 0, [p = std::move(p)] { return !p(); }}};
 }
 
 // co_await on an asynchronous operation (worker task, web request): shared_ptr<Op> where Op has

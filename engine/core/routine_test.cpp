@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/core/scheduler.h"
@@ -51,6 +52,16 @@ struct Runner : Component {
   }
   Routine AwaitOp(std::shared_ptr<Op> op) {
     got = co_await op;
+    finished = true;
+  }
+  // A wait on a condition, then a nested routine that waits itself: the shape of a login road.
+  Routine WaitThenNested(std::shared_ptr<std::optional<int>> answer) {
+    auto answered = [answer] { return answer->has_value(); };
+    co_await WaitUntil(answered);
+    got = **answer;
+    co_await Child();
+    co_await WaitUntil([this] { return steps >= 2; });
+    co_await Child();
     finished = true;
   }
   Routine Throws() {
@@ -142,6 +153,31 @@ TEST_F(RoutineFixture, NestedRoutinesRunInSequence) {
   Frames(1);
   EXPECT_EQ(r.steps, 4);
   EXPECT_TRUE(r.finished);
+}
+
+TEST_F(RoutineFixture, AConditionWaitThenANestedRoutineResumeInOrderAndDieWithTheirObject) {
+  auto answer = std::make_shared<std::optional<int>>();
+  auto& r = Make();
+  r.StartRoutine(r.WaitThenNested(answer));
+  Frames(2);
+  EXPECT_EQ(r.got, -1);
+  *answer = 7;
+  Frames(1);
+  EXPECT_EQ(r.got, 7);
+  EXPECT_EQ(r.steps, 1);
+  Frames(3);
+  EXPECT_EQ(r.steps, 4);
+  EXPECT_TRUE(r.finished);
+
+  // The same road with the object destroyed while the nested routine waits.
+  auto answer2 = std::make_shared<std::optional<int>>(3);
+  auto& r2 = Make();
+  r2.StartRoutine(r2.WaitThenNested(answer2));
+  Frames(1);
+  EXPECT_EQ(r2.steps, 1);
+  Destroy(r2.gameObject());
+  Frames(3);
+  EXPECT_EQ(Scheduler::routineCount(), 0u);
 }
 
 TEST_F(RoutineFixture, AwaitsAnOperationAndTakesItsResult) {

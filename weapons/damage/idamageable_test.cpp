@@ -69,7 +69,9 @@ TEST_F(ReceiverTest, WhichHitsCount) {
     root->TakeDamage(k.damage, nullptr, k.selfHit ? root : attacker, nullptr);
     EXPECT_FLOAT_EQ(root->health, k.healthAfter);
     EXPECT_EQ(owner.hits, k.hits);
-    if (k.hits) EXPECT_FLOAT_EQ(owner.lastRemaining, k.healthAfter) << "the owner is told what is left";
+    if (k.hits) {
+      EXPECT_FLOAT_EQ(owner.lastRemaining, k.healthAfter) << "the owner is told what is left";
+    }
   }
 }
 
