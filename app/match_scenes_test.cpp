@@ -7,7 +7,11 @@
 #include "economy/log_capture.h"
 #include "engine/core/scene_manager.h"
 #include "engine/nav/nav.h"
+#include "engine/platform/prefs.h"
+#include "app/menu_scene.h"
+#include "economy/level_system.h"
 #include "match/configuration.h"
+#include "match/settlement.h"
 #include "engine/testing/headless_app.h"
 #include "match/camp_select.h"
 #include "match/game.h"
@@ -126,6 +130,22 @@ TEST(MatchScenes, BuiltMapStartsItsPartsInOrderAndOpensAfterThePlayMode) {
   EXPECT_TRUE(NavMesh::SamplePosition({0, 1, 0}, hit, 2, NavMesh::AllAreas));  // baked before Open
   EXPECT_EQ(app.scene().FindObjectsOfType<AI>().size(), 9u);
   EXPECT_EQ(CountPlayers(app.scene()), 1);
+}
+
+TEST(MatchScenes, TheMenuAppliesTheLastSettlementsExperienceOnce) {
+  HeadlessApp app;
+  RegisterScenes();
+  PendingReward reward;
+  reward.exp = 120;
+  ASSERT_TRUE(pending_reward::Store(reward).ok);
+  ASSERT_TRUE(SceneManager::LoadScene(kMenuSceneName));
+  app.Step(3);
+  ASSERT_NE(LevelSystem::Instance, nullptr);
+  EXPECT_FLOAT_EQ(LevelSystem::Instance->currentExp, 120);
+  EXPECT_FALSE(engine::Prefs::HasKey(pending_reward::kRecordKey));
+  ASSERT_TRUE(SceneManager::LoadScene(kMenuSceneName));
+  app.Step(3);
+  EXPECT_FLOAT_EQ(LevelSystem::Instance->currentExp, 120);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "match/configuration.h"
 #include "match/loading.h"
 #include "match/main_menu.h"
+#include "match/settlement.h"
 #include "online/internal_testing.h"
 #include "persistence/permission_manager.h"
 #include "persistence/platform/example.h"
@@ -456,6 +457,11 @@ void BuildMessages(main& menu, Scene& scene, Transform& overlay) {
   });
   menu.upgradeUI = upgrade;
   menu.upgradeText = upgradeText;
+  // The last match's pending reward is applied on this start; a level-up shows this panel.
+  AddWired<settlement>(scene.CreateObject("settlement"), [&](settlement& s) {
+    s.upgradeUI = upgrade;
+    s.upgradeText = upgradeText;
+  });
 
   Image& box = UiFactory::CreatePanel(overlay, "MessageBox");
   UiFactory::Place(box.gameObject(), {0, 0}, {1100, 220});

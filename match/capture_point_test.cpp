@@ -69,8 +69,9 @@ TEST(CapturePoint, ProgressFollowsTheSidesInside) {
     EXPECT_EQ(z.point->owner, c.owner);
     const bool captured = c.owner != Team::None;
     EXPECT_EQ(z.hud->capturePointTipText->text().find("占领了") != std::string::npos, captured);
-    if (c.owner == Team::Blue)
+    if (c.owner == Team::Blue) {
       EXPECT_EQ(z.hud->capturePointTipText->text(), "<color=#2c8de0>蓝队</color>占领了<color=#FFFFFF>A点</color>");
+    }
   }
 }
 

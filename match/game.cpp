@@ -352,6 +352,58 @@ void Game::UpdateAIsInBatches() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Soldier weapons: one choice and one placement for both forms.
+
+const std::vector<engine::Prefab>& Game::AiWeaponList(const std::vector<engine::Prefab>* spawnPointWeapons) const {
+  if (gameMode == GameMode::DMZ) {
+    if (spawnPointWeapons && !spawnPointWeapons->empty()) return *spawnPointWeapons;
+    if (!dmzAiWeapons.empty()) return dmzAiWeapons;
+  }
+  if (gameMode == GameMode::Roguelike) return aiWeaponsNew;
+  if (gameMode == GameMode::Biohazard) return nanoAiWeapons;
+  return knife ? aKnifeWeapons : aiWeapons;
+}
+
+MatchAiWeapon* Game::PlaceAiWeapon(GameObject* hand, const MatchAI& ai,
+                                   const std::vector<engine::Prefab>* spawnPointWeapons) {
+  const std::vector<engine::Prefab>& list = AiWeaponList(spawnPointWeapons);
+  if (!hand || list.empty()) {
+    engine::Log::Warning(hand ? "没有士兵武器模板" : "士兵没有持枪的手");
+    return nullptr;
+  }
+  const engine::Prefab& prefab = list[engine::Random::Range(0, static_cast<int>(list.size()))];
+  if (!prefab) {
+    engine::Log::Warning("没有士兵武器模板");
+    return nullptr;
+  }
+  engine::Transform& h = hand->transform();
+  GameObject& go = engine::Instantiate(prefab, h.position(), h.rotation(), &h);
+  auto* weapon = go.GetComponent<MatchAiWeapon>();
+  if (!weapon) {
+    engine::Log::Warning("士兵武器模板缺少AiWeapon");
+    engine::Destroy(go);
+    return nullptr;
+  }
+  engine::Transform& t = go.transform();
+  if (ai.isNewRole) {
+    t.SetLocalPosition(weapon->positionNew);
+    t.SetLocalScale(engine::Vector3(weapon->scaleNew));
+    t.SetLocalEulerAngles(weapon->rotationNew);
+  } else {
+    t.SetLocalPosition(weapon->position);
+    t.SetLocalEulerAngles(weapon->rotation);
+  }
+  return weapon;
+}
+
+MatchAiWeapon* Game::GetAiWeapons(GameObject* hand, const MatchAI& ai) { return PlaceAiWeapon(hand, ai, nullptr); }
+
+MatchAiWeapon* Game::GetDmzAiWeapons(GameObject* hand, const MatchAI& ai,
+                                     const std::vector<engine::Prefab>* spawnPointWeapons) {
+  return PlaceAiWeapon(hand, ai, spawnPointWeapons);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Respawn
 
 Ref<GameObject> Game::PointNearHeldZone(Team team) {

@@ -99,6 +99,9 @@ class Game : public engine::Component {
 
   engine::Ref<AdvancedNavMeshLinkGenerator> advancedNavMeshLinkGenerator;
   engine::Prefab aiPrefab;    // the team-mode soldier template
+  // Soldier weapon templates (each carries a MatchAiWeapon): the usual ones, knife-only matches,
+  // the roguelike, the infection mode and the extraction mode.
+  std::vector<engine::Prefab> aiWeapons, aKnifeWeapons, aiWeaponsNew, nanoAiWeapons, dmzAiWeapons;
   engine::Prefab arrowPrefab; // may be empty
   engine::Prefab stunnedCirclingStarsFx, bioDeathFx, upgradeFx;  // may be empty
   engine::Ref<engine::GameObject> _rain, _snow, _dustStorm, light;
@@ -149,6 +152,13 @@ class Game : public engine::Component {
   void RemoveDmzAI(MatchAI& ai);
   void UpdateAIsInBatches();
 
+  // ---- soldier weapons: a random template of the mode's list put in the hand; none (and a
+  // warning) without a hand or a template
+  MatchAiWeapon* GetAiWeapons(engine::GameObject* hand, const MatchAI& ai);
+  // The extraction form: the spawn point's own list first, then the driver's extraction list.
+  MatchAiWeapon* GetDmzAiWeapons(engine::GameObject* hand, const MatchAI& ai,
+                                 const std::vector<engine::Prefab>* spawnPointWeapons);
+
   // ---- respawn
   engine::Ref<engine::GameObject> GetRespawnPoint(int team);
   void RespawnCount(int team);
@@ -191,6 +201,9 @@ class Game : public engine::Component {
 
  private:
   void LoadSpawnPoints();
+  const std::vector<engine::Prefab>& AiWeaponList(const std::vector<engine::Prefab>* spawnPointWeapons) const;
+  MatchAiWeapon* PlaceAiWeapon(engine::GameObject* hand, const MatchAI& ai,
+                               const std::vector<engine::Prefab>* spawnPointWeapons);
   void PlacePlayer();
   void InitTeamEnemies(Team team, int count, Team listTeam);
   void ShowHud();

@@ -134,16 +134,18 @@ TEST(GameTicking, BatchesTickHalfTheBudgetFromAWrappingIndex) {
     EXPECT_EQ(ticked, c.perFrame);
     f.game->UpdateAIsInBatches();
     f.game->UpdateAIsInBatches();
-    if (c.aiPerFrame == 40 && c.soldiers == 45 && c.inactive == 0)
+    if (c.aiPerFrame == 40 && c.soldiers == 45 && c.inactive == 0) {
       for (int i = 0; i < 45; ++i) EXPECT_EQ(ais[i]->ticks, i < 15 ? 2 : 1) << i;
+    }
     if (c.inactive > 0) {
       for (int i = c.soldiers - c.inactive; i < c.soldiers; ++i) EXPECT_EQ(ais[i]->ticks, 0);
       int total = 0;
       for (auto* ai : ais) total += ai->ticks;
       EXPECT_EQ(total, 55);  // 60 turns, 5 of them the inactive ones'
     }
-    if (c.soldiers == 7)
+    if (c.soldiers == 7) {
       for (auto* ai : ais) EXPECT_EQ(ai->ticks, 3);
+    }
   }
 }
 
@@ -159,8 +161,9 @@ TEST(GameTicking, ASoldierLeavingDuringATickSkipsNobody) {
     f.game->UpdateAIsInBatches();
     f.game->UpdateAIsInBatches();
     // 8 turns over the 5 (or, for the self-remover, 6 then 5) left: everyone else got a turn.
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
       if (ais[i] != gone) EXPECT_GE(ais[i]->ticks, 1) << i;
+    }
     EXPECT_EQ(f.game->allAIs.size(), 5u);
   }
 }
@@ -182,6 +185,66 @@ TEST(GameTicking, DestroyedSoldiersUseTheirTurnAndTheExtractionListHasItsOwnInde
   f.game->UpdateAIsInBatches();
   EXPECT_EQ(f.game->allAIs.size(), 2u);
   EXPECT_EQ(d.ticks, 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Soldier weapons
+
+namespace {
+engine::Prefab WeaponTemplate(const char* name) {
+  return [name](engine::Scene& scene, engine::Transform* parent) -> engine::GameObject& {
+    engine::GameObject& go = scene.CreateObject(name, parent);
+    auto& w = go.AddComponent<AiWeapon>();
+    w.position = {0.1f, 0.2f, 0.3f};
+    w.positionNew = {1, 2, 3};
+    w.scaleNew = 0.5f;
+    w.rotationNew = {0, 90, 0};
+    return go;
+  };
+}
+}  // namespace
+
+TEST(GameSoldierWeapons, TheModeChoosesTheListAndTheRigThePlacement) {
+  struct Case {
+    Mode mode;
+    bool knife, spawnList;
+    const char* expected;
+  } cases[] = {
+      {Mode::Td, false, false, "usual"},      {Mode::Td, true, false, "knife"},
+      {Mode::Roguelike, false, false, "new"}, {Mode::Biohazard, false, false, "nano"},
+      {Mode::DMZ, false, false, "dmz"},       {Mode::DMZ, false, true, "spawn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    MatchFixture f(c.mode);
+    f.game->knife = c.knife;
+    f.game->aiWeapons = {WeaponTemplate("usual")};
+    f.game->aKnifeWeapons = {WeaponTemplate("knife")};
+    f.game->aiWeaponsNew = {WeaponTemplate("new")};
+    f.game->nanoAiWeapons = {WeaponTemplate("nano")};
+    f.game->dmzAiWeapons = {WeaponTemplate("dmz")};
+    const std::vector<engine::Prefab> spawn = {WeaponTemplate("spawn")};
+    engine::GameObject& hand = f.app.scene().CreateObject("Hand");
+    hand.transform().SetPosition({5, 1, 0});
+    CountingAI& ai = f.AddCountingAI();
+    MatchAiWeapon* w = f.game->GetDmzAiWeapons(&hand, ai, c.spawnList ? &spawn : nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->gameObject().name(), c.expected);
+    EXPECT_EQ(w->transform().parent(), &hand.transform());
+    EXPECT_NEAR(w->transform().localPosition().y, 0.2f, 1e-5f);
+  }
+  MatchFixture f;
+  CountingAI& ai = f.AddCountingAI();
+  ai.isNewRole = true;
+  engine::GameObject& hand = f.app.scene().CreateObject("Hand");
+  EXPECT_EQ(f.game->GetAiWeapons(&hand, ai), nullptr);  // no template
+  f.game->aiWeapons = {WeaponTemplate("usual")};
+  EXPECT_EQ(f.game->GetAiWeapons(nullptr, ai), nullptr);  // no hand
+  MatchAiWeapon* w = f.game->GetAiWeapons(&hand, ai);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NEAR(w->transform().localPosition().z, 3, 1e-5f);
+  EXPECT_NEAR(w->transform().localScale().x, 0.5f, 1e-5f);
+  EXPECT_NEAR(w->transform().localEulerAngles().y, 90, 1e-3f);
 }
 
 // ---------------------------------------------------------------------------------------------

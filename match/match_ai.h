@@ -1,11 +1,13 @@
 // A soldier as the match driver sees it: the batch tick, pause and resume, and the set-up fields
-// the driver writes when it creates one. ai/soldier's `AI` derives from it, so that the driver
-// ticks soldiers without depending on the soldier's room.
+// the driver writes when it creates one; and the placement of a soldier weapon template. ai/soldier's
+// `AI` and `AiWeapon` derive from them, so that the driver ticks and arms soldiers without
+// depending on the soldier's room.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/core/object.h"
 
 class IDamageable;
@@ -14,6 +16,17 @@ class IDamageable;
 // Entries are weak; a destroyed fighter reads as empty and is skipped.
 using DamageableList = std::vector<engine::Ref<IDamageable>>;
 using DamageableListPtr = std::shared_ptr<DamageableList>;
+
+// What the driver reads of a soldier weapon template when it puts one in a hand: its placement.
+// ai/soldier's `AiWeapon` derives from it.
+class MatchAiWeapon : public engine::Component {
+ public:
+  engine::Vector3 position{0, 0, 0};
+  engine::Vector3 rotation{0, 0, 0};  // local Euler degrees
+  engine::Vector3 positionNew{0, 0, 0};  // the alternative rig's placement
+  float scaleNew = 1;
+  engine::Vector3 rotationNew{0, 0, 0};
+};
 
 class MatchAI : public engine::Component {
  public:

@@ -52,15 +52,9 @@ class AI : public MatchAI, public IDamageOwner {
   engine::Color bodyColor_{0, 0, 0, 0};
 };
 
-// The component a soldier weapon template carries, with its placement in the hand.
-class AiWeapon : public engine::Component {
- public:
-  engine::Vector3 position{0, 0, 0};
-  engine::Vector3 rotation{0, 0, 0};  // Euler degrees
-  engine::Vector3 positionNew{0, 0, 0};
-  float scaleNew = 1;
-  engine::Vector3 rotationNew{0, 0, 0};
-};
+// The component a soldier weapon template carries (its placement in the hand is the driver's
+// part); firing comes with the soldier weapon's own issue.
+class AiWeapon : public MatchAiWeapon {};
 
 // Links between separate parts of a built map's navigation mesh; none are made yet.
 class AdvancedNavMeshLinkGenerator : public engine::Component {
