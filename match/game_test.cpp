@@ -162,7 +162,9 @@ TEST(GameTicking, ASoldierLeavingDuringATickSkipsNobody) {
     f.game->UpdateAIsInBatches();
     // 8 turns over the 5 (or, for the self-remover, 6 then 5) left: everyone else got a turn.
     for (int i = 0; i < 6; ++i) {
-      if (ais[i] != gone) EXPECT_GE(ais[i]->ticks, 1) << i;
+      if (ais[i] != gone) {
+        EXPECT_GE(ais[i]->ticks, 1) << i;
+      }
     }
     EXPECT_EQ(f.game->allAIs.size(), 5u);
   }

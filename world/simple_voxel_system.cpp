@@ -8,6 +8,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
@@ -309,7 +310,8 @@ void SimpleVoxelSystem::StartMap() {
 void SimpleVoxelSystem::RunStartRoad(bool isPlayer, bool fileExists, const std::string& mapName) {
   auto* ui = voxelUI.get();
   if (isPlayer && fileExists) {
-    LoadMap(mapName, [this](bool) {
+    LoadMap(mapName, [this](bool loaded) {
+      if (!loaded) return OnStartMapFailed();
       if (auto* u = voxelUI.get())
         if (auto* button = u->switchModeButton.get()) button->SetActive(false);
       SwitchEditorMode(false);
@@ -328,11 +330,25 @@ void SimpleVoxelSystem::RunStartRoad(bool isPlayer, bool fileExists, const std::
     }
     return;
   }
-  LoadMap(mapName, [this](bool) {
+  LoadMap(mapName, [this](bool loaded) {
+    if (!loaded) return OnStartMapFailed();
     if (auto* u = voxelUI.get())
       if (auto* button = u->switchModeButton.get()) button->SetActive(true);
     SwitchEditorMode(true);
   });
+}
+
+// A map that cannot be read starts nothing: no mode switch, no match, nothing saved; the player
+// is told and taken back to the menu.
+void SimpleVoxelSystem::OnStartMapFailed() {
+  engine::Log::Error("地图加载失败，返回大厅");
+  if (auto* hud = UiControl::Instance) hud->ShowTip(kMapLoadFailedTip);
+  Invoke(&SimpleVoxelSystem::ReturnToMenu, kReturnAfterFailedLoadSeconds);
+}
+
+void SimpleVoxelSystem::ReturnToMenu() {
+  if (auto* hud = UiControl::Instance) hud->ReturnLobby();
+  else engine::SceneManager::LoadScene(UiControl::kMenuScene);
 }
 
 void SimpleVoxelSystem::OnGroundComplete(bool isPlayer) {

@@ -43,6 +43,8 @@ class SimpleVoxelSystem : public engine::Component {
 
   static inline SimpleVoxelSystem* Instance = nullptr;
   static constexpr float REBUILD_DELAY = 0.1f;
+  static constexpr const char* kMapLoadFailedTip = "地图加载失败";
+  static constexpr float kReturnAfterFailedLoadSeconds = 3;
 
   // ---- fields, in the world's declaration order (editor previews, undo and sounds belong to
   // their own issues)
@@ -158,6 +160,8 @@ class SimpleVoxelSystem : public engine::Component {
   void RebuildIfPresent(const engine::Vector3Int& chunkCoord);
   void RunStartRoad(bool isPlayer, bool fileExists, const std::string& mapName);
   void OnGroundComplete(bool isPlayer);
+  void OnStartMapFailed();
+  void ReturnToMenu();
   void SwitchEditorMode(bool createMode);
   engine::Routine ReadMapBody(std::vector<uint8_t> body, voxel::MapLayout layout, LoadCallback onComplete);
   void ApplyEnvironment(const voxel::MapEnvironment& env);

@@ -2,6 +2,8 @@
 // the create/play switch, in a headless scene.
 #include "world/simple_voxel_system.h"
 
+#include "engine/core/scene_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -322,6 +324,34 @@ TEST_P(ExistingMapRoad, LoadsThenSwitchesToTheModeOfTheRoadWithoutSaving) {
 
 INSTANTIATE_TEST_SUITE_P(PlayAndEdit, ExistingMapRoad,
                          ::testing::Values(ExistingMapCase{true, false, false}, ExistingMapCase{false, true, true}));
+
+class DamagedMapRoad : public StartRoad, public ::testing::WithParamInterface<bool> {};
+
+// Played or edited, a map file that cannot be read starts nothing, saves nothing, tells the
+// player and goes back to the menu 3 s later.
+TEST_P(DamagedMapRoad, StartsNothingAndReturnsToTheMenu) {
+  const bool isPlayer = GetParam();
+  WriteMapFile("坏地图");
+  const auto path = *MapDataSaver::GetMapFilePath("坏地图");
+  std::vector<uint8_t> bytes = engine::Files::ReadAllBytes(path).value_or({});
+  bytes.resize(10);  // the count and part of the first voxel record
+  ASSERT_TRUE(engine::Files::WriteFileAtomic(path, bytes));
+  AddMatchScene("坏地图", isPlayer);
+  auto returned = std::make_shared<bool>(false);
+  engine::SceneManager::Register(UiControl::kMenuScene, 0, [returned](engine::Scene&) { *returned = true; });
+  world->StartMap();
+  app.StepSeconds(1);
+  EXPECT_EQ(world->GetVoxelCount(), 0);
+  EXPECT_EQ(modeSwitches, 0);
+  EXPECT_EQ(game->initPlayerCount(), 0);
+  EXPECT_EQ(hud->currentTip(), SimpleVoxelSystem::kMapLoadFailedTip);
+  EXPECT_FALSE(*returned);
+  app.StepSeconds(2.5f);
+  EXPECT_TRUE(*returned);
+  EXPECT_EQ(engine::Files::ReadAllBytes(path).value_or({}), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayAndEdit, DamagedMapRoad, ::testing::Bool());
 
 TEST_F(VoxelWorld, LeavingCreateModeMarksChunksStaticAndClearsTheLineTool) {
   world->CreateVoxel({0, 0, 0}, kStone);
