@@ -42,7 +42,8 @@ engine::Color AI::teamColor() const {
 }
 
 namespace {
-const engine::Vector3 kBodySize{0.7f, 1.8f, 0.5f};
+constexpr float kBodyRadius = 0.35f;
+constexpr float kBodyHeight = 1.8f;
 }
 
 // The lit shader colours by vertex: the body is rebuilt in its side's colour when that changes.
@@ -51,7 +52,7 @@ void AI::ShowBody(bool shown) {
     b->SetActive(shown);
     const engine::Color c = teamColor();
     if (auto* f = b->GetComponent<engine::MeshFilter>(); f && (!f->sharedMesh || !(bodyColor_ == c))) {
-      f->sharedMesh = engine::Mesh::CreateBox(kBodySize, c);
+      f->sharedMesh = engine::Mesh::CreateCapsule(kBodyRadius, kBodyHeight, c);
       bodyColor_ = c;
     }
   }

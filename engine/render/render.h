@@ -332,6 +332,8 @@ class Mesh {
 
   // A box centred on the origin with one colour per vertex.
   static std::shared_ptr<Mesh> CreateBox(Vector3 size, Color color = Color::white());
+  // An upright capsule centred on the origin: `height` from end to end, `segments` around.
+  static std::shared_ptr<Mesh> CreateCapsule(float radius, float height, Color color = Color::white(), int segments = 16);
   // A flat square on the XZ plane facing +Y.
   static std::shared_ptr<Mesh> CreatePlane(float size, Color color = Color::white());
 

@@ -186,6 +186,27 @@ TEST(MeshTest, BoxFacesPointOutwardAndRecalculatedNormalsAgree) {
   }
 }
 
+TEST(MeshTest, CapsuleSpansItsHeightAndIsWoundOutwardLikeTheBox) {
+  auto capsule = Mesh::CreateCapsule(0.4f, 1.8f, Color::blue(), 12);
+  ASSERT_TRUE(capsule->IsValid());
+  EXPECT_NEAR(capsule->bounds().extents.y, 0.9f, 1e-5f);
+  EXPECT_NEAR(capsule->bounds().extents.x, 0.4f, 1e-5f);
+  const auto& v = capsule->vertices();
+  const auto& n = capsule->normals();
+  const auto& t = capsule->GetTriangles(0);
+  int faces = 0;
+  for (size_t i = 0; i < t.size(); i += 3) {
+    Vector3 face = glm::cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]);
+    if (glm::length(face) < 1e-6f) continue;  // the pole rows meet in a point
+    ++faces;
+    EXPECT_GT(glm::dot(face, n[t[i]] + n[t[i + 1]] + n[t[i + 2]]), 0) << i;
+  }
+  EXPECT_GT(faces, 12 * 4);
+  // Shorter than its diameter it is a sphere, never inside out.
+  auto ball = Mesh::CreateCapsule(0.5f, 0.2f);
+  EXPECT_NEAR(ball->bounds().extents.y, 0.5f, 1e-5f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pictures
 

@@ -408,6 +408,46 @@ std::shared_ptr<Mesh> Mesh::CreateBox(Vector3 size, Color color) {
   return m;
 }
 
+std::shared_ptr<Mesh> Mesh::CreateCapsule(float radius, float height, Color color, int segments) {
+  auto m = std::make_shared<Mesh>();
+  m->name = "Capsule";
+  segments = std::max(segments, 3);
+  const int rings = std::max(segments / 4, 2);  // per hemisphere
+  const float halfCylinder = std::max(0.0f, height * 0.5f - radius);
+  std::vector<Vector3> v, n;
+  std::vector<Vector2> uv;
+  // Bottom hemisphere, then the top one; the two equator rings bound the cylinder.
+  for (int hemi = 0; hemi < 2; ++hemi) {
+    for (int r = 0; r <= rings; ++r) {
+      const float phi = (hemi == 0 ? -1.0f + static_cast<float>(r) / rings : static_cast<float>(r) / rings) * Mathf::PI * 0.5f;
+      const float y = (hemi == 0 ? -halfCylinder : halfCylinder);
+      for (int k = 0; k <= segments; ++k) {
+        const float theta = 2 * Mathf::PI * static_cast<float>(k) / segments;
+        const Vector3 dir{std::cos(phi) * std::cos(theta), std::sin(phi), std::cos(phi) * std::sin(theta)};
+        v.push_back(dir * radius + Vector3(0, y, 0));
+        n.push_back(dir);
+        uv.emplace_back(static_cast<float>(k) / segments, (v.back().y + height * 0.5f) / std::max(height, 1e-6f));
+      }
+    }
+  }
+  std::vector<uint32_t> tris;
+  const int ringCount = 2 * (rings + 1);
+  const auto at = [&](int ring, int k) { return static_cast<uint32_t>(ring * (segments + 1) + k); };
+  for (int ring = 0; ring + 1 < ringCount; ++ring) {
+    for (int k = 0; k < segments; ++k) {
+      const uint32_t a = at(ring, k), b = at(ring, k + 1), c = at(ring + 1, k + 1), d = at(ring + 1, k);
+      tris.insert(tris.end(), {a, c, b, a, d, c});  // wound like the box faces: outward
+    }
+  }
+  const size_t count = v.size();
+  m->SetVertices(std::move(v));
+  m->SetNormals(std::move(n));
+  m->SetUVs(std::move(uv));
+  m->SetColors(std::vector<Color>(count, color));
+  m->SetTriangles(std::span<const uint32_t>(tris), 0);
+  return m;
+}
+
 std::shared_ptr<Mesh> Mesh::CreatePlane(float size, Color color) {
   auto m = std::make_shared<Mesh>();
   m->name = "Plane";
