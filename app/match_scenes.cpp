@@ -24,6 +24,7 @@
 #include "mapeditor/custom_prefab_destroyer.h"
 #include "mapeditor/custom_prefab_system.h"
 #include "mapeditor/simple_voxel_ui.h"
+#include "player/fp_controller.h"
 #include "player/player.h"
 #include "player/player_builder.h"
 #include "ui/kill_feed_manager.h"
@@ -254,6 +255,16 @@ void BuildModeHud(Scene& scene, Transform& hud) {
   model.killTargetText = Label(dm.transform(), "killTargetText", "3:00", {260, -5}, {160, 60}, 44);
   model.DMUI = dm;
   dm.SetActive(false);
+
+  // The sky view's button after a death in the capture-point mode.
+  Button& revive = UiFactory::CreateButton(hud, "RandomResurrection", "随机复活");
+  UiFactory::Place(revive.gameObject(), {0, 140}, {320, 90}, {0.5f, 0});
+  revive.onClick.AddListener(model, [&model] { model.RandomResurrection(); });
+  model.resurrectionButton = revive.gameObject();
+  model.randomResurrection = [] {
+    if (Game* game = Game::Instance) game->RandomResurrection();
+  };
+  revive.gameObject().SetActive(false);
   go.SetActive(true);
 }
 
@@ -320,16 +331,21 @@ void BuildHud(Scene& scene, Game::GameMode mode) {
   icons.AddComponent<CapturePointUIManager>().iconParent = icons;
 }
 
-void BuildServices(Scene& scene) {
+void BuildServices(Scene& scene, Game& game) {
   auto& services = scene.CreateObject("MatchServices");
   services.AddComponent<ExperienceManager>();
   if (!CoinManager::Instance) services.AddComponent<CoinManager>();
   if (!DiamondManager::Instance) services.AddComponent<DiamondManager>();
   services.AddComponent<GameVoice>();
+  // The match seen from above: before the player is placed, and as the sky view after a death
+  // (drawn after the player's own camera, which stays on).
   auto& overview = scene.CreateObject("OverviewCamera");
-  overview.AddComponent<Camera>().fieldOfView = 60;
+  Camera& camera = overview.AddComponent<Camera>();
+  camera.fieldOfView = 60;
+  camera.depth = 1;
   overview.transform().SetPosition({0, 30, -34});
   overview.transform().SetEulerAngles({40, 0, 0});
+  game.skyCamera = overview;
   services.AddComponent<MatchWiring>().overviewCamera = overview;
   services.AddComponent<MatchDebugWindow>();
 }
@@ -373,7 +389,7 @@ void BuildMatchScene(Scene& scene, Game::GameMode mode) {
   PlayerRig rig = CreatePlayer(scene, {-kStartLine, 1.05f, 0}, 90);
   game.playerObject = *rig.body;
   rig.body->SetActive(false);  // placed and activated when the match opens
-  BuildServices(scene);
+  BuildServices(scene, game);
   BuildHud(scene, mode);
   if (mode == Game::GameMode::Dm) scene.CreateObject("AutoStart").AddComponent<AutoStart>();
   Log::Info(Format("对局场景: 模式 {0}", GameModeName(mode)));
@@ -410,9 +426,10 @@ void BuildBuiltMap(Scene& scene) {
   gameObject.SetActive(true);
   Player::ClearScores();
   PlayerRig rig = CreatePlayer(scene, {0, 2, 0}, 0);
+  rig.controller->enableObserverMode = true;  // the editor's flight
   game.playerObject = *rig.body;
   rig.body->SetActive(false);
-  BuildServices(scene);
+  BuildServices(scene, game);
   if (GameObject* overview = scene.FindObject("OverviewCamera")) overview->SetTag("MainCamera");  // the world's view
   BuildHud(scene, Game::GameMode::Td);
 
@@ -426,6 +443,7 @@ void BuildBuiltMap(Scene& scene) {
   auto& editor = editorObject.AddComponent<SimpleVoxelUI>();
   editor.modeDropdown = editorObject.AddComponent<DropdownControl>();
   editor.customPrefabSystem = props;
+  ConnectEditorFlight(editor);
   world.voxelUI = editor;
   world.customPrefabSystem = props;
   auto& start = scene.CreateObject("BuiltMapStart").AddComponent<BuiltMapStart>();

@@ -15,8 +15,12 @@
 #include "engine/testing/headless_app.h"
 #include "match/camp_select.h"
 #include "match/game.h"
+#include "mapeditor/simple_voxel_ui.h"
+#include "player/fp_input.h"
 #include "player/player.h"
+#include "engine/ui/widgets.h"
 #include "ui/model_ui.h"
+#include "ui/occupation_point_manager.h"
 #include "ui/ui_control.h"
 
 namespace app {
@@ -81,6 +85,41 @@ TEST(MatchScenes, TeamSceneWaitsForASideAndResurrectsThePlayerThere) {
   EXPECT_GT(player->transform().position().x, 10);
 }
 
+TEST(MatchScenes, CapturePointDeathShowsTheSkyViewAndItsButtonRevivesAtTheSide) {
+  HeadlessApp app;
+  RegisterScenes();
+  ASSERT_TRUE(SceneManager::LoadScene(kCapturePointSceneName));
+  app.Step();
+  campSelect::Instance->SelectBlue();
+  app.StepSeconds(1.8);
+  Game* game = Game::Instance;
+  ASSERT_TRUE(game && game->isOpen());
+  Player* player = Player::instance;
+  ASSERT_NE(player, nullptr);
+  ModelUi* hud = ModelUi::instance;
+  GameObject* sky = game->skyCamera.get();
+  GameObject* button = hud->resurrectionButton.get();
+  ASSERT_TRUE(sky && button);
+  EXPECT_FALSE(sky->activeSelf());
+  EXPECT_FALSE(button->activeSelf());
+  IDamageable* d = player->damageable.get();
+  d->TakeDamage(1000, nullptr, nullptr, nullptr);
+  app.StepSeconds(5);
+  ASSERT_TRUE(player->over);  // no revive on a timer here
+  EXPECT_TRUE(sky->activeSelf());
+  EXPECT_TRUE(button->activeInHierarchy());
+  EXPECT_TRUE(hud->occupationPointManager->shown());
+  player->transform().SetPosition({0, 1, 0});
+  button->GetComponent<Button>()->onClick.Invoke();
+  app.Step();
+  EXPECT_FALSE(player->over);
+  EXPECT_EQ(d->health, d->maxHealth);
+  EXPECT_LT(player->transform().position().x, -10);  // the blue start line: no zone held
+  EXPECT_FALSE(sky->activeSelf());
+  EXPECT_FALSE(button->activeSelf());
+  EXPECT_FALSE(hud->occupationPointManager->shown());
+}
+
 TEST(MatchScenes, LoadingAnotherSceneReplacesTheSpawnListsAndTheDriver) {
   HeadlessApp app;
   RegisterScenes();
@@ -130,6 +169,11 @@ TEST(MatchScenes, BuiltMapStartsItsPartsInOrderAndOpensAfterThePlayMode) {
   EXPECT_TRUE(NavMesh::SamplePosition({0, 1, 0}, hit, 2, NavMesh::AllAreas));  // baked before Open
   EXPECT_EQ(app.scene().FindObjectsOfType<AI>().size(), 9u);
   EXPECT_EQ(CountPlayers(app.scene()), 1);
+  ASSERT_NE(SimpleVoxelUI::Instance, nullptr);
+  SimpleVoxelUI::Instance->SwitchObserverMode(nullptr);  // the editor's flight reaches the player
+  EXPECT_TRUE(FP_Input::isObserverMode);
+  SimpleVoxelUI::Instance->SwitchObserverMode(nullptr);
+  EXPECT_FALSE(FP_Input::isObserverMode);
 }
 
 TEST(MatchScenes, TheMenuAppliesTheLastSettlementsExperienceOnce) {

@@ -11,6 +11,7 @@
 
 #include "ai/zombies/zombie_props.h"
 #include "economy/achievement_manager.h"
+#include "economy/achievement_notifier_ui.h"
 #include "economy/coin_manager.h"
 #include "economy/level_system.h"
 #include "economy/lottery.h"
@@ -491,6 +492,19 @@ void BuildMessages(main& menu, Scene& scene, Transform& overlay) {
   l.loadingPanel = loading.gameObject();
   l.bar = bar;
   l.label = loadingText;
+
+  // The unlock popup: a strip at the top that shows for a few seconds.
+  auto& notifierObject = scene.CreateObject("AchievementNotifier");
+  Image& strip = UiFactory::CreatePanel(overlay, "AchievementPanel", {0.1f, 0.1f, 0.12f, 0.9f});
+  UiFactory::Place(strip.gameObject(), {0, -120}, {760, 130}, {0.5f, 1});
+  Text& stripTitle = Label(strip.transform(), "Title", "", 36, {0, 25}, {720, 50});
+  Text& stripDesc = Label(strip.transform(), "Description", "", 28, {0, -30}, {720, 44});
+  AchievementNotifierUI& notifier = AddWired<AchievementNotifierUI>(notifierObject, [&](AchievementNotifierUI& n) {
+    n.notificationPanel = strip.gameObject();
+    n.achievementTitle = stripTitle;
+    n.achievementDesc = stripDesc;
+  });
+  menu.notifier = notifier;
 
   Image& blocker = UiFactory::CreateImage(overlay, "InputBlocker", kClear);
   blocker.GetComponent<RectTransform>()->Stretch();

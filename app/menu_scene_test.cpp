@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "economy/achievement_manager.h"
+
 #include "engine/core/scene_manager.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/headless_app.h"
@@ -78,6 +80,25 @@ TEST_F(MenuSceneTest, FreshStoreShowsThePrivacyPanelThenTheLoginThenTheModes) {
   Press("ModePanel/Box/TeamButton");
   EXPECT_TRUE(Find("DifficultyPanel").activeSelf());
   EXPECT_EQ(LabelOf("DifficultyPanel/Box/Difficulty0"), "简单");
+}
+
+TEST_F(MenuSceneTest, AnUnlockInTheMenuShowsThePopupForItsTime) {
+  Open();
+  GameObject& panel = Find("AchievementPanel");
+  EXPECT_FALSE(panel.activeSelf());
+  auto* manager = AchievementManager::Instance;
+  ASSERT_NE(manager, nullptr);
+  Achievement first;
+  first.id = "1";
+  first.title = "初出茅庐";
+  first.description = "完成第一场对局";
+  manager->achievements.push_back(first);
+  manager->UnlockAchievement(manager->achievements.back());
+  app.StepSeconds(0.5f);
+  EXPECT_TRUE(panel.activeSelf());
+  EXPECT_EQ(Find("AchievementPanel/Title").GetComponent<Text>()->text(), "初出茅庐");
+  app.StepSeconds(6);
+  EXPECT_FALSE(panel.activeSelf());
 }
 
 TEST_F(MenuSceneTest, ModeWithoutItsSceneShowsTheToast) {

@@ -1,16 +1,29 @@
 #include "economy/achievement_manager.h"
 
+#include "economy/achievement_notifier_ui.h"
 #include "engine/core/log.h"
+#include "engine/platform/prefs.h"
 #include "match/configuration.h"
+#include "match/game.h"
+
+namespace {
+
+std::string CompletedKey(const std::string& id) { return "Achievement_" + id + "_Completed"; }
+std::string ClaimedKey(const std::string& id) { return "Achievement_" + id + "_Claimed"; }
+
+}  // namespace
 
 void AchievementManager::Awake() { engine::ClaimSingleton(this, Instance); }
 
 void AchievementManager::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 
-// A built map in play carries its record's name; only public ones count.
+// Only a match on a built map is judged by its map; the menu keeps the last map's record in
+// the set-up and must not be blocked by it.
 bool AchievementManager::IsPrivateBuiltMap() {
+  const Game* game = Game::Instance;
+  if (!game || !game->mc) return false;
   const configuration* c = configuration::instance;
-  return c && !c->mapData.mapName.empty() && !c->mapData.isPublic;
+  return !(c && c->mapData.isPublic);
 }
 
 bool AchievementManager::IsCustomCount() {
@@ -31,19 +44,53 @@ void AchievementManager::PostEvent(const AchievementEvent* eventData) {
   AchievementManager* manager = Instance;
   if (!manager || IsPrivateBuiltMap()) return;
   ++manager->postEventCount_;
+  // Custom matches still count here; only the unlock refuses them.
   for (Achievement& a : manager->achievements) {
-    if (a.isUnlocked || IsCustomCount()) continue;
-    bool all = !a.conditions.empty();
+    if (a.isUnlocked) continue;
+    bool all = true;  // also with no conditions: unlocks on the first event
     for (auto& condition : a.conditions)
       if (!condition || !condition->Evaluate(eventData)) {
         all = false;
         break;
       }
-    if (!all) continue;
-    a.isUnlocked = true;
-    engine::Log::Info("成就解锁: " + a.id);
-    manager->onUnlocked.Invoke(a.id);
+    if (all) manager->UnlockAchievement(a);
   }
+}
+
+void AchievementManager::UnlockAchievement(Achievement& achievement) {
+  if (IsCustomCount() || IsPrivateBuiltMap() || achievement.isUnlocked) return;
+  achievement.isUnlocked = true;
+  engine::Log::Info("成就已解锁: " + achievement.title + "!");
+  AchievementNotifierUI::PlaySuccessSound();
+  if (AchievementNotifierUI* n = notifierUI.get()) n->ShowAchievementUnlocked(achievement);
+  if (AchievementNotifierUI* n = notifierUI2.get()) n->ShowAchievementUnlocked(achievement);
+  SaveProgress();
+  onUnlocked.Invoke(achievement.id);
+}
+
+void AchievementManager::OnSessionEnd() {
+  if (IsCustomCount() || IsPrivateBuiltMap()) return;
+  engine::Log::Info("Session ended. Resetting session-based achievement conditions.");
+  for (Achievement& a : achievements) {
+    if (a.isUnlocked) continue;
+    for (auto& condition : a.conditions)
+      if (condition && condition->resetOnSessionEnd) condition->ResetCondition(a.id);
+  }
+  SaveProgress();
+}
+
+void AchievementManager::SaveProgress() {
+  engine::Status status = engine::Prefs::Batch([this] {
+    for (const Achievement& a : achievements) {
+      (void)engine::Prefs::SetInt(CompletedKey(a.id), a.isUnlocked ? 1 : 0);
+      (void)engine::Prefs::SetInt(ClaimedKey(a.id), a.isClaimed ? 1 : 0);
+      if (a.isUnlocked) continue;
+      for (auto& condition : a.conditions)
+        if (condition) condition->SaveProgress(a.id);
+    }
+  });
+  if (status) status = engine::Prefs::Save();
+  if (!status) engine::Log::Warning("成就进度保存失败: " + status.error);
 }
 
 int64_t AchievementManager::GetHiddenProgress(std::string_view achievementId) const {

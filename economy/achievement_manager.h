@@ -1,8 +1,9 @@
 // The achievement registry, for now the least of it: the achievements with their conditions,
-// events posted to them (an achievement unlocks when all its conditions pass), hidden progress
-// added by id (the wallets report "69" coins spent, "70" and "71" diamonds gained), and the rule
-// that blocks progress in custom matches. Notifiers, loading from data and the snapshot come
-// with the achievements issue.
+// events posted to them (an achievement unlocks when all its conditions pass and is told to the
+// notifier popups), hidden progress added by id (the wallets report "69" coins spent, "70" and
+// "71" diamonds gained), the end-of-session reset the menu runs when it starts, and the rules
+// that block progress on private built maps and in custom matches. Loading from data, rewards
+// and the snapshot come later.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,15 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 
+class AchievementNotifierUI;
+
 struct Achievement {
   std::string id;
   std::vector<std::shared_ptr<AchievementCondition>> conditions;
   bool isUnlocked = false;
+  std::string title = {};
+  std::string description = {};
+  bool isClaimed = false;
 };
 
 class AchievementManager : public engine::Component {
@@ -27,6 +33,9 @@ class AchievementManager : public engine::Component {
   static inline AchievementManager* Instance = nullptr;
 
   std::vector<Achievement> achievements;
+  // The popups an unlock is told to; the showing scene hands them over (either may be empty).
+  engine::Ref<AchievementNotifierUI> notifierUI;
+  engine::Ref<AchievementNotifierUI> notifierUI2;
 
   // Ignored without a manager, with a custom player count or on a private built map.
   static void AddHiddenProgress(std::string_view achievementId, int value);
@@ -37,6 +46,15 @@ class AchievementManager : public engine::Component {
   // a custom player count.
   static bool IsPrivateBuiltMap();
   static bool IsCustomCount();
+
+  // Marks it unlocked, plays the success sound, tells both notifiers and saves. Refused with a
+  // custom player count, on a private built map, or when already unlocked.
+  void UnlockAchievement(Achievement& achievement);
+  // The menu's start, before the match set-up is refreshed (so the last match's custom count
+  // still refuses it): clears the session-bound counters of locked achievements and saves.
+  void OnSessionEnd();
+  // Both state flags of every achievement and the progress of the locked ones, then a flush.
+  void SaveProgress();
 
   int64_t GetHiddenProgress(std::string_view achievementId) const;
   int postEventCount() const { return postEventCount_; }

@@ -12,10 +12,18 @@ void SimpleVoxelUI::Awake() { engine::ClaimSingleton(this, Instance); }
 
 void SimpleVoxelUI::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 
+// The player reaches the editor by name: it sits above the editor and links none of it.
 bool SimpleVoxelUI::OnMessage(std::string_view name, const std::any& arg) {
-  if (name != "OnWeatherDropdownChanged") return false;
-  if (const int* index = std::any_cast<int>(&arg)) OnWeatherDropdownChanged(*index);
-  return true;
+  if (name == "OnWeatherDropdownChanged") {
+    if (const int* index = std::any_cast<int>(&arg)) OnWeatherDropdownChanged(*index);
+    return true;
+  }
+  if (name == "SwitchObserverMode") {
+    engine::Text* const* label = std::any_cast<engine::Text*>(&arg);
+    SwitchObserverMode(label ? *label : nullptr);
+    return true;
+  }
+  return false;
 }
 
 void SimpleVoxelUI::SetmodeDropdownValue() {
@@ -30,6 +38,10 @@ void SimpleVoxelUI::SetmodeDropdownValue() {
 void SimpleVoxelUI::SwitchToCreateMode(bool createMode, bool /*saveWhenLeaving*/) {
   isCreateMode = createMode;
   createModeChanged.Invoke(createMode);
+  if (!createMode) {  // play mode never starts in flight
+    SetEnterObserverMode(false);
+    ShowFlight();
+  }
   Game* game = Game::Instance;
   if (!game || !game->mc) return;
   if (createMode) {  // building: no fighters
@@ -44,6 +56,32 @@ void SimpleVoxelUI::SwitchToCreateMode(bool createMode, bool /*saveWhenLeaving*/
 void SimpleVoxelUI::StartUi() {
   engine::Log::Info("SimpleVoxelUI.StartUi");
   SetmodeDropdownValue();
+  if (auto* s = flightSpeedSlider.get(); s && !flightSpeedToken_)
+    flightSpeedToken_ = s->onValueChanged.Subscribe([this](float) { FlightSpeedSliderChanged(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flight
+
+void SimpleVoxelUI::SwitchObserverMode(engine::Text* label) {
+  if (label) _observerModeText = *label;
+  SetEnterObserverMode(!Flying());
+  ShowFlight();
+}
+
+void SimpleVoxelUI::SetEnterObserverMode(bool enter) {
+  if (setObserverMode) setObserverMode(enter);
+}
+
+// The caption tells what the controller did: a controller without flight stays "关".
+void SimpleVoxelUI::ShowFlight() {
+  const bool flying = Flying();
+  if (auto* t = _observerModeText.get()) t->SetText(flying ? "飞行(开)" : "飞行(关)");
+  if (auto* s = flightSpeedSlider.get()) s->gameObject().SetActive(flying);
+}
+
+void SimpleVoxelUI::FlightSpeedSliderChanged() {
+  if (auto* s = flightSpeedSlider.get(); s && setObserverSpeed) setObserverSpeed(s->value());
 }
 
 void SimpleVoxelUI::StartGame() {

@@ -1,15 +1,17 @@
 // The map editor's interface, as far as the voxel world calls it: the create/play flag and switch,
-// the build mode, the map-mode dropdown, the palette refresh, and the environment (skybox, light,
-// weather) with its three optional controls. The map editor's issue adds the panels, palette,
-// auto-save and the match start when create mode is left.
+// the build mode, the map-mode dropdown, the palette refresh, the environment (skybox, light,
+// weather) with its three optional controls, and the player's flight. The map editor's issue adds
+// the panels, palette, auto-save and the match start when create mode is left.
 #pragma once
 
 #include <any>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/ui/text.h"
 #include "mapeditor/custom_prefab_system.h"
 #include "ui/control_values.h"
 
@@ -38,6 +40,14 @@ class SimpleVoxelUI : public engine::Component {
   engine::Ref<SliderControl> prefabLightIntensitySlider;
   engine::Ref<CustomPrefabSystem> customPrefabSystem;
   int currentPrefabIndex = 0;
+  engine::Ref<engine::Text> _observerModeText;   // caption of the flight button last used
+  engine::Ref<SliderControl> flightSpeedSlider;  // shown only while flying
+
+  // The player's flight (its controller's observer mode), wired by the scene: the player's room
+  // sits above the editor. Unwired, the editor flies nothing.
+  std::function<bool()> isObserverMode;
+  std::function<void(bool)> setObserverMode;
+  std::function<void(float)> setObserverSpeed;
 
   // Raised by SwitchToCreateMode after the flag is set; the voxel world listens, so that the
   // editor need not know the world.
@@ -68,7 +78,16 @@ class SimpleVoxelUI : public engine::Component {
   void OnWeatherDropdownChanged(int index);
   void SyncPlacedPrefabLightData();
 
+  // The flight button, and the player's second fall while editing: flight off when on, else on;
+  // the caption (remembered from `label` when one is given) and the speed slider follow.
+  void SwitchObserverMode(engine::Text* label);
+  void SetEnterObserverMode(bool enter);
+  void FlightSpeedSliderChanged();
+
  private:
+  bool Flying() const { return isObserverMode && isObserverMode(); }
+  void ShowFlight();
+  engine::EventToken flightSpeedToken_;
   EnvironmentInfo& Environment();
   int materialListRefreshCount_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/testing/headless_app.h"
+#include "engine/ui/text.h"
 #include "match/camp_select.h"
 #include "match/capture_point.h"
 #include "match/game.h"
@@ -71,4 +72,83 @@ TEST(SimpleVoxelUIPlay, LeavingCreateModeStartsTheMatchASecondLater) {
   m.game->redList->push_back(m.game->player);
   m.ui->SwitchToCreateMode(true, false);
   EXPECT_TRUE(m.game->redList->empty());
+}
+
+namespace {
+
+// The editor's flight against a controller that may refuse it (flight disabled), as the scene
+// wires the hooks to the player's controller.
+struct Flight {
+  BuiltMap m;
+  bool flying = false;
+  bool allowed = true;
+  float speed = 0;
+  engine::Text* caption = nullptr;
+  SliderControl* slider = nullptr;
+
+  Flight() {
+    m.ui->isObserverMode = [this] { return flying; };
+    m.ui->setObserverMode = [this](bool on) { flying = on && allowed; };
+    m.ui->setObserverSpeed = [this](float v) { speed = v; };
+    caption = &m.app.scene().CreateObject("FlightCaption").AddComponent<engine::Text>();
+    slider = &m.app.scene().CreateObject("FlightSpeed").AddComponent<SliderControl>();
+    slider->maxValue = 20;
+    m.ui->flightSpeedSlider = *slider;
+    m.ui->StartUi();
+  }
+  bool SliderShown() const { return slider->gameObject().activeSelf(); }
+};
+
+}  // namespace
+
+TEST(SimpleVoxelUIFlight, TheSwitchTogglesFlightAndTheCaptionTellsTheResult) {
+  struct Case {
+    const char* name;
+    bool allowed, flyingBefore, passLabel;
+    bool flyingAfter;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"off to on", true, false, true, true, "飞行(开)"},
+      {"on to off", true, true, true, false, "飞行(关)"},
+      {"controller without flight", false, false, true, false, "飞行(关)"},
+      {"no label: caption untouched", true, false, false, true, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Flight f;
+    f.allowed = k.allowed;
+    f.flying = k.flyingBefore;
+    f.m.ui->SwitchObserverMode(k.passLabel ? f.caption : nullptr);
+    EXPECT_EQ(f.flying, k.flyingAfter);
+    EXPECT_EQ(f.caption->text(), k.caption);
+    EXPECT_EQ(f.SliderShown(), k.flyingAfter);
+  }
+}
+
+TEST(SimpleVoxelUIFlight, ThePlayersMessageFliesAndPlayModeEndsTheFlight) {
+  Flight f;
+  engine::Text* label = f.caption;
+  EXPECT_TRUE(f.m.ui->gameObject().SendMessage("SwitchObserverMode", label));
+  EXPECT_TRUE(f.flying);
+  EXPECT_EQ(f.caption->text(), "飞行(开)");
+  f.m.ui->SwitchToCreateMode(false, false);
+  EXPECT_FALSE(f.flying);
+  EXPECT_EQ(f.caption->text(), "飞行(关)");
+  EXPECT_FALSE(f.SliderShown());
+}
+
+TEST(SimpleVoxelUIFlight, TheSpeedSliderSetsTheFlightSpeed) {
+  Flight f;
+  f.slider->SetValue(12);
+  EXPECT_FLOAT_EQ(f.speed, 12);
+}
+
+TEST(SimpleVoxelUIFlight, WithoutAPlayerNothingFlies) {
+  Flight f;
+  f.m.ui->isObserverMode = nullptr;
+  f.m.ui->setObserverMode = nullptr;
+  f.m.ui->SwitchObserverMode(f.caption);
+  EXPECT_EQ(f.caption->text(), "飞行(关)");
+  EXPECT_FALSE(f.SliderShown());
 }

@@ -486,6 +486,20 @@ void Game::RandomResurrection() {
   const engine::Vector3 at = point.get() ? point->transform().position() : transform().position();
   if (GameObject* go = playerObject.get()) go->transform().SetPosition(at);
   onRandomResurrection.Invoke(at);
+  LeaveSkyView();
+}
+
+void Game::EnterSkyView() {
+  if (ending_ || skyView_) return;
+  skyView_ = true;
+  if (GameObject* cam = skyCamera.get()) cam->SetActive(true);
+  if (auto* hud = ModelUi::instance) hud->SetSkyView(true);
+}
+
+void Game::LeaveSkyView() {
+  skyView_ = false;
+  if (GameObject* cam = skyCamera.get()) cam->SetActive(false);
+  if (auto* hud = ModelUi::instance) hud->SetSkyView(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -621,7 +635,7 @@ void Game::CountWeaponBullets() {
 void Game::ShowSettlementUI(bool victory) {
   UiControl* ui = UiControl::Instance;
   if (ui && ui->_isNoUi) ui->SwitchNoUI();  // the player hid the HUD: the panel must be seen
-  if (auto* hud = ModelUi::instance) hud->HideOccupationPointList();
+  if (auto* hud = ModelUi::instance) hud->SetSkyView(false);  // the point list and its button
   const int score = std::max(0, MatchScore());
   const int difficulty = std::clamp(Difficulty(), 0, 2);
   if (difficulty == 2 && victory && score > ms::kHiddenScoreThreshold) AchievementManager::AddHiddenProgress("73", 1);

@@ -105,6 +105,7 @@ class Game : public engine::Component {
   engine::Prefab arrowPrefab; // may be empty
   engine::Prefab stunnedCirclingStarsFx, bioDeathFx, upgradeFx;  // may be empty
   engine::Ref<engine::GameObject> _rain, _snow, _dustStorm, light;
+  engine::Ref<engine::GameObject> skyCamera;  // the sky view: the match seen from above; may be none
   std::vector<BioAttribute> bioAttributes;
   bool bioHumanKnifeActivated = false;
   float humanAttackPowerAdd = 0;
@@ -165,6 +166,11 @@ class Game : public engine::Component {
   int respawnsLeft(Team team) const { return team == Team::Red ? redRespawns_ : blueRespawns_; }
   int tickets(Team team) const { return team == Team::Red ? redTickets_ : blueTickets_; }
   void AddTickets(Team team, int amount);
+  // The capture-point respawn screen after the player's death: the sky camera, the point list and
+  // its resurrection button, until RandomResurrection. Nothing once the match is ending.
+  void EnterSkyView();
+  bool inSkyView() const { return skyView_; }
+  // The player back at a point of its side with full health; the sky view closed.
   void RandomResurrection();
 
   // ---- pause and clocks
@@ -214,6 +220,7 @@ class Game : public engine::Component {
   void UpdateModeRules();
   void UpdateTeamBars();
   void UpdateTicketBars();
+  void LeaveSkyView();
   void UpdateDMUI();
   engine::Routine SettlementRoutine(bool victory);
   engine::Routine OpenHudAfterDelay();
@@ -223,6 +230,7 @@ class Game : public engine::Component {
   bool open_ = false;
   bool hudShown_ = false;
   bool ending_ = false;
+  bool skyView_ = false;
   double matchSeconds_ = 0;  // double: a float drifts by 0.01 s over a match of frame steps
   double pausedSeconds_ = 0;
   int aiIndex_ = 0;

@@ -17,6 +17,7 @@
 #include "match/settlement.h"
 #include "ui/kill_feed_manager.h"
 #include "ui/model_ui.h"
+#include "ui/occupation_point_manager.h"
 
 using Team = IDamageable::Team;
 using Mode = Game::GameMode;
@@ -598,6 +599,65 @@ TEST(GameRespawn, RandomResurrectionMovesThePlayerToItsSide) {
   f.game->RandomResurrection();
   EXPECT_EQ(f.playerObject->transform().position().x, 10);
   EXPECT_EQ(told.x, 10);
+}
+
+// A capture-point match with the mode HUD's point list, the resurrection button and the sky camera.
+struct SkyView : MatchFixture {
+  ModelUi* hud = nullptr;
+  OccupationPointManager* list = nullptr;
+  engine::GameObject* button = nullptr;
+  engine::GameObject* sky = nullptr;
+  SkyView() : MatchFixture(Mode::CapturePoint) {
+    engine::GameObject& hudObject = app.scene().CreateObject("ModelUi");
+    hudObject.SetActive(false);
+    hud = &hudObject.AddComponent<ModelUi>();
+    engine::GameObject& listObject = app.scene().CreateObject("OccupationPointList");
+    list = &listObject.AddComponent<OccupationPointManager>();
+    list->contentParent = app.scene().CreateObject("Content", &listObject.transform());
+    hud->occupationPointManager = *list;
+    hud->occupationPointList = listObject;
+    button = &app.scene().CreateObject("RandomResurrection");
+    button->SetActive(false);
+    hud->resurrectionButton = *button;
+    hudObject.SetActive(true);
+    sky = &app.scene().CreateObject("SkyCamera");
+    sky->SetActive(false);
+    game->skyCamera = *sky;
+    game->Open(0, 0);
+  }
+};
+
+TEST(GameRespawn, TheSkyViewShowsThePointsUntilTheResurrection) {
+  SkyView f;
+  EXPECT_FALSE(f.button->activeSelf());
+  f.game->EnterSkyView();
+  EXPECT_TRUE(f.game->inSkyView());
+  EXPECT_TRUE(f.sky->activeSelf());
+  EXPECT_TRUE(f.list->shown());
+  EXPECT_TRUE(f.button->activeSelf());
+  f.playerObject->transform().SetPosition({0, 50, 0});
+  f.game->RandomResurrection();  // no zone held: the blue start line
+  EXPECT_EQ(f.playerObject->transform().position().x, -10);
+  EXPECT_FALSE(f.game->inSkyView());
+  EXPECT_FALSE(f.sky->activeSelf());
+  EXPECT_FALSE(f.list->shown());
+  EXPECT_FALSE(f.button->activeSelf());
+}
+
+TEST(GameRespawn, TheSettlementClosesTheSkyViewAndNoneOpensAfterIt) {
+  {
+    SkyView f;
+    f.game->EnterSkyView();
+    f.game->Settlement(false);
+    f.app.StepSeconds(1);
+    EXPECT_FALSE(f.list->shown());
+    EXPECT_FALSE(f.button->activeSelf());  // nothing to press behind the settlement panel
+  }
+  SkyView late;
+  late.game->Settlement(true);
+  late.game->EnterSkyView();
+  EXPECT_FALSE(late.game->inSkyView());
+  EXPECT_FALSE(late.button->activeSelf());
 }
 
 TEST(GameRespawn, SoldierDiesCountsAndIsReborn) {

@@ -4,6 +4,7 @@
 
 #include "ai/zombies/zombie_props.h"
 #include "economy/achievement_manager.h"
+#include "economy/achievement_notifier_ui.h"
 #include "economy/coin_manager.h"
 #include "economy/lottery.h"
 #include "economy/wallets.h"
@@ -54,18 +55,6 @@ std::string Translate(std::string_view key) {
   return l ? l->GetString(key) : std::string(key);
 }
 
-// The achievements' end-of-session walk and notifiers belong to the achievement registry; the
-// menu calls them once the registry offers them.
-template <class Manager, class Notifier>
-void EnterMenu(Manager* manager, const engine::Ref<Notifier>& notifier) {
-  if (!manager) return;
-  if constexpr (requires { manager->OnSessionEnd(); }) manager->OnSessionEnd();
-  if constexpr (requires { manager->notifierUI = notifier; manager->notifierUI2 = nullptr; }) {
-    manager->notifierUI = notifier;
-    manager->notifierUI2 = nullptr;
-  }
-}
-
 // An opening animation: its object shows and plays "open" when it has an animator.
 void PlayOpening(const engine::Ref<engine::GameObject>& ref) {
   engine::GameObject* go = ref.get();
@@ -95,7 +84,12 @@ void main::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 
 void main::Start() {
   ApplyFrameRate(Prefs::GetInt(kFpsKey, kDefaultFps));
-  EnterMenu(AchievementManager::Instance, notifier);
+  // Before the set-up is refreshed: the last match's custom count must still refuse the reset.
+  if (AchievementManager* achievements = AchievementManager::Instance) {
+    achievements->OnSessionEnd();
+    achievements->notifierUI = notifier;
+    achievements->notifierUI2 = nullptr;
+  }
   if (configuration* c = configuration::instance) RefreshConfiguration(*c);
   Invoke(&main::RefreshFrameRate, kFpsRefreshSeconds);
   Invoke(&main::PlayFirstOpening, kFirstOpeningSeconds);

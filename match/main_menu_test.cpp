@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ai/zombies/zombie_props.h"
+#include "economy/achievement_manager.h"
+#include "economy/achievement_notifier_ui.h"
 #include "economy/coin_manager.h"
 #include "economy/log_capture.h"
 #include "engine/core/scene_manager.h"
@@ -218,6 +220,32 @@ TEST_F(MenuTest, StartRefreshesTheMatchSetUp) {
   EXPECT_EQ(config->allButtonKeys, std::vector<std::string>{"Fire"});
 }
 
+// The registry's end-of-session reset must see the last match's set-up: with custom team sizes
+// it is refused, so the refresh must come after it.
+class MenuSessionEndTest : public MenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MenuSessionEndTest, EndsTheSessionBeforeRefreshingAndHandsOverTheNotifier) {
+  const bool customPlayerCount = GetParam();
+  auto& registry = app.scene().CreateObject("Achievements").AddComponent<AchievementManager>();
+  auto kills = std::make_shared<KillWithWeaponCondition>();
+  kills->name = "session";
+  kills->resetOnSessionEnd = true;
+  kills->currentKillCount = 3;
+  registry.achievements.push_back({"1", {kills}});
+  auto& stale = Panel("MatchPopup", true).AddComponent<AchievementNotifierUI>();
+  registry.notifierUI2 = stale;  // the match HUD's popup, gone with its scene
+  menu->notifier = Panel("MenuPopup", true).AddComponent<AchievementNotifierUI>();
+  config->customPlayerCount = customPlayerCount;
+  Open();
+  EXPECT_EQ(kills->currentKillCount, customPlayerCount ? 3 : 0);
+  EXPECT_FALSE(config->customPlayerCount);  // refreshed afterwards
+  EXPECT_EQ(registry.notifierUI.get(), menu->notifier.get());
+  EXPECT_EQ(registry.notifierUI2.get(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(LastMatch, MenuSessionEndTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "CustomTeamSizes" : "StockTeams"; });
+
 TEST_F(MenuTest, OpeningAnimationsStartAfterPointTwoAndPointFourSeconds) {
   Open();
   app.Step(2);  // 0.15 s
@@ -236,7 +264,9 @@ TEST(MenuFrameRate, FromTheStoreThenCappedAfterTwoSeconds) {
   };
   for (Case c : {Case{0, 90, 90}, Case{144, 144, 120}, Case{60, 60, 60}}) {
     engine::HeadlessApp fresh{0.05};
-    if (c.stored) ASSERT_TRUE(Prefs::SetInt("fps", c.stored));
+    if (c.stored) {
+      ASSERT_TRUE(Prefs::SetInt("fps", c.stored));
+    }
     fresh.scene().CreateObject("Menu").AddComponent<main>();
     fresh.Step();
     EXPECT_EQ(engine::Time::targetFrameRate(), c.atStart) << c.stored;

@@ -15,6 +15,7 @@
 #include "mapeditor/simple_voxel_ui.h"
 #include "persistence/platform/example.h"
 #include "player/fp_controller.h"
+#include "player/fp_input.h"
 #include "player/mouse_cursor_manager.h"
 #include "player/observer_controller.h"
 #include "player/role_manager.h"
@@ -132,16 +133,30 @@ void Player::StartDeathRoad() {
     case Game::GameMode::Td:
     case Game::GameMode::Dm:
     case Game::GameMode::freeCam: Invoke(&Player::ResurrectAfterDeath, ps::kRespawnDelay); break;
+    case Game::GameMode::CapturePoint:  // the sky view's button brings the player back
+      ListenForResurrection();
+      if (auto* game = Game::Instance) game->EnterSkyView();
+      FreeCursor();
+      break;
     case Game::GameMode::Zombie:
     case Game::GameMode::Roguelike:
       if (respawnCount > 0) {
         if (auto* panel = revivePanel.get()) panel->SetActive(true);
-        if (auto* cursor = MouseCursorManager::Instance) cursor->OnUIOpen();  // the panel needs the pointer
+        FreeCursor();
       } else if (CurrentMode() == Game::GameMode::Roguelike) {
         CancelRevive();
       }
       break;
-    default: break;  // capture point: the match's respawn screen; infection and extraction: theirs
+    default: break;  // infection and extraction: their own roads
+  }
+}
+
+// The death screens' buttons need the pointer.
+void Player::FreeCursor() {
+  if (cursorFreed_) return;
+  if (auto* cursor = MouseCursorManager::Instance) {
+    cursor->OnUIOpen();
+    cursorFreed_ = true;
   }
 }
 
@@ -169,8 +184,9 @@ void Player::Respawn(const Vector3& position) {
     c->canControl = true;
   }
   if (auto* bar = healthBarManager.get()) bar->ResetToFullHealth();
-  if (auto* panel = revivePanel.get(); panel && panel->activeSelf()) {
-    panel->SetActive(false);
+  if (auto* panel = revivePanel.get()) panel->SetActive(false);
+  if (cursorFreed_) {
+    cursorFreed_ = false;
     if (auto* cursor = MouseCursorManager::Instance) cursor->OnUIClose();
   }
   if (auto* hud = UiControl::Instance) hud->ShowControl();
@@ -304,4 +320,17 @@ void Player::PutBack() {
   auto* c = FP_Controller::instance;
   if (c) c->PlaceAt(c->lastSafePosition());
   else transform().SetPosition(startPosition_);
+}
+
+void ConnectEditorFlight(SimpleVoxelUI& editor) {
+  editor.isObserverMode = [] { return FP_Input::isObserverMode; };
+  editor.setObserverMode = [](bool on) {
+    FP_Controller* c = FP_Controller::instance;
+    if (!c) return;
+    if (on) c->EnterObserverMode();
+    else c->ExitObserverMode();
+  };
+  editor.setObserverSpeed = [](float speed) {
+    if (auto* c = FP_Controller::instance) c->observerSpeed = speed;
+  };
 }

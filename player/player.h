@@ -27,6 +27,7 @@ class containerItem;
 class DamageScore;
 class HealthBarManager;
 class RagdollController;
+class SimpleVoxelUI;
 class shake;
 
 class Player : public engine::Component, public IDamageOwner {
@@ -116,6 +117,7 @@ class Player : public engine::Component, public IDamageOwner {
   void ListenForResurrection();
   void ResurrectAfterDeath();
   void ShowReviveAd();
+  void FreeCursor();
   void PutBack();
   void SetText(const engine::Ref<engine::Text>& text, const std::string& value);
 
@@ -123,5 +125,10 @@ class Player : public engine::Component, public IDamageOwner {
   engine::Vector3 startPosition_{0, 0, 0};
   int deathCount_ = 0;
   int overCount_ = 0;
+  bool cursorFreed_ = false;  // a death screen freed the pointer
   engine::EventToken resurrectToken_;
 };
+
+// Hands the map editor the player's flight (the controller's observer mode and its speed): the
+// editor sits below the player's room and reaches it only through these hooks.
+void ConnectEditorFlight(SimpleVoxelUI& editor);

@@ -252,13 +252,25 @@ TEST_F(PlayerTest, AMatchDriverMadeAfterThePlayerStillBringsItBack) {
   EXPECT_NEAR(Flat(Feet(rig) - Vector3(-5, 0, 3)), 0, 0.05f);
 }
 
-TEST_F(PlayerTest, CapturePointWaitsForTheMatchsRespawnScreen) {
+TEST_F(PlayerTest, CapturePointWaitsInTheSkyViewForItsButton) {
+  auto& blue = scene().CreateObject("BluePoint");
+  blue.transform().SetPosition({-6, 0.02f, 2});
+  Game::bluePoints = {blue};
   Player& p = Make(Mode::CapturePoint);
+  engine::Cursor::SetLockState(engine::CursorLockMode::Locked);
   Kill();
+  EXPECT_TRUE(game->inSkyView());
+  EXPECT_FALSE(engine::Cursor::lockState() == engine::CursorLockMode::Locked) << "the button needs the pointer";
   app.StepSeconds(5);
   EXPECT_TRUE(p.over);
-  game->RandomResurrection();  // the respawn screen's button
+  game->RandomResurrection();  // the sky view's button
   EXPECT_FALSE(p.over);
+  EXPECT_FALSE(game->inSkyView());
+  EXPECT_FLOAT_EQ(rig.damageable->health, rig.damageable->maxHealth);
+  app.Step();
+  EXPECT_NEAR(Flat(Feet(rig) - Vector3(-6, 0, 2)), 0, 0.05f);
+  EXPECT_TRUE(engine::Cursor::lockState() == engine::CursorLockMode::Locked);
+  EXPECT_TRUE(rig.controller->canControl);
 }
 
 class ReviveTest : public PlayerTest {
@@ -485,9 +497,15 @@ class OverTest : public PlayerTest {
     over.SetTag("Over");
     over.GetComponent<engine::BoxCollider>()->SetIsTrigger(true);
     setup = &scene().CreateObject("configuration").AddComponent<configuration>();
-    editorObject = &scene().CreateObject("Editor");
-    editorObject->AddComponent<SimpleVoxelUI>();
-    messages = &editorObject->AddComponent<MessageLog>();
+    editor = &scene().CreateObject("Editor").AddComponent<SimpleVoxelUI>();
+    ConnectEditorFlight(*editor);
+  }
+  // The player of a built map being edited: its controller may fly; the flight button's caption.
+  void MakeEditing() {
+    Make();
+    rig.controller->enableObserverMode = true;
+    caption = &Label("FlightCaption");
+    rig.player->flightCaption = *caption;
   }
   // Walks off the floor's edge at +x and falls into the volume.
   void FallOff() {
@@ -500,31 +518,32 @@ class OverTest : public PlayerTest {
     app.StepSeconds(2.5);
   }
   configuration* setup = nullptr;
-  engine::GameObject* editorObject = nullptr;
-  MessageLog* messages = nullptr;
+  SimpleVoxelUI* editor = nullptr;
+  engine::Text* caption = nullptr;
 };
 
 TEST_F(OverTest, FallingPutsThePlayerBackAndTheSecondFallWhileEditingFlies) {
-  struct Case {
-    bool isPlayer;
-    size_t flights;
-  };
-  for (const Case& k : {Case{true, 0}, Case{false, 1}}) {
-    SCOPED_TRACE(k.isPlayer);
-    setup->isPlayer = k.isPlayer;
-    messages->names.clear();
+  for (bool isPlayer : {true, false}) {
+    SCOPED_TRACE(isPlayer);
+    setup->isPlayer = isPlayer;
     const int64_t before = Hidden("77");
-    Make();
+    MakeEditing();
     FallOff();
     EXPECT_EQ(Hidden("77") - before, 1);
     EXPECT_GT(Feet(rig).y, -1) << "put back";
     EXPECT_LE(Feet(rig).x, 40 - ps::kSafeGroundMargin + 0.05f) << "a metre from the edge";
-    EXPECT_TRUE(messages->names.empty());
+    EXPECT_FALSE(FP_Input::isObserverMode);
     FallOff();
     EXPECT_EQ(Hidden("77") - before, 2);
-    EXPECT_EQ(messages->names.size(), k.flights);
-    if (k.flights) {
-      EXPECT_EQ(messages->names[0], "SwitchObserverMode");
+    const bool flies = !isPlayer;  // only while the map is edited
+    EXPECT_EQ(FP_Input::isObserverMode, flies);
+    EXPECT_EQ(ObserverController::isObserving, flies);
+    EXPECT_EQ(rig.controller->state == FP_Controller::MoveState::Flight, flies);
+    EXPECT_EQ(caption->text(), flies ? "飞行(开)" : "");
+    if (flies) {  // the button again: flight off
+      editor->SwitchObserverMode(nullptr);
+      EXPECT_FALSE(FP_Input::isObserverMode);
+      EXPECT_EQ(caption->text(), "飞行(关)");
     }
     engine::Destroy(*rig.body);
     app.Step();

@@ -1,22 +1,111 @@
 #include "ui/kill_feed_manager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
 #include "economy/fp_weapon_data.h"
+#include "engine/anim/anim.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_factory.h"
+#include "match/game.h"
+#include "weapons/damage/idamageable.h"
 
-void KillFeedItem::Setup(const std::string& killer, const std::string& weapon, const std::string& victim,
-                         bool isHeadShot) {
-  if (auto* t = killerText.get()) t->SetText(killer);
-  if (auto* t = weaponText.get()) t->SetText(weapon);
-  if (auto* t = victimText.get()) t->SetText(victim);
-  if (auto* h = isHeadObject.get()) h->SetActive(isHeadShot);
+namespace {
+
+std::string HexOf(engine::Color c) {
+  auto byte = [](float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02X%02X%02X", byte(c.r), byte(c.g), byte(c.b));
+  return hex;
 }
 
-void KillFeedItem::HideImmediate() { gameObject().SetActive(false); }
+// A name in a rich line: a '<' of the player's own name must not open a tag.
+std::string Colored(const std::string& name, engine::Color c) {
+  std::string safe;
+  for (char ch : name) safe += ch == '<' ? std::string("＜") : std::string(1, ch);
+  return "<color=#" + HexOf(c) + ">" + safe + "</color>";
+}
+
+void SetColoredText(const engine::Ref<engine::Text>& ref, const std::string& text, engine::Color c) {
+  if (engine::Text* t = ref.get()) {
+    t->SetText(text);
+    t->color = c;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A line
+
+void KillFeedItem::Awake() {
+  auto* group = GetComponent<engine::CanvasGroup>();
+  canvasGroup = group ? *group : gameObject().AddComponent<engine::CanvasGroup>();
+}
+
+void KillFeedItem::Setup(const std::string& killer, const std::string& victim, const std::string& weapon,
+                         bool isHeadshot, engine::Color killerColor, engine::Color victimColor) {
+  if (auto* h = isHeadObject.get()) h->SetActive(isHeadshot);
+  if (victimText.get()) {
+    SetColoredText(killerText, killer, killerColor);
+    SetColoredText(victimText, victim, victimColor);
+    if (auto* t = weaponText.get()) t->SetText(weapon);
+  } else if (engine::Text* t = killerText.get()) {
+    t->SetText(Colored(killer, killerColor) + " [" + weapon + "] " + Colored(victim, victimColor) +
+               (isHeadshot ? " (爆头)" : ""));
+  }
+  if (auto* g = canvasGroup.get()) g->alpha = 1;
+}
+
+void KillFeedItem::FadeOut(std::function<void()> onComplete) {
+  engine::CanvasGroup* group = canvasGroup.get();
+  if (!group) {
+    if (onComplete) onComplete();
+    return;
+  }
+  engine::Ref<engine::CanvasGroup> ref = *group;
+  engine::Tween::To([ref] { return ref.get() ? ref->alpha : 0.0f; },
+                    [ref](float a) {
+                      if (auto* g = ref.get()) g->alpha = a;
+                    },
+                    0.0f, fadeOutDuration)
+      .SetEase(engine::Ease::OutQuad)
+      .SetLink(*this)
+      .OnComplete(std::move(onComplete));
+}
+
+void KillFeedItem::HideImmediate() {
+  engine::Tweens::Kill(this);
+  if (auto* g = canvasGroup.get()) g->alpha = 0;
+  gameObject().SetActive(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The feed
 
 void KillFeedManager::Awake() { engine::ClaimSingleton(this, Instance, engine::SecondInstance::DestroyComponent); }
 
 void KillFeedManager::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
+
+// The first rule that matches decides: the local player's own kill or death, then a Neutral
+// fighter, then the player's side.
+KillFeedManager::Colors KillFeedManager::ChooseColors(const GamePlayerData& killer, const GamePlayerData& victim) const {
+  const Game* game = Game::Instance;
+  const IDamageable* local = game ? game->player.get() : nullptr;
+  const IDamageable* k = killer.team.get();
+  const IDamageable* v = victim.team.get();
+  if (local && k == local) return {playerColor, enemyColor};
+  if (local && v == local) return {enemyColor, playerColor};
+  using Team = IDamageable::Team;
+  if ((k && k->team == Team::Neutral) || (v && v->team == Team::Neutral)) return {enemyColor, enemyColor};
+  if (!game) return {enemyColor, enemyColor};
+  const Team playerTeam = local ? local->team : game->playerTeam;
+  if (k && k->team == playerTeam) return {teammateColor, enemyColor};
+  if (v && v->team == playerTeam) return {enemyColor, teammateColor};
+  return {enemyColor, enemyColor};
+}
 
 KillFeedItem* KillFeedManager::GetPooledItem() {
   while (!pooledItems_.empty()) {
@@ -37,29 +126,40 @@ KillFeedItem* KillFeedManager::GetPooledItem() {
   return &item;
 }
 
+void KillFeedManager::ReturnItemToPool(KillFeedItem& item, bool useAnimation) {
+  if (!useAnimation || !useFadeOutAnimation) {
+    item.HideImmediate();
+    pooledItems_.push_back(item);
+    return;
+  }
+  engine::Ref<KillFeedManager> self = *this;
+  engine::Ref<KillFeedItem> line = item;
+  item.FadeOut([self, line] {
+    KillFeedManager* feed = self.get();
+    KillFeedItem* faded = line.get();
+    if (!feed || !faded) return;
+    faded->gameObject().SetActive(false);
+    feed->pooledItems_.push_back(line);
+  });
+}
+
 void KillFeedManager::ReturnOldestItemToPool() {
   KillFeedItem* oldest = activeItems_.front().get();
   activeItems_.pop_front();
-  if (!oldest) return;
-  oldest->HideImmediate();
-  pooledItems_.push_back(oldest);
+  if (oldest) ReturnItemToPool(*oldest, false);
 }
 
 void KillFeedManager::AddKillMessage(const GamePlayerData& killer, const GamePlayerData& victim,
                                      const FP_WeaponData* weapon, bool isHeadShot, bool) {
   KillFeedItem* item = GetPooledItem();
-  const std::string weaponName = weapon ? weapon->weaponName : std::string();
-  if (item->weaponText.get()) {
-    item->Setup(killer.playerName, weaponName, victim.playerName, isHeadShot);
-  } else {  // the plain line carries everything in one text
-    std::string line = killer.playerName + " [" + weaponName + "] " + victim.playerName + (isHeadShot ? " (爆头)" : "");
-    item->Setup(line, "", "", isHeadShot);
-  }
+  const Colors colors = ChooseColors(killer, victim);
+  item->Setup(killer.playerName, victim.playerName, weapon ? weapon->weaponName : std::string(), isHeadShot,
+              colors.killer, colors.victim);
   item->gameObject().SetActive(true);
   item->transform().SetAsLastSibling();
   while (static_cast<int>(activeItems_.size()) >= maxDisplayItems && !activeItems_.empty()) ReturnOldestItemToPool();
   item->shownAt = engine::Time::timeAsDouble();
-  activeItems_.push_back(item);
+  activeItems_.push_back(*item);
 }
 
 // Every line waits the same time, so the oldest expires first.
@@ -68,7 +168,8 @@ void KillFeedManager::Update() {
   while (!activeItems_.empty()) {
     KillFeedItem* oldest = activeItems_.front().get();
     if (oldest && now - oldest->shownAt < kLineSeconds) break;
-    ReturnOldestItemToPool();
+    activeItems_.pop_front();
+    if (oldest) ReturnItemToPool(*oldest, true);
   }
 }
 

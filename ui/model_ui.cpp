@@ -93,6 +93,16 @@ void ModelUi::HideOccupationPointList() {
   if (auto* list = occupationPointManager.get()) list->Hide();
 }
 
+void ModelUi::SetSkyView(bool active) {
+  if (active) ShowOccupationPointList();
+  else HideOccupationPointList();
+  SetShown(resurrectionButton, active);
+}
+
+void ModelUi::RandomResurrection() {
+  if (randomResurrection) randomResurrection();
+}
+
 void ModelUi::InitDMUI() { SetShown(DMUI, true); }
 
 void ModelUi::HideDMUI() { SetShown(DMUI, false); }

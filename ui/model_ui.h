@@ -1,8 +1,9 @@
 // The mode-specific HUD of a match: the capture-point ticket bars, side titles, capture tip and
-// point list; the deathmatch panel (own kills, rank, the leader's kills, the clock). The match
-// driver calls it and hands it the figures it shows.
+// point list with the sky view's resurrection button; the deathmatch panel (own kills, rank, the
+// leader's kills, the clock). The match driver calls it and hands it the figures it shows.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class ModelUi : public engine::Component {
   engine::Ref<engine::GameObject> score, scoreTitle;
   engine::Ref<engine::GameObject> DMUI;
   engine::Ref<engine::Text> killCountText1, rankText1, killCountText2, killTargetText;
+  engine::Ref<engine::GameObject> resurrectionButton;  // shown only in the sky view
+
+  // The button's action, wired by the scene to the match driver (which sits above this room).
+  std::function<void()> randomResurrection;
 
   void Awake() override;
   void OnDestroy() override;
@@ -47,6 +52,10 @@ class ModelUi : public engine::Component {
   void ShowCapturePointTip(int team, const CapturePoint& capturePoint);
   void ShowOccupationPointList();
   void HideOccupationPointList();
+  // The respawn screen of the capture-point mode: the point list and the resurrection button.
+  void SetSkyView(bool active);
+  // The sky view's button.
+  void RandomResurrection();
   void SetCapturePoints(const std::vector<engine::Ref<CapturePoint>>& points);
   void InitDMUI();
   void HideDMUI();
