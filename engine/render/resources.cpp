@@ -384,6 +384,17 @@ void AddFace(std::vector<Vector3>& v, std::vector<Vector3>& n, std::vector<Vecto
   tris.insert(tris.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+// One sub-mesh of one colour from the built streams.
+void Fill(Mesh& m, std::vector<Vector3> v, std::vector<Vector3> n, std::vector<Vector2> uv,
+          const std::vector<uint32_t>& tris, Color color) {
+  const size_t count = v.size();
+  m.SetVertices(std::move(v));
+  m.SetNormals(std::move(n));
+  m.SetUVs(std::move(uv));
+  m.SetColors(std::vector<Color>(count, color));
+  m.SetTriangles(std::span<const uint32_t>(tris), 0);
+}
+
 }  // namespace
 
 std::shared_ptr<Mesh> Mesh::CreateBox(Vector3 size, Color color) {
@@ -399,12 +410,7 @@ std::shared_ptr<Mesh> Mesh::CreateBox(Vector3 size, Color color) {
   AddFace(v, n, uv, tris, {0, -h.y, 0}, {0, -1, 0}, {0, 0, -1}, {h.x, h.z});
   AddFace(v, n, uv, tris, {0, 0, h.z}, {0, 0, 1}, {0, 1, 0}, {h.x, h.y});
   AddFace(v, n, uv, tris, {0, 0, -h.z}, {0, 0, -1}, {0, 1, 0}, {h.x, h.y});
-  size_t count = v.size();
-  m->SetVertices(std::move(v));
-  m->SetNormals(std::move(n));
-  m->SetUVs(std::move(uv));
-  m->SetColors(std::vector<Color>(count, color));
-  m->SetTriangles(std::span<const uint32_t>(tris), 0);
+  Fill(*m, std::move(v), std::move(n), std::move(uv), tris, color);
   return m;
 }
 
@@ -439,12 +445,7 @@ std::shared_ptr<Mesh> Mesh::CreateCapsule(float radius, float height, Color colo
       tris.insert(tris.end(), {a, c, b, a, d, c});  // wound like the box faces: outward
     }
   }
-  const size_t count = v.size();
-  m->SetVertices(std::move(v));
-  m->SetNormals(std::move(n));
-  m->SetUVs(std::move(uv));
-  m->SetColors(std::vector<Color>(count, color));
-  m->SetTriangles(std::span<const uint32_t>(tris), 0);
+  Fill(*m, std::move(v), std::move(n), std::move(uv), tris, color);
   return m;
 }
 
@@ -455,11 +456,7 @@ std::shared_ptr<Mesh> Mesh::CreatePlane(float size, Color color) {
   std::vector<Vector2> uv;
   std::vector<uint32_t> tris;
   AddFace(v, n, uv, tris, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {size * 0.5f, size * 0.5f});
-  m->SetVertices(std::move(v));
-  m->SetNormals(std::move(n));
-  m->SetUVs(std::move(uv));
-  m->SetColors(std::vector<Color>(4, color));
-  m->SetTriangles(std::span<const uint32_t>(tris), 0);
+  Fill(*m, std::move(v), std::move(n), std::move(uv), tris, color);
   return m;
 }
 
