@@ -144,13 +144,28 @@ void BuildMap(Scene& scene) {
   for (SimpleVoxelChunk* chunk : world.GetAllChunks()) chunk->RebuildMesh();
 }
 
-void BuildPoints(Scene& scene) {
+// Deathmatch: everyone starts at the red points, so they ring the field, each facing its centre.
+constexpr int kDeathmatchPoints = 12;
+constexpr float kDeathmatchRing = 20;  // outside the cover, inside the field
+
+void BuildPoints(Scene& scene, Game::GameMode mode) {
+  if (mode == Game::GameMode::Dm) {
+    for (int i = 0; i < kDeathmatchPoints; ++i) {
+      const float yaw = 360.0f * static_cast<float>(i) / kDeathmatchPoints;
+      const Vector3 at = Quat::Euler(0, yaw, 0) * Vector3(0, 0, -kDeathmatchRing);
+      auto& red = scene.CreateObject("RedPoint" + std::to_string(i));
+      red.SetTag(Game::kRedPointTag);
+      red.transform().SetPosition({at.x, 1.05f, at.z});
+      red.transform().SetEulerAngles({0, yaw, 0});  // looking toward the centre
+    }
+  }
   for (int i = 0; i < kPointsPerSide; ++i) {
     const float z = (static_cast<float>(i) - 2) * 3;
     auto& blue = scene.CreateObject("BluePoint" + std::to_string(i));
     blue.SetTag(Game::kBluePointTag);
     blue.transform().SetPosition({-kStartLine, 1.05f, z});
     blue.transform().SetEulerAngles({0, 90, 0});  // facing the other side
+    if (mode == Game::GameMode::Dm) continue;
     auto& red = scene.CreateObject("RedPoint" + std::to_string(i));
     red.SetTag(Game::kRedPointTag);
     red.transform().SetPosition({kStartLine, 1.05f, z});
@@ -375,7 +390,7 @@ class BuiltMapStart : public Component {
 void BuildMatchScene(Scene& scene, Game::GameMode mode) {
   BuildLight(scene);
   BuildMap(scene);
-  BuildPoints(scene);  // before the driver: it collects them when it wakes
+  BuildPoints(scene, mode);  // before the driver: it collects them when it wakes
   if (mode == Game::GameMode::CapturePoint) BuildCapturePoints(scene);
   auto& gameObject = scene.CreateObject("Game");
   gameObject.SetActive(false);

@@ -43,13 +43,20 @@ TEST(MatchScenes, DeathmatchOpensWithNineSoldiersAndThePanel) {
   Game* game = Game::Instance;
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->gameMode, Game::GameMode::Dm);
-  EXPECT_EQ(Game::redPoints.size(), 5u);
+  EXPECT_EQ(Game::redPoints.size(), 12u);  // a ring around the field: everyone starts there
   EXPECT_EQ(Game::bluePoints.size(), 5u);
   EXPECT_EQ(Game::_bluePoints.size(), 5u);
   EXPECT_FALSE(game->isOpen());
   app.StepSeconds(1.6);
   EXPECT_TRUE(game->isOpen());
   EXPECT_EQ(app.scene().FindObjectsOfType<AI>().size(), 9u);
+  // The ten fighters start apart.
+  std::vector<Vector3> starts;
+  for (AI* ai : app.scene().FindObjectsOfType<AI>()) starts.push_back(ai->transform().position());
+  ASSERT_NE(game->playerObject.get(), nullptr);
+  starts.push_back(game->playerObject->transform().position());
+  for (size_t i = 0; i < starts.size(); ++i)
+    for (size_t j = i + 1; j < starts.size(); ++j) EXPECT_GT(Vec3::Distance(starts[i], starts[j]), 1.0f) << i << " " << j;
   EXPECT_EQ(CountPlayers(app.scene()), 1);
   ASSERT_NE(ModelUi::instance, nullptr);
   EXPECT_EQ(ModelUi::instance->rankText1->text(), "#1");

@@ -213,7 +213,16 @@ void Game::InitTeamEnemies(Team team, int count, Team listTeam) {
     engine::Log::Warning("没有士兵模板");
     return;
   }
-  const std::vector<GameObject*> points = Live(team == Team::Blue ? bluePoints : redPoints);
+  std::vector<GameObject*> points = Live(team == Team::Blue ? bluePoints : redPoints);
+  // The player is placed first; its side's soldiers take the other points when there are any,
+  // so nobody starts inside the player.
+  if (GameObject* p = playerObject.get(); p && points.size() > 1) {
+    const engine::Vector3 feet = p->transform().position();
+    std::erase_if(points, [&](GameObject* point) {
+      return engine::Vec3::Distance(point->transform().position(), feet) < kSharedPointDistance;
+    });
+    if (points.empty()) points = Live(team == Team::Blue ? bluePoints : redPoints);
+  }
   const bool teammate = gameMode != GameMode::Dm && team == playerTeam;
   for (int i = 0; i < count; ++i) {
     engine::Vector3 at = transform().position();

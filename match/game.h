@@ -56,6 +56,7 @@ class Game : public engine::Component {
   static constexpr const char* kBlueNavPointTag = "BlueNavPoint";
   static constexpr const char* kRedNavPointTag = "RedNavPoint";
   static constexpr const char* kPlayerNameKey = "unname";
+  static constexpr float kSharedPointDistance = 0.5f;  // a start point this near the player is taken
 
   static inline Game* Instance = nullptr;
   // The match is paused (menus, settlement); toolStop marks a pause by an editor tool, during

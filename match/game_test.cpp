@@ -278,6 +278,18 @@ TEST(GameOpen, DefaultSizesAreFiveASideCountingThePlayer) {
   }
 }
 
+TEST(GameOpen, NoSoldierStartsOnThePlayersPoint) {
+  for (Team side : {Team::Blue, Team::Red}) {
+    MatchFixture f(Mode::Td, /*pointsPerSide=*/5);
+    f.game->playerTeam = side;
+    f.game->Open(0, 0);
+    const engine::Vector3 feet = f.playerObject->transform().position();
+    for (AI* ai : f.Soldiers())
+      EXPECT_GT(engine::Vec3::Distance(ai->transform().position(), feet), Game::kSharedPointDistance)
+          << ai->gameObject().name();
+  }
+}
+
 TEST(GameOpen, CustomCountsKnifeAndNoConfiguration) {
   {
     MatchFixture f;
