@@ -32,6 +32,7 @@
 #include "ui/occupation_point_manager.h"
 #include "ui/sound_bank.h"
 #include "ui/ui_control.h"
+#include "weapons/fp_weapon_controller.h"
 #include "world/simple_voxel_system.h"
 #include "world/voxel_material_library.h"
 
@@ -100,12 +101,23 @@ class MatchWiring : public Component {
     if (Game* game = Game::Instance)
       placedToken_ = game->onInitPlayer.Subscribe([this] {
         if (auto* cam = overviewCamera.get()) cam->SetActive(false);
+        if (auto* set = FP_WeaponController::instance) set->InitializeWeapons();
       });
   }
 
  private:
   EventToken scoreToken_, placedToken_;
 };
+
+// The player's weapon set; its tabs are filled when the match places the player, and the
+// settlement counts its shots.
+void AddWeaponSet(Game& game, PlayerRig& rig) {
+  rig.body->AddComponent<FP_WeaponController>();
+  game.weaponShots = [] {
+    auto* set = FP_WeaponController::instance;
+    return set ? set->CollectShots() : std::vector<Game::WeaponShots>{};
+  };
+}
 
 void BuildLight(Scene& scene) {
   RenderSettings::Reset();
@@ -402,6 +414,7 @@ void BuildMatchScene(Scene& scene, Game::GameMode mode) {
   gameObject.SetActive(true);
   Player::ClearScores();
   PlayerRig rig = CreatePlayer(scene, {-kStartLine, 1.05f, 0}, 90);
+  AddWeaponSet(game, rig);
   game.playerObject = *rig.body;
   rig.body->SetActive(false);  // placed and activated when the match opens
   BuildServices(scene, game);
@@ -441,6 +454,7 @@ void BuildBuiltMap(Scene& scene) {
   gameObject.SetActive(true);
   Player::ClearScores();
   PlayerRig rig = CreatePlayer(scene, {0, 2, 0}, 0);
+  AddWeaponSet(game, rig);
   rig.controller->enableObserverMode = true;  // the editor's flight
   game.playerObject = *rig.body;
   rig.body->SetActive(false);

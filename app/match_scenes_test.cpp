@@ -18,6 +18,7 @@
 #include "mapeditor/simple_voxel_ui.h"
 #include "player/fp_input.h"
 #include "player/player.h"
+#include "weapons/fp_weapon_controller.h"
 #include "engine/ui/widgets.h"
 #include "ui/model_ui.h"
 #include "ui/occupation_point_manager.h"
@@ -38,6 +39,7 @@ int CountPlayers(Scene& scene) {
 TEST(MatchScenes, DeathmatchOpensWithNineSoldiersAndThePanel) {
   HeadlessApp app;
   RegisterScenes();
+  ASSERT_TRUE(Prefs::SetString("MainWeaponName", "AK47"));
   ASSERT_TRUE(SceneManager::LoadScene(kDeathmatchSceneName));
   app.Step();
   Game* game = Game::Instance;
@@ -50,6 +52,9 @@ TEST(MatchScenes, DeathmatchOpensWithNineSoldiersAndThePanel) {
   app.StepSeconds(1.6);
   EXPECT_TRUE(game->isOpen());
   EXPECT_EQ(app.scene().FindObjectsOfType<AI>().size(), 9u);
+  // Placing the player filled the weapon set from the equipped names.
+  ASSERT_NE(FP_WeaponController::instance, nullptr);
+  EXPECT_EQ(FP_WeaponController::instance->currentWeaponName, "AK47");
   // The ten fighters start apart.
   std::vector<Vector3> starts;
   for (AI* ai : app.scene().FindObjectsOfType<AI>()) starts.push_back(ai->transform().position());

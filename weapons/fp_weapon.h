@@ -15,6 +15,7 @@ class FP_Weapon : public engine::Component {
   int currentAmmo = 0;  // in the magazine
   int totalAmmo = 0;    // in reserve
   int magazineSize = 30;
+  int shotCount = 0;    // shots fired in this match (bullet-counting achievements read it)
 
   // Fills the magazine from the reserve at once.
   void Reload();

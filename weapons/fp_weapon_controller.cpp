@@ -1,5 +1,7 @@
 #include "weapons/fp_weapon_controller.h"
 
+#include "engine/core/log.h"
+#include "engine/platform/prefs.h"
 #include "match/game.h"
 #include "player/fp_camera_look.h"
 #include "player/fp_input.h"
@@ -26,4 +28,62 @@ void FP_WeaponController::Update() {
   }
   // Leaning with the keys works only while the peek setting is on.
   if (auto* look = cameraLook.get()) look->SetLean(UiControl::peekEnabled ? f.lean : 0);
+}
+
+void FP_WeaponController::InitializeWeapons() {
+  for (const engine::Ref<FP_Weapon>& w : weapons)
+    if (FP_Weapon* old = w.get()) engine::Destroy(old->gameObject());
+  weapons.clear();
+  currentWeapon = {};
+  currentWeaponName.clear();
+  if (weaponsData.weaponDatas.empty()) {
+    if (auto loaded = LoadWeapons()) weaponsData = std::move(*loaded);
+    else engine::Log::Warning("武器列表读取失败: " + loaded.error());
+  }
+  int inHand = -1;
+  for (int tab = 0; tab < kTabCount; ++tab) {
+    WeaponTab& t = weaponTabs[tab];
+    t = {};
+    const std::string name = engine::Prefs::GetString(kTabKeys[tab]);
+    if (name.empty()) continue;
+    std::shared_ptr<FP_WeaponData> data;
+    for (const auto& d : weaponsData.weaponDatas)
+      if (d && d->weaponName == name) { data = d; break; }
+    if (!data) {
+      engine::Log::Warning("找不到武器数据: " + name);
+      continue;
+    }
+    engine::GameObject& go = gameObject().scene().CreateObject(name);
+    go.transform().SetParent(&transform(), false);
+    FP_Weapon& w = go.AddComponent<FP_Weapon>();
+    w.weaponData = data;
+    w.magazineSize = data->maxAmmo;
+    w.currentAmmo = data->maxAmmo;
+    w.totalAmmo = data->totalAmmo;
+    t.weaponName = name;
+    t.weapon = w;
+    weapons.emplace_back(w);
+    if (inHand < 0) inHand = tab;
+    go.SetActive(inHand == tab);
+  }
+  currentTabIndex = std::max(inHand, 0);
+  if (inHand >= 0) {
+    currentWeapon = weaponTabs[inHand].weapon;
+    currentWeaponName = weaponTabs[inHand].weaponName;
+  }
+}
+
+FP_Weapon* FP_WeaponController::GetWeaponDatas(std::string_view weaponName) const {
+  for (const engine::Ref<FP_Weapon>& w : weapons)
+    if (FP_Weapon* weapon = w.get(); weapon && weapon->weaponData && weapon->weaponData->weaponName == weaponName)
+      return weapon;
+  return nullptr;
+}
+
+std::vector<Game::WeaponShots> FP_WeaponController::CollectShots() const {
+  std::vector<Game::WeaponShots> shots;
+  for (const engine::Ref<FP_Weapon>& w : weapons)
+    if (const FP_Weapon* weapon = w.get(); weapon && weapon->weaponData)
+      shots.push_back({weapon->shotCount, weapon->weaponData.get()});
+  return shots;
 }

@@ -1,10 +1,17 @@
-// The player's weapon set, one per scene. The least version holds the weapon in hand and the
-// scope magnification the look reads, and consumes the player's fire, aim, reload and lean
-// requests in its per-frame step (so the control lock stops them). The weapon issue builds the
-// tabs, switching, firing and the lean rules of long-press peeking and auto-aim.
+// The player's weapon set, one per scene. The least version holds the four tabs filled from the
+// equipped weapon names, the weapon in hand and the scope magnification the look reads, and
+// consumes the player's fire, aim, reload and lean requests in its per-frame step (so the control
+// lock stops them). Switching, firing and the lean rules of long-press peeking and auto-aim come
+// with the weapon in hand.
 #pragma once
 
+#include <array>
+#include <string>
+#include <vector>
+
+#include "economy/fp_weapon_data.h"
 #include "engine/core/object.h"
+#include "match/game.h"
 #include "weapons/fp_weapon.h"
 
 class FP_Input;
@@ -13,6 +20,20 @@ class FP_CameraLook;
 class FP_WeaponController : public engine::Component {
  public:
   static inline FP_WeaponController* instance = nullptr;
+
+  // Tabs: 0 primary, 1 secondary, 2 special or throwable, 3 melee; the stored names that fill them.
+  static constexpr int kTabCount = 4;
+  static constexpr std::array<const char*, kTabCount> kTabKeys = {"MainWeaponName", "SubWeaponName",
+                                                                  "ThirdWeaponName", "MeleeWeaponName"};
+  struct WeaponTab {
+    std::string weaponName;  // empty: no weapon in this tab
+    engine::Ref<FP_Weapon> weapon;
+  };
+  std::array<WeaponTab, kTabCount> weaponTabs;
+  int currentTabIndex = 0;
+  std::string currentWeaponName;
+  std::vector<engine::Ref<FP_Weapon>> weapons;  // the instantiated weapons, in tab order
+  ::weapons weaponsData;  // the authored list; loaded from assets when left empty
 
   engine::Ref<FP_Weapon> currentWeapon;
   float aimDof = 1;  // the scope magnification while aiming
@@ -25,4 +46,12 @@ class FP_WeaponController : public engine::Component {
   void Start() override;
   void OnDestroy() override;
   void Update() override;
+
+  // Fills the tabs from the stored names and makes one weapon per filled tab under this object;
+  // the first filled tab is in hand. Names the list does not know leave their tab empty.
+  void InitializeWeapons();
+  // The instantiated weapon of that name, or none.
+  FP_Weapon* GetWeaponDatas(std::string_view weaponName) const;
+  // Shots per instantiated weapon, for the match's bullet-counting conditions.
+  std::vector<Game::WeaponShots> CollectShots() const;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/prefs.h"
 #include "player/player_test_fixture.h"
 
 using engine::KeyCode;
@@ -79,3 +80,80 @@ TEST_F(WeaponSetTest, PauseAndControlLockStopTheRequests) {
 }
 
 }  // namespace
+
+// The tabs come from the stored equipped names; unknown names leave their tab empty.
+class WeaponTabsTest : public PlayerFixture {
+ protected:
+  static std::shared_ptr<FP_WeaponData> Data(const char* name, int magazine, int reserve) {
+    auto d = std::make_shared<FP_WeaponData>();
+    d->weaponName = name;
+    d->maxAmmo = magazine;
+    d->totalAmmo = reserve;
+    return d;
+  }
+  void SetUp() override {
+    Floor();
+    rig = Spawn();
+    set = &rig.body->AddComponent<FP_WeaponController>();
+    set->weaponsData.weaponDatas = {Data("AK47", 30, 90), nullptr, Data("Glock", 15, 45), Data("Knife", 0, 0)};
+    app.Step();
+  }
+  PlayerRig rig;
+  FP_WeaponController* set = nullptr;
+};
+
+TEST_F(WeaponTabsTest, StoredNamesFillTheTabsAndTheFirstFilledIsInHand) {
+  struct Case {
+    const char *main, *sub, *third, *melee;
+    const char* tabs[4];
+    int inHand;
+  } cases[] = {
+      {"AK47", "Glock", "", "Knife", {"AK47", "Glock", "", "Knife"}, 0},
+      {"", "Glock", "", "", {"", "Glock", "", ""}, 1},
+      {"Nope", "", "", "Knife", {"", "", "", "Knife"}, 3},  // unknown name: empty tab, a warning
+      {"", "", "", "", {"", "", "", ""}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main);
+    engine::Prefs::SetString("MainWeaponName", c.main);
+    engine::Prefs::SetString("SubWeaponName", c.sub);
+    engine::Prefs::SetString("ThirdWeaponName", c.third);
+    engine::Prefs::SetString("MeleeWeaponName", c.melee);
+    set->InitializeWeapons();
+    app.Step();
+    size_t filled = 0;
+    for (int tab = 0; tab < FP_WeaponController::kTabCount; ++tab) {
+      EXPECT_EQ(set->weaponTabs[tab].weaponName, c.tabs[tab]) << tab;
+      const bool has = *c.tabs[tab] != '\0';
+      EXPECT_EQ(set->weaponTabs[tab].weapon.get() != nullptr, has) << tab;
+      filled += has ? 1 : 0;
+    }
+    EXPECT_EQ(set->weapons.size(), filled);  // a second call replaces the set, never adds to it
+    EXPECT_EQ(rig.body->GetComponentsInChildren<FP_Weapon>(true).size(), filled);
+    EXPECT_EQ(set->currentTabIndex, c.inHand);
+    FP_Weapon* hand = set->currentWeapon.get();
+    EXPECT_EQ(hand != nullptr, filled > 0);
+    if (hand) {
+      EXPECT_EQ(set->currentWeaponName, c.tabs[c.inHand]);
+      EXPECT_TRUE(hand->gameObject().activeSelf());
+      EXPECT_EQ(hand->currentAmmo, hand->weaponData->maxAmmo);  // a full magazine and reserve
+      EXPECT_EQ(hand->totalAmmo, hand->weaponData->totalAmmo);
+    }
+  }
+}
+
+TEST_F(WeaponTabsTest, ShotsAreCountedPerWeaponAndFoundByName) {
+  engine::Prefs::SetString("MainWeaponName", "AK47");
+  engine::Prefs::SetString("SubWeaponName", "Glock");
+  set->InitializeWeapons();
+  ASSERT_NE(set->GetWeaponDatas("Glock"), nullptr);
+  EXPECT_EQ(set->GetWeaponDatas("AWM"), nullptr);
+  set->GetWeaponDatas("AK47")->shotCount = 30;
+  set->GetWeaponDatas("Glock")->shotCount = 12;
+  const std::vector<Game::WeaponShots> shots = set->CollectShots();
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(shots[0].shotCount, 30);
+  EXPECT_EQ(shots[0].weaponData->weaponName, "AK47");
+  EXPECT_EQ(shots[1].shotCount, 12);
+  EXPECT_FALSE(set->GetWeaponDatas("Glock")->gameObject().activeSelf());  // only the weapon in hand shows
+}
