@@ -201,9 +201,11 @@ void BuildCapturePoints(Scene& scene) {
     go.transform().SetPosition({0, 1.02f, zs[i]});
     auto& point = go.AddComponent<CapturePoint>();
     auto& circle = scene.CreateObject("Circle", &go.transform());
-    circle.AddComponent<MeshFilter>().sharedMesh = Mesh::CreateBox({point.radius * 2, 0.04f, point.radius * 2});
+    circle.transform().SetLocalPosition({0, 0.02f, 0});  // just above the floor
+    circle.AddComponent<MeshFilter>().sharedMesh = Mesh::CreateDisc(point.radius);
     auto& renderer = circle.AddComponent<MeshRenderer>();
     auto mat = std::make_shared<Material>(Shader::Find("Unlit/Color"));
+    mat->blend = MaterialBlend::Alpha;  // the floor shows through the holder's colour
     mat->SetColor(point.baseColor);
     renderer.SetSharedMaterial(mat);
     point.circle = renderer;

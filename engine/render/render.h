@@ -334,6 +334,8 @@ class Mesh {
   static std::shared_ptr<Mesh> CreateBox(Vector3 size, Color color = Color::white());
   // An upright capsule centred on the origin: `height` from end to end, `segments` around.
   static std::shared_ptr<Mesh> CreateCapsule(float radius, float height, Color color = Color::white(), int segments = 16);
+  // A flat disc on the XZ plane facing +Y, centred on the origin.
+  static std::shared_ptr<Mesh> CreateDisc(float radius, Color color = Color::white(), int segments = 48);
   // A flat square on the XZ plane facing +Y.
   static std::shared_ptr<Mesh> CreatePlane(float size, Color color = Color::white());
 

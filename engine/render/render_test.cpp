@@ -202,6 +202,15 @@ TEST(MeshTest, CapsuleSpansItsHeightAndIsWoundOutwardLikeTheBox) {
     EXPECT_GT(glm::dot(face, n[t[i]] + n[t[i + 1]] + n[t[i + 2]]), 0) << i;
   }
   EXPECT_GT(faces, 12 * 4);
+  // A disc faces up like the plane.
+  auto disc = Mesh::CreateDisc(3, Color::white(), 24);
+  EXPECT_NEAR(disc->bounds().extents.x, 3, 1e-4f);
+  EXPECT_NEAR(disc->bounds().extents.y, 0, 1e-6f);
+  const auto& dv = disc->vertices();
+  const auto& dt = disc->GetTriangles(0);
+  ASSERT_EQ(dt.size(), 24u * 3);
+  for (size_t i = 0; i < dt.size(); i += 3)
+    EXPECT_GT(glm::cross(dv[dt[i + 1]] - dv[dt[i]], dv[dt[i + 2]] - dv[dt[i]]).y, 0) << i;
   // Shorter than its diameter it is a sphere, never inside out.
   auto ball = Mesh::CreateCapsule(0.5f, 0.2f);
   EXPECT_NEAR(ball->bounds().extents.y, 0.5f, 1e-5f);

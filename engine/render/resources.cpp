@@ -449,6 +449,25 @@ std::shared_ptr<Mesh> Mesh::CreateCapsule(float radius, float height, Color colo
   return m;
 }
 
+std::shared_ptr<Mesh> Mesh::CreateDisc(float radius, Color color, int segments) {
+  auto m = std::make_shared<Mesh>();
+  m->name = "Disc";
+  segments = std::max(segments, 3);
+  std::vector<Vector3> v{{0, 0, 0}}, n{{0, 1, 0}};
+  std::vector<Vector2> uv{{0.5f, 0.5f}};
+  std::vector<uint32_t> tris;
+  for (int k = 0; k <= segments; ++k) {
+    const float theta = 2 * Mathf::PI * static_cast<float>(k) / segments;
+    const float x = std::cos(theta), z = std::sin(theta);
+    v.emplace_back(x * radius, 0, z * radius);
+    n.emplace_back(0, 1, 0);
+    uv.emplace_back(0.5f + x * 0.5f, 0.5f + z * 0.5f);
+    if (k > 0) tris.insert(tris.end(), {0, static_cast<uint32_t>(k + 1), static_cast<uint32_t>(k)});
+  }
+  Fill(*m, std::move(v), std::move(n), std::move(uv), tris, color);
+  return m;
+}
+
 std::shared_ptr<Mesh> Mesh::CreatePlane(float size, Color color) {
   auto m = std::make_shared<Mesh>();
   m->name = "Plane";
