@@ -73,7 +73,9 @@ TEST_F(TesterListTest, ExactLineSwitchesTheTestMode) {
     EXPECT_EQ(testing.unionId, c.unionId);
     EXPECT_EQ(testing.inputField->text(), c.unionId);
     EXPECT_EQ(lottery->testMode, c.testMode) << c.unionId << " / " << c.body;
-    if (c.logged) EXPECT_TRUE(log.Has(c.logged)) << c.body;
+    if (c.logged) {
+      EXPECT_TRUE(log.Has(c.logged)) << c.body;
+    }
   }
 }
 

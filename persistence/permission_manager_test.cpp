@@ -86,10 +86,16 @@ TEST_F(PermissionTest, WhetherToAsk) {
     ASSERT_TRUE(Prefs::DeleteAll());
     log.Clear();
     bridge->SetGranted(kPhone, c.granted);
-    if (c.requested) ASSERT_TRUE(Prefs::SetInt(std::string("PermissionRequested_") + kPhone, c.requested));
-    if (c.denied) ASSERT_TRUE(Prefs::SetString(std::string("PermissionDeniedTime_") + kPhone, *c.denied));
+    if (c.requested) {
+      ASSERT_TRUE(Prefs::SetInt(std::string("PermissionRequested_") + kPhone, c.requested));
+    }
+    if (c.denied) {
+      ASSERT_TRUE(Prefs::SetString(std::string("PermissionDeniedTime_") + kPhone, *c.denied));
+    }
     EXPECT_EQ(manager->ShouldRequestPermission(kPhone), c.ask) << c.name;
-    if (c.line) EXPECT_EQ(log.Count(c.line), 1) << c.name;
+    if (c.line) {
+      EXPECT_EQ(log.Count(c.line), 1) << c.name;
+    }
   }
 }
 
