@@ -114,6 +114,7 @@ TEST(MatchScenes, CapturePointDeathShowsTheSkyViewAndItsButtonRevivesAtTheSide) 
   ASSERT_TRUE(sky && button);
   EXPECT_FALSE(sky->activeSelf());
   EXPECT_FALSE(button->activeSelf());
+  EXPECT_TRUE(hud->occupationPointManager->shown());  // the match shows its points from the start
   IDamageable* d = player->damageable.get();
   d->TakeDamage(1000, nullptr, nullptr, nullptr);
   app.StepSeconds(5);
@@ -129,7 +130,7 @@ TEST(MatchScenes, CapturePointDeathShowsTheSkyViewAndItsButtonRevivesAtTheSide) 
   EXPECT_LT(player->transform().position().x, -10);  // the blue start line: no zone held
   EXPECT_FALSE(sky->activeSelf());
   EXPECT_FALSE(button->activeSelf());
-  EXPECT_FALSE(hud->occupationPointManager->shown());
+  EXPECT_TRUE(hud->occupationPointManager->shown());  // the match's point list is back as it was
 }
 
 TEST(MatchScenes, LoadingAnotherSceneReplacesTheSpawnListsAndTheDriver) {

@@ -644,7 +644,10 @@ void Game::CountWeaponBullets() {
 void Game::ShowSettlementUI(bool victory) {
   UiControl* ui = UiControl::Instance;
   if (ui && ui->_isNoUi) ui->SwitchNoUI();  // the player hid the HUD: the panel must be seen
-  if (auto* hud = ModelUi::instance) hud->SetSkyView(false);  // the point list and its button
+  if (auto* hud = ModelUi::instance) {  // nothing to press or read behind the panel
+    hud->SetSkyView(false);
+    hud->HideOccupationPointList();
+  }
   const int score = std::max(0, MatchScore());
   const int difficulty = std::clamp(Difficulty(), 0, 2);
   if (difficulty == 2 && victory && score > ms::kHiddenScoreThreshold) AchievementManager::AddHiddenProgress("73", 1);

@@ -652,7 +652,7 @@ TEST(GameRespawn, TheSkyViewShowsThePointsUntilTheResurrection) {
   EXPECT_EQ(f.playerObject->transform().position().x, -10);
   EXPECT_FALSE(f.game->inSkyView());
   EXPECT_FALSE(f.sky->activeSelf());
-  EXPECT_FALSE(f.list->shown());
+  EXPECT_TRUE(f.list->shown());  // back in the match, the point list stays as it was before the death
   EXPECT_FALSE(f.button->activeSelf());
 }
 

@@ -93,9 +93,10 @@ void ModelUi::HideOccupationPointList() {
   if (auto* list = occupationPointManager.get()) list->Hide();
 }
 
+// Entering shows the point list with the button; leaving takes the button away and keeps the
+// list as the match shows it. The settlement hides the list itself.
 void ModelUi::SetSkyView(bool active) {
   if (active) ShowOccupationPointList();
-  else HideOccupationPointList();
   SetShown(resurrectionButton, active);
 }
 
