@@ -372,8 +372,8 @@ void BuildServices(Scene& scene, Game& game) {
   Camera& camera = overview.AddComponent<Camera>();
   camera.fieldOfView = 60;
   camera.depth = 1;
-  overview.transform().SetPosition({0, 30, -34});
-  overview.transform().SetEulerAngles({40, 0, 0});
+  overview.transform().SetPosition({0, 26, -40});  // the field's centre in the middle, the horizon at the top
+  overview.transform().SetEulerAngles({32, 0, 0});
   game.skyCamera = overview;
   services.AddComponent<MatchWiring>().overviewCamera = overview;
   services.AddComponent<MatchDebugWindow>();
