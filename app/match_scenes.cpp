@@ -132,17 +132,10 @@ void BuildLight(Scene& scene) {
 }
 
 void BuildMap(Scene& scene) {
-  auto library = voxel::LoadVoxelMaterialLibrary();
-  if (!library) {
-    Log::Error("体素材质库读取失败: " + library.error());
-    return;
-  }
-  auto& world = scene.CreateObject("SimpleVoxelSystem").AddComponent<SimpleVoxelSystem>();
-  world.materialLibrary = *library;
-  auto set = [&](int x, int y, int z, int m) {
-    const Vector3Int p{x, y, z};
-    world.GetOrCreateChunk(world.GetChunkCoord(p)).SetVoxelRaw(world.GetLocalPos(p), m);
-  };
+  SimpleVoxelSystem* built = CreateAuthoredVoxelWorld(scene);
+  if (!built) return;
+  SimpleVoxelSystem& world = *built;
+  auto set = [&](int x, int y, int z, int m) { world.SetVoxelRaw({x, y, z}, m); };
   for (int x = -kHalfField; x < kHalfField; ++x)
     for (int z = -kHalfField; z < kHalfField; ++z) set(x, 0, z, (x * 7 + z * 13) % 17 == 0 ? kDirt : kGrass);
   // Cover between the lines: low walls and two pillars.
@@ -153,7 +146,7 @@ void BuildMap(Scene& scene) {
     for (int y = 1; y <= 4; ++y)
       for (int dz = 0; dz < 2; ++dz) set(x, y, dz - 1, kStone);
   for (int z = -3; z <= 3; ++z) set(-kHalfField / 2, 1, z * 3, kConcrete);
-  for (SimpleVoxelChunk* chunk : world.GetAllChunks()) chunk->RebuildMesh();
+  world.RebuildAllChunks();
 }
 
 // Deathmatch: everyone starts at the red points, so they ring the field, each facing its centre.

@@ -45,25 +45,20 @@ void Fill(SimpleVoxelSystem& world, Vector3Int lo, Vector3Int hi, int material) 
   for (int x = lo.x; x <= hi.x; ++x)
     for (int y = lo.y; y <= hi.y; ++y)
       for (int z = lo.z; z <= hi.z; ++z) {
-        const Vector3Int p{x, y, z};
-        world.GetOrCreateChunk(world.GetChunkCoord(p)).SetVoxelRaw(world.GetLocalPos(p), material);
+        world.SetVoxelRaw({x, y, z}, material);
       }
 }
 
 bool BuildVoxels(Scene& scene) {
-  auto library = voxel::LoadVoxelMaterialLibrary();
-  if (!library) {
-    Log::Error("体素材质库读取失败: " + library.error());
-    return false;
-  }
-  auto& world = scene.CreateObject("SimpleVoxelSystem").AddComponent<SimpleVoxelSystem>();
-  world.materialLibrary = *library;
+  SimpleVoxelSystem* built = CreateAuthoredVoxelWorld(scene);
+  if (!built) return false;
+  SimpleVoxelSystem& world = *built;
   Fill(world, {-kFloorHalf, 0, -kFloorHalf}, {kFloorHalf - 1, 0, kFloorHalf - 1}, kGrass);
   Fill(world, {4, 1, -7}, {4, 1, -7}, kBrick);       // a 1 m block: jump onto it
   Fill(world, {-7, 1, -7}, {-6, 2, -6}, kStone);     // a 2 m block
   Fill(world, {9, 1, -3}, {9, 3, 3}, kConcrete);     // the wall to lean around
   Fill(world, {6, 1, -3}, {7, 1, -3}, kPlanks);      // a low cover in front of it
-  for (SimpleVoxelChunk* chunk : world.GetAllChunks()) chunk->RebuildMesh();
+  world.RebuildAllChunks();
   return true;
 }
 

@@ -75,7 +75,7 @@ class MeshingToggles : public Component {
     auto* world = GetComponent<SimpleVoxelSystem>();
     if (greedy) UiControl::greedyMeshingEnabled = !UiControl::greedyMeshingEnabled;
     if (ao) world->enableVertexAO = !world->enableVertexAO;
-    for (SimpleVoxelChunk* chunk : world->GetAllChunks()) chunk->RebuildMesh();
+    world->RebuildAllChunks();
     Log::Info(Format("合并网格: {0}, 顶点AO: {1}", UiControl::greedyMeshingEnabled, world->enableVertexAO));
   }
 };
@@ -86,9 +86,7 @@ class Builder {
   explicit Builder(SimpleVoxelSystem& world) : world_(world) {}
 
   void Set(int x, int y, int z, int m) {
-    const Vector3Int p{x, y, z};
-    world_.GetOrCreateChunk(world_.GetChunkCoord(p)).SetVoxelRaw(world_.GetLocalPos(p), m);
-    if (world_.materialLibrary->IsEmissive(m)) world_.lightSourcePositions.insert(p);
+    world_.SetVoxelRaw({x, y, z}, m);
   }
   void Box(Vector3Int lo, Vector3Int hi, int m) {  // inclusive
     for (int x = lo.x; x <= hi.x; ++x)
@@ -188,20 +186,16 @@ void BuildVoxelDemoScene(Scene& scene) {
   fly.pitch = 18;
   cameraObject.transform().SetRotation(Quat::Euler(fly.pitch, fly.yaw, 0));
 
-  auto library = voxel::LoadVoxelMaterialLibrary();
-  if (!library) {
-    Log::Error("体素材质库读取失败: " + library.error());
-    return;
-  }
-  auto& world = scene.CreateObject("SimpleVoxelSystem").AddComponent<SimpleVoxelSystem>();
-  world.materialLibrary = *library;
+  SimpleVoxelSystem* built = CreateAuthoredVoxelWorld(scene);
+  if (!built) return;
+  SimpleVoxelSystem& world = *built;
   Builder builder(world);
   BuildFloor(builder, world.mapSize / 2);
   BuildHouse(builder);
   BuildLampWall(builder);
   BuildTower(builder);
   BuildPillarsAndGlass(builder);
-  for (SimpleVoxelChunk* chunk : world.GetAllChunks()) chunk->RebuildMesh();
+  world.RebuildAllChunks();
   world.gameObject().AddComponent<MeshingToggles>();
   Log::Info(Format("体素演示场景: {0} 个方块, {1} 个Chunk", world.GetVoxelCount(), world.GetChunkCount()));
 }

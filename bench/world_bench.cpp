@@ -80,8 +80,8 @@ void FillChunk(SimpleVoxelSystem& world, Fill fill) {
 void AddLamps(SimpleVoxelSystem& world, int count) {
   for (int i = 0; i < count; ++i) {
     const Vector3Int pos{2 + (i % 4) * 4, 17 + i / 4, 2 + (i % 4) * 3};
-    world.GetOrCreateChunk(world.GetChunkCoord(pos)).SetVoxelRaw(world.GetLocalPos(pos), kLampMaterial);
-    world.lightSourcePositions.insert(pos);
+    world.SetVoxelRaw(pos, kLampMaterial);
+    world.lightSourcePositions.insert(pos);  // a lamp whatever the bench palette says
   }
 }
 
@@ -189,8 +189,8 @@ void BM_EditAtChunkCorner(benchmark::State& state) {
   for (int x = -32; x < 32; ++x)
     for (int z = -32; z < 32; ++z)
       for (int y = 0; y < 3 || (y < 20 && (x % 8 == 0 || z % 8 == 0)); ++y)
-        world.GetOrCreateChunk(world.GetChunkCoord({x, y, z})).SetVoxelRaw(world.GetLocalPos({x, y, z}), 2);
-  for (SimpleVoxelChunk* c : world.GetAllChunks()) c->RebuildMesh();
+        world.SetVoxelRaw({x, y, z}, 2);
+  world.RebuildAllChunks();
   const int material = state.range(0) ? kLampMaterial : 5;
   const Vector3Int corner{15, 15, 15};
   for (auto _ : state) {

@@ -16,6 +16,7 @@
 #include "match/configuration.h"
 #include "match/game.h"
 #include "ui/ui_control.h"
+#include "world/voxel_material_library.h"
 
 namespace {
 
@@ -396,4 +397,24 @@ void SimpleVoxelSystem::ForceCleanupLineMode() {
   lineStartPoint.reset();
   destroyLineStartPoint.reset();
   engine::Log::Info("连线模式状态已强制清理");
+}
+
+void SimpleVoxelSystem::SetVoxelRaw(const engine::Vector3Int& worldPos, int materialIndex) {
+  GetOrCreateChunk(GetChunkCoord(worldPos)).SetVoxelRaw(GetLocalPos(worldPos), materialIndex);
+  if (materialLibrary && materialLibrary->IsEmissive(materialIndex)) lightSourcePositions.insert(worldPos);
+}
+
+void SimpleVoxelSystem::RebuildAllChunks() {
+  for (SimpleVoxelChunk* chunk : GetAllChunks()) chunk->RebuildMesh();
+}
+
+SimpleVoxelSystem* CreateAuthoredVoxelWorld(engine::Scene& scene) {
+  auto library = voxel::LoadVoxelMaterialLibrary();
+  if (!library) {
+    engine::Log::Error("体素材质库读取失败: " + library.error());
+    return nullptr;
+  }
+  auto& world = scene.CreateObject("SimpleVoxelSystem").AddComponent<SimpleVoxelSystem>();
+  world.materialLibrary = *library;
+  return &world;
 }

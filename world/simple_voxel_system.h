@@ -87,6 +87,10 @@ class SimpleVoxelSystem : public engine::Component {
   engine::Vector3Int GetChunkCoord(const engine::Vector3Int& pos) const { return voxel::GetChunkCoord(pos, chunkSize); }
   engine::Vector3Int GetLocalPos(const engine::Vector3Int& pos) const { return voxel::GetLocalPos(pos, chunkSize); }
   SimpleVoxelChunk& GetOrCreateChunk(const engine::Vector3Int& chunkCoord);
+  // Writes a cell straight into its chunk (no undo, no rebuild) and records an emissive one as a
+  // light, as a map load does; for worlds built in code, meshed once at the end.
+  void SetVoxelRaw(const engine::Vector3Int& worldPos, int materialIndex);
+  void RebuildAllChunks();
   SimpleVoxelChunk* FindChunk(const engine::Vector3Int& chunkCoord) const;
   bool HasVoxel(const engine::Vector3Int& worldPos) const;
   VoxelData GetVoxelData(const engine::Vector3Int& worldPos) const;
@@ -181,3 +185,7 @@ class SimpleVoxelSystem : public engine::Component {
   engine::EventToken lineDropdownToken_;
   bool isLoading_ = false;
 };
+
+// A world with the authored palette, for scenes built in code; none, with the error logged, when
+// the palette cannot be read.
+SimpleVoxelSystem* CreateAuthoredVoxelWorld(engine::Scene& scene);
