@@ -65,12 +65,18 @@ void CoinManager::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 
 void CoinManager::LoadData() {
   LoadCoins();
+  loaded_ = true;
   SetCoinText();
   RestartValidation();
 }
 
+void CoinManager::EnsureLoaded() {
+  if (!loaded_) LoadData();
+}
+
 void CoinManager::AddCoins(int64_t amount) {
   if (amount < 1) return;
+  EnsureLoaded();
   currentCoins = SaturatingAdd(currentCoins, amount);
   lastValidCoins = currentCoins;
   SaveCoins();
@@ -80,6 +86,7 @@ void CoinManager::AddCoins(int64_t amount) {
 
 bool CoinManager::SpendCoins(int64_t amount) {
   Log::Info("SpendCoins: " + std::to_string(amount));
+  EnsureLoaded();
   if (amount <= 0 || currentCoins < amount) return false;
   AchievementManager::AddHiddenProgress("69", ClampToInt32(amount));
   currentCoins -= amount;
@@ -224,7 +231,7 @@ void CoinManager::SaveHash() { (void)Prefs::SetString(HASH_KEY, GenerateHash(cur
 bool CoinManager::ValidateCoins() const { return Prefs::GetString(HASH_KEY, "") == GenerateHash(currentCoins); }
 
 void CoinManager::ValidateMemoryData() {
-  if (isRecovering) return;
+  if (isRecovering || !loaded_) return;
   if (ValidateCoins()) {
     lastValidCoins = currentCoins;
     currentRecoveryAttempts = 0;

@@ -79,5 +79,9 @@ class CoinManager : public engine::Component {
   int64_t lastValidCoins = 0;
   bool isRecovering = false;
   int currentRecoveryAttempts = 0;
+  // Until the balance is read, memory holds nothing to check, and a change must start from the
+  // stored balance, never from 0.
+  bool loaded_ = false;
+  void EnsureLoaded();
   engine::RoutineHandle validation_;
 };

@@ -125,6 +125,24 @@ TEST_F(CoinWalletTest, BalanceSurvivesARestart) {
   EXPECT_FALSE(log.Has(kTamperedAtLoad));
 }
 
+// A wallet made outside the menu (a match opened on its own) has read nothing yet: its check must
+// not take the empty memory for tampering, and a change starts from the stored balance.
+TEST_F(CoinWalletTest, AWalletThatHasNotLoadedNeitherChecksNorStartsFromZero) {
+  StoreValid(5000);
+  auto& idle = MakeWallet();
+  StepOneCheck();
+  StepOneCheck();
+  EXPECT_EQ(Prefs::GetLong("PlayerCoins"), 5000);
+  EXPECT_TRUE(StoredIsValid());
+  EXPECT_FALSE(log.Has("检测到内存中的金币数据被篡改"));
+  idle.AddCoins(30);
+  EXPECT_EQ(idle.GetCurrentCoins(), 5030);
+  EXPECT_EQ(Prefs::GetLong("PlayerCoins"), 5030);
+  auto& spender = MakeWallet();
+  EXPECT_TRUE(spender.SpendCoins(1000));
+  EXPECT_EQ(spender.GetCurrentCoins(), 4030);
+}
+
 // The check compares the stored hash with memory, so an edited balance alone is seen at the next load.
 TEST_F(CoinWalletTest, EditedBalanceWhileRunningIsResetAtTheNextLoad) {
   auto& wallet = LoadedWallet();
