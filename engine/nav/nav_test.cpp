@@ -110,7 +110,7 @@ TEST_F(NavTest, PathToAnIslandIsPartialAndFarPointsSampleNothing) {
       {{2, 0.3f, 1}, 1, true, {2, 0, 1}},
       {{2, 40, 1}, 2, false, {}},
       {{12, 0, 0}, 1, false, {}},          // in the gap, too far from either edge
-      {{12, 0, 0}, 3, true, {9.5f, 0, 0}},  // the main floor's edge is nearer
+      {{11.5f, 0, 0}, 3, true, {9.5f, 0, 0}},  // the main floor's edge is nearer (2 m against 3 m)
       {{0, 0, 30}, 5, false, {}},
   };
   for (const Case& c : cases) {
