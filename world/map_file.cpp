@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/gzip.h"
 #include "world/voxel_coords.h"
+#include "world/world_settings.h"
 
 // The format names "8 times the smallest positive float": the denormal minimum, which is what
 // the engine's approximate comparison uses.
@@ -51,44 +52,6 @@ uint32_t GetU32(std::span<const uint8_t> b, size_t at) {
 }
 int32_t GetI32(std::span<const uint8_t> b, size_t at) { return static_cast<int32_t>(GetU32(b, at)); }
 
-// A cursor that refuses to step past the end.
-struct Walker {
-  std::span<const uint8_t> b;
-  size_t at = 0;
-  bool Skip(size_t n) {
-    if (b.size() - at < n) return false;
-    at += n;
-    return true;
-  }
-  bool Int(int32_t& v) {
-    if (b.size() - at < 4) return false;
-    v = GetI32(b, at);
-    at += 4;
-    return true;
-  }
-  bool Byte(uint8_t& v) {
-    if (at >= b.size()) return false;
-    v = b[at++];
-    return true;
-  }
-};
-
-bool WalkCurrentVoxel(Walker& w) {
-  uint8_t m;
-  if (!w.Skip(12) || !w.Byte(m)) return false;
-  return m != kMaterialEscape || w.Skip(4);
-}
-
-bool WalkCurrentProp(Walker& w) {
-  uint8_t lo, hi, flag;
-  if (!w.Byte(lo) || !w.Byte(hi)) return false;
-  if ((lo | hi << 8) == kPropIndexEscape && !w.Skip(4)) return false;
-  if (!w.Skip(12) || !w.Byte(flag)) return false;
-  if (flag && !w.Skip(16)) return false;
-  if (!w.Byte(flag)) return false;
-  return !flag || w.Skip(12);
-}
-
 bool OldLayoutTest(std::span<const uint8_t> body) {
   const int64_t count = GetI32(body, 0);
   if (count < 1 || count > kOldLayoutMaxCount || body.size() < 20) return false;
@@ -98,6 +61,26 @@ bool OldLayoutTest(std::span<const uint8_t> body) {
 }
 
 bool Approximately(float a, float b) { return engine::Mathf::Approximately(a, b); }
+
+bool IsFinite(const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool InScaleBounds(float s) {
+  return std::fabs(s) >= world_settings::kMinPropScale && std::fabs(s) <= world_settings::kMaxPropScale;
+}
+
+// A record whose numbers would break a transform is dropped; a zero rotation means "unrotated".
+bool SanitizeProp(PlacedPrefabData& p) {
+  const engine::Quaternion& q = p.rotation;
+  if (!IsFinite(p.position) || !IsFinite(p.scale) || !std::isfinite(q.x) || !std::isfinite(q.y) ||
+      !std::isfinite(q.z) || !std::isfinite(q.w))
+    return false;
+  const auto inRange = [](float c) { return std::fabs(c) <= static_cast<float>(kMaxCellCoordinate); };
+  if (!inRange(p.position.x) || !inRange(p.position.y) || !inRange(p.position.z)) return false;
+  if (!InScaleBounds(p.scale.x) || !InScaleBounds(p.scale.y) || !InScaleBounds(p.scale.z)) return false;
+  const double norm2 = double{q.x} * q.x + double{q.y} * q.y + double{q.z} * q.z + double{q.w} * q.w;
+  if (norm2 < 1e-12) p.rotation = engine::Quat::identity;
+  return true;
+}
 
 void PutMaterial(std::vector<uint8_t>& out, int m) {
   if (m >= 0 && m <= 254) {
@@ -221,25 +204,44 @@ std::vector<uint8_t> EncodeMapBody(std::span<const MapVoxel> voxels, std::span<c
 // ---------------------------------------------------------------------------------------------
 // Layout choice
 
-bool WalksAsCurrentLayout(std::span<const uint8_t> body) {
-  Walker w{body};
-  int32_t n, p, length;
-  if (!w.Int(n) || n < 0) return false;
-  for (int32_t i = 0; i < n; ++i)
-    if (!WalkCurrentVoxel(w)) return false;
-  if (!w.Int(p) || p < 0) return false;
-  for (int32_t i = 0; i < p; ++i)
-    if (!WalkCurrentProp(w)) return false;
-  if (!w.Skip(kEnvironmentBytes)) return false;
-  if (body.size() - w.at < 8 || std::memcmp(&body[w.at], kExtensionTag, 4) != 0) return false;
-  w.at += 4;
-  if (!w.Int(length) || length < 0) return false;
-  return body.size() - w.at == static_cast<size_t>(length);
+// The walk reads with the reader itself, so the choice tolerates exactly the tails a load does.
+BodyWalk WalkMapBody(std::span<const uint8_t> body, MapLayout layout) {
+  MapBodyReader reader(body, layout);
+  if (!reader.ReadVoxelCount()) return BodyWalk::BrokenVoxels;
+  MapVoxel v;
+  for (int i = 0; i < reader.voxelCount(); ++i)
+    if (!reader.ReadVoxel(v)) return BodyWalk::BrokenVoxels;
+  if (reader.remaining() == 0) return BodyWalk::Exact;
+  if (reader.remaining() < 4) return BodyWalk::ShortTail;
+  if (!reader.ReadPropCount()) return BodyWalk::Damaged;
+  PlacedPrefabData p;
+  for (int i = 0; i < reader.propCount(); ++i)
+    if (reader.ReadProp(p) == PropRecord::Cut) return BodyWalk::ShortTail;
+  if (reader.remaining() == 0) return BodyWalk::Exact;
+  if (reader.remaining() < kEnvironmentBytes) return BodyWalk::ShortTail;
+  reader.ReadEnvironment();
+  if (reader.remaining() == 0) return BodyWalk::Exact;
+  std::string_view text;
+  if (reader.ReadExtension(text) != ExtensionState::Present) return BodyWalk::ShortTail;
+  return reader.remaining() == 0 ? BodyWalk::Exact : BodyWalk::Damaged;
 }
 
-MapLayout ChooseMapLayout(std::span<const uint8_t> body) {
-  if (body.size() < 5 || WalksAsCurrentLayout(body)) return MapLayout::Current;
-  return OldLayoutTest(body) ? MapLayout::Old : MapLayout::Current;
+engine::Result<MapLayout> ChooseMapLayout(std::span<const uint8_t> body) {
+  using R = engine::Result<MapLayout>;
+  switch (WalkMapBody(body, MapLayout::Current)) {
+    case BodyWalk::Exact:
+    case BodyWalk::ShortTail:
+      return MapLayout::Current;
+    case BodyWalk::Damaged:
+      return R::Fail("体素之后的数据已损坏");
+    case BodyWalk::BrokenVoxels:
+      break;
+  }
+  if (OldLayoutTest(body)) {
+    const BodyWalk old = WalkMapBody(body, MapLayout::Old);
+    if (old == BodyWalk::Exact || old == BodyWalk::ShortTail) return MapLayout::Old;
+  }
+  return R::Fail("体素数据不完整或坐标超出范围");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,11 +342,14 @@ bool MapBodyReader::ReadOldProp(PlacedPrefabData& out) {
 }
 
 // A record that does not fit ends the body: what would follow keeps its defaults.
-bool MapBodyReader::ReadProp(PlacedPrefabData& out) {
+PropRecord MapBodyReader::ReadProp(PlacedPrefabData& out) {
   out = PlacedPrefabData{};
   const bool whole = layout_ == MapLayout::Old ? ReadOldProp(out) : ReadCurrentProp(out);
-  if (!whole) offset_ = body_.size();
-  return whole;
+  if (!whole) {
+    offset_ = body_.size();
+    return PropRecord::Cut;
+  }
+  return SanitizeProp(out) ? PropRecord::Read : PropRecord::Invalid;
 }
 
 MapEnvironment MapBodyReader::ReadEnvironment() {
@@ -356,23 +361,18 @@ MapEnvironment MapBodyReader::ReadEnvironment() {
   return env;
 }
 
-engine::Status MapBodyReader::ReadExtension(ExtensionState& state, std::string& json) {
-  json.clear();
-  if (remaining() < 8) {
-    state = ExtensionState::Absent;
-    return engine::Status::Ok();
-  }
-  state = ExtensionState::Ignored;
-  if (std::memcmp(&body_[offset_], kExtensionTag, 4) != 0) return engine::Status::Ok();
+ExtensionState MapBodyReader::ReadExtension(std::string_view& text) {
+  text = {};
+  if (remaining() < 8) return ExtensionState::Absent;
+  if (std::memcmp(&body_[offset_], kExtensionTag, 4) != 0) return ExtensionState::Ignored;
   offset_ += 4;
   int32_t length = 0;
   ReadInt(length);  // at least 4 bytes remain: 8 did before the tag
-  if (length < 0) return engine::Status::Fail(engine::Format("扩展区长度无效: {0}", length));
-  if (static_cast<size_t>(length) > remaining()) return engine::Status::Ok();
-  json.assign(reinterpret_cast<const char*>(&body_[offset_]), static_cast<size_t>(length));
+  if (length < 0) return ExtensionState::Damaged;
+  if (static_cast<size_t>(length) > remaining()) return ExtensionState::Ignored;
+  text = std::string_view(reinterpret_cast<const char*>(&body_[offset_]), static_cast<size_t>(length));
   offset_ += static_cast<size_t>(length);
-  state = ExtensionState::Present;
-  return engine::Status::Ok();
+  return ExtensionState::Present;
 }
 
 engine::Result<MapFileContent> ParseMapBody(std::span<const uint8_t> body, MapLayout layout) {
@@ -386,11 +386,15 @@ engine::Result<MapFileContent> ParseMapBody(std::span<const uint8_t> body, MapLa
   if (auto s = reader.ReadPropCount(); !s) return R::Fail(s.error);
   for (int i = 0; i < reader.propCount(); ++i) {
     PlacedPrefabData p;
-    if (!reader.ReadProp(p)) break;
-    content.props.push_back(p);
+    const PropRecord record = reader.ReadProp(p);
+    if (record == PropRecord::Cut) break;
+    if (record == PropRecord::Read) content.props.push_back(p);
+    else ++content.droppedProps;
   }
   content.environment = reader.ReadEnvironment();
-  if (auto s = reader.ReadExtension(content.extension, content.extensionJson); !s) return R::Fail(s.error);
+  std::string_view text;
+  content.extension = reader.ReadExtension(text);
+  content.extensionJson = text;
   return content;
 }
 

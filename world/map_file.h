@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -33,9 +34,8 @@ namespace voxel {
 inline constexpr size_t kCompressionThreshold = 61440;
 // GZip is kept only when body length x this (single precision) exceeds the compressed length.
 inline constexpr float kCompressionKeepRatio = 0.9f;
-// Untrusted input caps: the unpacked body and the chunks one map may touch.
+// Untrusted input cap on the unpacked body (what a map may create is world_settings' budget).
 inline constexpr size_t kMaxMapBodyBytes = 64u * 1024 * 1024;
-inline constexpr size_t kMaxMapChunks = 200000;
 // The old-layout test of the first voxel record.
 inline constexpr int kOldLayoutMaxCount = 999999;
 inline constexpr int kOldLayoutMinMaterial = -1;
@@ -67,11 +67,25 @@ enum class ExtensionState {
   Absent,   // fewer than 8 bytes were left
   Present,  // "EXT0" and L bytes of text
   Ignored,  // a wrong tag or a text shorter than L
+  Damaged,  // a negative L: the block is skipped
 };
+
+// How a body walks as one layout.
+enum class BodyWalk {
+  BrokenVoxels,  // it ends inside the voxels, or a cell leaves the coordinate range
+  Exact,         // it ends right after the voxels, the props, the environment or the extension
+  ShortTail,     // it ends in a tail the reader tolerates (see MapBodyReader)
+  Damaged,       // whole voxels, then a negative prop count or bytes after the extension text
+};
+
+// One prop record: read, dropped (a non-finite number, a position beyond the cell range, a scale
+// outside world_settings' bounds), or cut off by the end of the body.
+enum class PropRecord { Read, Invalid, Cut };
 
 struct MapFileContent {
   std::vector<MapVoxel> voxels;  // in file order
   std::vector<PlacedPrefabData> props;
+  int droppedProps = 0;  // invalid records left out of props
   MapEnvironment environment;
   ExtensionState extension = ExtensionState::Absent;
   std::string extensionJson;
@@ -126,14 +140,18 @@ bool IsUnitScale(const engine::Vector3& s);
 // ---------------------------------------------------------------------------------------------
 // The reader
 
-// Current when the body walks exactly to its end as the current layout (so this writer's files
-// are never taken for old ones); else old when the old layout's test holds; else current.
-MapLayout ChooseMapLayout(std::span<const uint8_t> body);
-bool WalksAsCurrentLayout(std::span<const uint8_t> body);
+// Current when the body walks as the current layout exactly or with a tolerated short tail (so
+// this writer's files, whole or cut after their voxels, are never taken for old ones); old only
+// when that walk breaks inside the voxels and the old layout's test and walk hold; else refused.
+engine::Result<MapLayout> ChooseMapLayout(std::span<const uint8_t> body);
+BodyWalk WalkMapBody(std::span<const uint8_t> body, MapLayout layout);
 
-// Reads one body step by step, so a routine can yield between records. Damage (a negative count
-// or length, voxels that do not fit, cells beyond the coordinate range) is reported as a failed
-// Status; short tails after the voxels keep their defaults, as the format allows.
+// Reads one body step by step, so a routine can yield between records. Damage (a negative count,
+// voxels that do not fit, cells beyond the coordinate range) is reported as a failed Status;
+// short tails after the voxels keep their defaults, as the format allows: a missing P is 0, a
+// cut prop record ends the list and the body, missing environment fields keep their defaults, and
+// a missing extension, a wrong tag, a text shorter than L or a negative L leave the props' own
+// light values.
 class MapBodyReader {
  public:
   MapBodyReader(std::span<const uint8_t> body, MapLayout layout) : body_(body), layout_(layout) {}
@@ -145,11 +163,13 @@ class MapBodyReader {
   // P, or 0 when fewer than 4 bytes remain.
   engine::Status ReadPropCount();
   int propCount() const { return propCount_; }
-  // False when the next record does not fit whole: the list ends there.
-  bool ReadProp(PlacedPrefabData& out);
+  // Cut when the next record does not fit whole: the list ends there. A zero rotation reads as
+  // the identity.
+  PropRecord ReadProp(PlacedPrefabData& out);
 
   MapEnvironment ReadEnvironment();
-  engine::Status ReadExtension(ExtensionState& state, std::string& json);
+  // The text points into the body.
+  ExtensionState ReadExtension(std::string_view& text);
 
   size_t remaining() const { return body_.size() - offset_; }
 

@@ -229,15 +229,42 @@ Bytes OldBody(std::vector<MapVoxel> voxels, int props = -1) {
   return b.b;
 }
 
+// A small current map whose first two voxels share x: the old layout's test holds for it.
+Bytes SampleBody() {
+  PlacedPrefabData turned = Prop(1, {2, 3, 4});
+  turned.rotation = engine::Quat::Euler(0, 30, 0);
+  PlacedPrefabData scaled = Prop(0, {-1, 0, 5});
+  scaled.scale = {2, 1, 2};
+  return Body({{{0, 0, 0}, 1}, {{0, 0, 1}, 1}, {{0, 1, 0}, 2}, {{3, 0, 0}, 1}}, {turned, scaled}, {1, 0.5f, 2},
+              R"({"list":[{"prefabIndex":1,"position":{"x":2.0,"y":3.0,"z":4.0},"range":9.0,"intensity":0.5}]})");
+}
+
+constexpr size_t kSampleVoxelsEnd = 4 + 4 * 13;
+constexpr size_t kSamplePropsEnd = kSampleVoxelsEnd + 4 + 32 + 28;
+
+std::optional<MapLayout> Choice(std::span<const uint8_t> body) {
+  auto layout = ChooseMapLayout(body);
+  return layout ? std::optional<MapLayout>(*layout) : std::nullopt;
+}
+
+Bytes Cut(Bytes b, size_t size) {
+  b.resize(size);
+  return b;
+}
+
 TEST(MapFile, ReaderChoiceNeverTakesThisWritersFilesForTheOldLayout) {
+  const Bytes sample = SampleBody();
+  Bytes longer = sample;
+  longer.push_back(0);
   struct Case {
     const char* name;
     Bytes body;
-    MapLayout layout;
+    std::optional<MapLayout> layout;  // none: refused
   };
   const Case cases[] = {
       {"empty world", Body({}), MapLayout::Current},
-      {"fewer than five bytes", Bytes{1, 0, 0, 0}, MapLayout::Current},
+      {"fewer than five bytes", Bytes{0, 0, 0, 0}, MapLayout::Current},
+      {"fewer than four bytes", Bytes{1, 0, 0}, std::nullopt},
       // Offset 16 holds material 5 and the next count's low bytes: the old test alone says old.
       {"one voxel at the origin", Body({{{0, 0, 0}, 5}}), MapLayout::Current},
       {"eight voxels in a row and four props", Body(
@@ -248,13 +275,38 @@ TEST(MapFile, ReaderChoiceNeverTakesThisWritersFilesForTheOldLayout) {
            }(),
            {Prop(0), Prop(1), Prop(2), Prop(3)}),
        MapLayout::Current},
+      {"the sample", sample, MapLayout::Current},
+      {"the sample less its last byte", Cut(sample, sample.size() - 1), MapLayout::Current},
+      {"the sample with one byte added", longer, std::nullopt},
+      {"ends after the voxels", Cut(sample, kSampleVoxelsEnd), MapLayout::Current},
+      {"ends after the props", Cut(sample, kSamplePropsEnd), MapLayout::Current},
+      {"ends after the environment", Cut(sample, kSamplePropsEnd + 12), MapLayout::Current},
+      {"ends inside the voxels", Cut(sample, kSampleVoxelsEnd - 1), std::nullopt},
       {"old with only voxels", OldBody({{{1, 2, 3}, 4}, {{1, 2, 4}, -1}}), MapLayout::Old},
-      {"old with props and tail", OldBody({{{1, 2, 3}, 999}}, 2), MapLayout::Old},
-      {"old material out of the test's range", OldBody({{{1, 2, 3}, 1000}}), MapLayout::Current},
+      {"old with props and tail", OldBody({{{1, 2, 3}, 999}, {{-5, 0, 2}, 0}}, 2), MapLayout::Old},
+      {"old material out of the test's range", OldBody({{{1, 2, 3}, 1000}, {{1, 2, 4}, 0}}), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ChooseMapLayout(c.body), c.layout);
+    EXPECT_EQ(Choice(c.body), c.layout);
+  }
+}
+
+// Every cut of the last 1..500 bytes either reads the sample's own voxels or is refused.
+TEST(MapFile, ACutCurrentFileIsNeverReadAsTheOldLayout) {
+  const Bytes sample = SampleBody();
+  const auto whole = ParseMapBody(sample, MapLayout::Current);
+  ASSERT_TRUE(whole);
+  for (size_t cut = 1; cut <= 500 && cut <= sample.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const Bytes body = Cut(sample, sample.size() - cut);
+    const auto layout = Choice(body);
+    EXPECT_EQ(layout.has_value(), body.size() >= kSampleVoxelsEnd);
+    if (!layout) continue;
+    ASSERT_EQ(*layout, MapLayout::Current);
+    const auto back = ParseMapBody(body, *layout);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->voxels, whole->voxels);
   }
 }
 
@@ -299,6 +351,9 @@ TEST(MapFile, ShortTailsAfterTheVoxelsKeepTheDefaults) {
       {"a text shorter than its length", with(Builder().I32(0).I32(1).F32(2).I32(3).Text("EXT0").I32(50).Text("{}").b),
        0, {1, 2.0f, 3}, ExtensionState::Ignored},
       {"a prop record cut short", twoPropsOneWhole, 1, {}, ExtensionState::Absent},
+      {"a negative extension length",
+       with(Builder().I32(0).I32(1).F32(2).I32(3).Text("EXT0").I32(-2).Text("{}").b), 0, {1, 2.0f, 3},
+       ExtensionState::Damaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,7 +381,6 @@ TEST(MapFile, DamagedBodiesAreRefused) {
       {"more voxels than bytes", Builder().I32(1000000).I32(0).b},
       {"ends inside the voxels", cut},
       {"negative prop count", Builder().I32(0).I32(-5).Tail().b},
-      {"negative extension length", Builder().I32(0).I32(0).I32(0).F32(1).I32(0).Text("EXT0").I32(-2).b},
       {"a cell beyond the coordinate range",
        Builder().I32(2).I32(1 << 24).I32(0).I32(0).U8(1).I32(1).I32(0).I32(0).U8(1).Tail().b},
       {"deltas that overflow int32",
@@ -337,6 +391,60 @@ TEST(MapFile, DamagedBodiesAreRefused) {
     EXPECT_FALSE(ParseMapBody(c.body, MapLayout::Current));
   }
   EXPECT_TRUE(ParseMapBody(good, MapLayout::Current));
+}
+
+TEST(MapFile, PropsWithNumbersNoTransformTakesAreDropped) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    engine::Vector3 position;
+    engine::Quaternion rotation;
+    engine::Vector3 scale;
+  };
+  const Case cases[] = {
+      {"a NaN position", {kNaN, 0, 0}, engine::Quat::identity, {1, 1, 1}},
+      {"an infinite position", {0, -kInf, 0}, engine::Quat::identity, {1, 1, 1}},
+      {"a position beyond the cell range", {0, 0, 1e30f}, engine::Quat::identity, {1, 1, 1}},
+      {"a NaN rotation", {0, 0, 0}, engine::Quaternion(0, kNaN, 0, 1), {1, 1, 1}},
+      {"an infinite rotation", {0, 0, 0}, engine::Quaternion(0, 0, 0, kInf), {1, 1, 1}},
+      {"a NaN scale", {0, 0, 0}, engine::Quat::identity, {1, kNaN, 1}},
+      {"an infinite scale", {0, 0, 0}, engine::Quat::identity, {kInf, 1, 1}},
+      {"a scale of 0", {0, 0, 0}, engine::Quat::identity, {1, 1, 0}},
+      {"a scale of 1e30", {0, 0, 0}, engine::Quat::identity, {1e30f, 1e30f, 1e30f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlacedPrefabData bad = Prop(2, c.position);
+    bad.rotation = c.rotation;
+    bad.scale = c.scale;
+    auto back = ParseMapBody(Body({{{0, 0, 0}, 1}}, {Prop(0, {1, 2, 3}), bad, Prop(1, {4, 5, 6})}, {3, 1, 0}),
+                             MapLayout::Current);
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_EQ(back->props.size(), 2u);
+    EXPECT_EQ(back->props[0].prefabIndex, 0);
+    EXPECT_EQ(back->props[1].position, engine::Vector3(4, 5, 6));
+    EXPECT_EQ(back->droppedProps, 1);
+    EXPECT_EQ(back->environment.skyboxIndex, 3);
+    EXPECT_EQ(back->extension, ExtensionState::Present);
+  }
+}
+
+TEST(MapFile, AZeroRotationReadsAsTheIdentityInBothLayouts) {
+  PlacedPrefabData zero = Prop(1, {1, 2, 3});
+  zero.rotation = engine::Quaternion(0, 0, 0, 0);
+  auto current = ParseMapBody(Body({}, {zero}), MapLayout::Current);
+  Bytes old = OldBody({{{1, 2, 3}, 4}, {{1, 2, 4}, 4}});
+  Builder tail;
+  tail.I32(1).I32(7).F32(1).F32(2).F32(3).F32(0).F32(0).F32(0).F32(0).F32(1).F32(1).F32(1).Tail();
+  old.insert(old.end(), tail.b.begin(), tail.b.end());
+  auto oldRead = ParseMapBody(old, MapLayout::Old);
+  for (const auto* back : {&current, &oldRead}) {
+    ASSERT_TRUE(*back) << back->error();
+    ASSERT_EQ((*back)->props.size(), 1u);
+    EXPECT_EQ((*back)->props[0].rotation, engine::Quat::identity);
+    EXPECT_EQ((*back)->props[0].position, engine::Vector3(1, 2, 3));
+  }
 }
 
 }  // namespace

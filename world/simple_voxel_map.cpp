@@ -81,6 +81,7 @@ void SimpleVoxelSystem::LoadMap(const std::string& mapName, LoadCallback callbac
 void SimpleVoxelSystem::FailLoad(const std::string& reason, const LoadCallback& onComplete) {
   engine::Log::Error("地图文件已损坏，未读取: " + reason);
   ShowTip("地图读取失败");
+  tempChunkData_.clear();
   isLoading_ = false;
   if (onComplete) onComplete(false);
 }
@@ -105,8 +106,12 @@ engine::Routine SimpleVoxelSystem::LoadMapAsync(std::string mapName, LoadCallbac
     FailLoad(body.error(), onComplete);
     co_return;
   }
-  const voxel::MapLayout layout = voxel::ChooseMapLayout(*body);
-  if (layout == voxel::MapLayout::Old) {
+  const auto layout = voxel::ChooseMapLayout(*body);
+  if (!layout) {
+    FailLoad(layout.error(), onComplete);
+    co_return;
+  }
+  if (*layout == voxel::MapLayout::Old) {
     engine::Log::Info("检测到旧格式地图文件，使用兼容模式读取");
     co_await LoadMapOldFormat(std::move(*body), std::move(onComplete));
   } else {
@@ -133,6 +138,7 @@ engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel:
     co_return;
   }
   tempChunkData_.clear();
+  const size_t maxChunks = MapChunkBudget();
   std::vector<engine::Vector3Int> affected;
   std::vector<engine::Vector3Int> lights;
   engine::Vector3Int lastChunk{0, 0, 0};
@@ -150,8 +156,8 @@ engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel:
         if (isNew) affected.push_back(c);
         bucket = &it->second;
         lastChunk = c;
-        if (tempChunkData_.size() > maxMapChunks) {
-          FailLoad("区块数量超出上限", onComplete);
+        if (tempChunkData_.size() > maxChunks) {
+          FailLoad(engine::Format("地图超出内存预算: 多于 {0} 个区块", maxChunks), onComplete);
           co_return;
         }
       }
@@ -170,19 +176,19 @@ engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel:
   }
   std::vector<voxel::PlacedPrefabData> props;
   props.reserve(std::min<size_t>(reader.propCount(), reader.remaining() / 16));
+  int dropped = 0;
   for (int i = 0; i < reader.propCount(); ++i) {
     voxel::PlacedPrefabData p;
-    if (!reader.ReadProp(p)) break;
-    props.push_back(p);
+    const voxel::PropRecord record = reader.ReadProp(p);
+    if (record == voxel::PropRecord::Cut) break;
+    if (record == voxel::PropRecord::Read) props.push_back(p);
+    else ++dropped;
     if (i >= 1 && i % kPropsPerYield == 0) co_await engine::NextFrame();
   }
+  if (dropped > 0) engine::Log::Warning(engine::Format("已丢弃 {0} 个数据无效的预制体", dropped));
   const voxel::MapEnvironment env = reader.ReadEnvironment();
-  voxel::ExtensionState extension;
-  std::string json;
-  if (auto s = reader.ReadExtension(extension, json); !s) {
-    FailLoad(s.error, onComplete);
-    co_return;
-  }
+  std::string_view json;
+  const voxel::ExtensionState extension = reader.ReadExtension(json);
 
   // The body is whole: replace the world.
   ClearAllVoxels();
@@ -198,12 +204,12 @@ engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel:
     if (++rebuilt % kRebuildsPerYield == 0) co_await engine::NextFrame();
   }
 
-  if (!props.empty())
-    if (CustomPrefabSystem* system = customPrefabSystem.get()) {
-      engine::Log::Info(engine::Format("开始恢复 {0} 个预制体...", static_cast<int>(props.size())));
-      system->RestorePlacedPrefabs(props);
-      for (engine::GameObject* prop : system->GetAllPlacedPrefabs()) prop->isStatic = true;
-    }
+  // The loaded props replace the placed ones, even when the map has none.
+  if (CustomPrefabSystem* system = customPrefabSystem.get()) {
+    if (!props.empty()) engine::Log::Info(engine::Format("开始恢复 {0} 个预制体...", static_cast<int>(props.size())));
+    system->RestorePlacedPrefabs(props);
+    for (engine::GameObject* prop : system->GetAllPlacedPrefabs()) prop->isStatic = true;
+  }
   ApplyEnvironment(env);
   if (layout == voxel::MapLayout::Current) engine::Log::Info("地图异步读取完成");
   ApplyExtension(extension, json, layout);
@@ -232,8 +238,13 @@ void SimpleVoxelSystem::ApplyEnvironment(const voxel::MapEnvironment& env) {
   }
 }
 
-void SimpleVoxelSystem::ApplyExtension(voxel::ExtensionState state, const std::string& json,
-                                       voxel::MapLayout layout) {
+size_t SimpleVoxelSystem::MapChunkBudget() const {
+  const size_t side = static_cast<size_t>(std::max(chunkSize, 1));
+  return mapCellBudgetBytes / (side * side * side * sizeof(int32_t));
+}
+
+void SimpleVoxelSystem::ApplyExtension(voxel::ExtensionState state, std::string_view json, voxel::MapLayout layout) {
+  if (state == voxel::ExtensionState::Damaged) engine::Log::Warning("扩展区长度无效，已跳过扩展区");
   if (state == voxel::ExtensionState::Absent) {
     if (layout == voxel::MapLayout::Current) engine::Log::Info("无扩展区，所有预制体灯光参数使用默认值");
     return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "engine/platform/files.h"
 #include "mapeditor/map_data_saver.h"
@@ -148,10 +149,13 @@ TEST_F(MapFiles, ADamagedFileLeavesTheWorldAsItWasAndReportsFailure) {
   };
   Bytes cut = voxel::EncodeMapBody(std::vector<voxel::MapVoxel>{{{0, 0, 0}, 1}, {{0, 0, 1}, 1}}, {}, {}, "{}");
   cut.resize(4 + 13 + 5);
+  Bytes longer = voxel::EncodeMapBody(std::vector<voxel::MapVoxel>{{{0, 0, 0}, 1}, {{0, 0, 1}, 1}}, {}, {}, "{}");
+  longer.push_back(7);
   const Case cases[] = {
       {"two bytes", {1, 2}},
       {"ends inside the voxels", cut},
       {"a negative voxel count", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+      {"one byte after the extension", longer},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,7 +166,7 @@ TEST_F(MapFiles, ADamagedFileLeavesTheWorldAsItWasAndReportsFailure) {
     EXPECT_EQ(hud->currentTip(), "地图读取失败");
     EXPECT_FALSE(world->isLoading());
   }
-  EXPECT_EQ(log.Count("地图文件已损坏，未读取: "), 3);
+  EXPECT_EQ(log.Count("地图文件已损坏，未读取: "), 4);
 }
 
 TEST_F(MapFiles, MapsOverTheCapsAreRefused) {
@@ -171,21 +175,49 @@ TEST_F(MapFiles, MapsOverTheCapsAreRefused) {
   world->mapSize = 4;
   world->RegenerateGround();
   const auto before = Voxels();
+  constexpr size_t kChunkCellBytes = 16 * 16 * 16 * sizeof(int32_t);
   struct Case {
     const char* name;
-    size_t maxChunks, maxBody;
+    size_t cellBudget, maxBody;
   };
-  for (const Case& c : {Case{"chunks", 2, voxel::kMaxMapBodyBytes}, Case{"body bytes", 1000, 40}}) {
+  for (const Case& c : {Case{"cell storage", 3 * kChunkCellBytes - 1, voxel::kMaxMapBodyBytes},
+                        Case{"body bytes", 3 * kChunkCellBytes, 40}}) {
     SCOPED_TRACE(c.name);
-    world->maxMapChunks = c.maxChunks;
+    world->mapCellBudgetBytes = c.cellBudget;
     world->maxMapBodyBytes = c.maxBody;
     EXPECT_EQ(Load("测试地图"), std::optional<bool>(false));
     EXPECT_EQ(Voxels(), before);
   }
-  world->maxMapChunks = 3;
+  world->mapCellBudgetBytes = 3 * kChunkCellBytes;
   world->maxMapBodyBytes = voxel::kMaxMapBodyBytes;
   EXPECT_EQ(Load("测试地图"), std::optional<bool>(true));
   EXPECT_EQ(world->GetChunkCount(), 3);
+}
+
+// A few kilobytes of GZip that would touch 199,000 chunks: refused by the default budget while
+// the file is checked, long before it could build them.
+TEST_F(MapFiles, ATinyFileThatWouldCreateChunksBeyondTheBudgetIsRefused) {
+  std::vector<voxel::MapVoxel> spread;
+  for (int i = 0; i < 199000; ++i) spread.push_back({{i * 16, 0, 0}, kStone});
+  const Bytes file = voxel::PackMapFile(voxel::EncodeMapBody(spread, {}, {}, "{}")).bytes;
+  EXPECT_LT(file.size(), 10000u);
+  ASSERT_TRUE(engine::Files::CreateDirectories(PathOf("炸弹").parent_path()));
+  ASSERT_TRUE(engine::Files::WriteFileAtomic(PathOf("炸弹"), file));
+  world->mapSize = 4;
+  world->RegenerateGround();
+  const auto before = Voxels();
+  const int chunksBefore = world->GetChunkCount();
+
+  std::optional<bool> result;
+  world->LoadMap("炸弹", [&result](bool ok) { result = ok; });
+  int frames = 0;
+  for (; frames < 10000 && !result; ++frames) app.Step();
+  EXPECT_EQ(result, std::optional<bool>(false));
+  EXPECT_LE(frames, 8);  // stopped at the 8,193rd chunk: four yields of 2,000 voxels
+  EXPECT_EQ(world->GetChunkCount(), chunksBefore);
+  EXPECT_EQ(Voxels(), before);
+  EXPECT_EQ(hud->currentTip(), "地图读取失败");
+  EXPECT_EQ(log.Count("地图文件已损坏，未读取: 地图超出内存预算"), 1);
 }
 
 TEST_F(MapFiles, AMissingFileOrABadNameReportsFailureAndChangesNothing) {
@@ -331,6 +363,68 @@ TEST_F(MapFiles, WithoutAnExtensionPropsKeepTheirOwnLightValues) {
   ASSERT_NE(light, nullptr);
   EXPECT_EQ(light->range, engine::Light().range);
   EXPECT_EQ(log.Count("无扩展区，所有预制体灯光参数使用默认值"), 1);
+}
+
+TEST_F(MapFiles, TheWritersFileLessItsLastByteLoadsEverythingButThePropLights) {
+  world->CreateVoxel({-20, 0, 0}, kStone);  // the first two share x: the old layout's test holds
+  world->CreateVoxel({-20, 0, 1}, kStone);
+  BuildSample();
+  const auto voxelsBefore = Voxels();
+  ASSERT_TRUE(world->SaveMap("测试地图"));
+  Bytes file = engine::Files::ReadAllBytes(PathOf("测试地图")).value_or({});
+  ASSERT_GT(file.size(), 1u);
+  file.pop_back();
+  ASSERT_TRUE(engine::Files::WriteFileAtomic(PathOf("测试地图"), file));
+  world->mapSize = 4;
+  world->RegenerateGround();
+  ASSERT_EQ(Load("测试地图"), std::optional<bool>(true));
+  EXPECT_EQ(Voxels(), voxelsBefore);
+  EXPECT_EQ(props->GetAllPlacedPrefabs().size(), 2u);
+  ASSERT_TRUE(ui->environmentInfo);
+  EXPECT_EQ(ui->environmentInfo->skyboxIndex, 2);
+  EXPECT_EQ(log.Count("检测到旧格式地图文件"), 0);
+  EXPECT_EQ(log.Count("扩展区灯光数据已加载"), 0);
+}
+
+// A load replaces the world, props included, whether the map has props or not.
+TEST_F(MapFiles, ALoadReplacesThePropsAlreadyPlaced) {
+  PlaceProp(0, {1, 1, 1}, engine::Quat::identity, {1, 1, 1}, nullptr);
+  const std::vector<voxel::PlacedPrefabData> one = {props->GetAllPlacedPrefabData()[0]};
+  struct Case {
+    const char* name;
+    std::vector<voxel::PlacedPrefabData> stored;
+  };
+  for (const Case& c : {Case{"none", {}}, Case{"one", one}}) {
+    SCOPED_TRACE(c.name);
+    PlaceProp(1, {2, 2, 2}, engine::Quat::identity, {1, 1, 1}, nullptr);
+    PlaceProp(1, {3, 2, 2}, engine::Quat::identity, {1, 1, 1}, nullptr);
+    WriteRaw("测试地图", voxel::EncodeMapBody(std::vector<voxel::MapVoxel>{{{0, 0, 0}, kStone}}, c.stored, {}, "{}"));
+    ASSERT_EQ(Load("测试地图"), std::optional<bool>(true));
+    app.Step();  // let destroyed objects go
+    EXPECT_EQ(props->GetAllPlacedPrefabs().size(), c.stored.size());
+    EXPECT_EQ(app.scene().FindObjectsOfType<PlacedPrefabIndex>().size(), c.stored.size());
+  }
+}
+
+TEST_F(MapFiles, ADamagedExtensionOrABadPropIsSkippedAndTheRestLoads) {
+  voxel::PlacedPrefabData lamp;
+  lamp.prefabIndex = 1;
+  lamp.position = {1, 2, 3};
+  voxel::PlacedPrefabData broken = lamp;
+  broken.position.y = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<voxel::PlacedPrefabData> list = {broken, lamp};
+  Bytes body = voxel::EncodeMapBody(std::vector<voxel::MapVoxel>{{{0, 0, 0}, kStone}}, list, {1, 0.5f, 2}, "{}");
+  body.resize(body.size() - 2 - 4);  // the text and its length
+  for (int b : {0xFE, 0xFF, 0xFF, 0xFF}) body.push_back(static_cast<uint8_t>(b));  // L = -2
+  WriteRaw("测试地图", body);
+  ASSERT_EQ(Load("测试地图"), std::optional<bool>(true));
+  EXPECT_EQ(world->GetVoxelCount(), 1);
+  ASSERT_EQ(props->GetAllPlacedPrefabs().size(), 1u);
+  EXPECT_EQ(props->GetAllPlacedPrefabs()[0]->transform().position(), Vector3(1, 2, 3));
+  ASSERT_TRUE(ui->environmentInfo);
+  EXPECT_EQ(ui->environmentInfo->weatherIndex, 2);
+  EXPECT_TRUE(log.Has("已丢弃 1 个数据无效的预制体", engine::LogType::Warning));
+  EXPECT_TRUE(log.Has("扩展区长度无效，已跳过扩展区", engine::LogType::Warning));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "world/simple_voxel_chunk.h"
 #include "world/voxel_coords.h"
 #include "world/voxel_types.h"
+#include "world/world_settings.h"
 
 class SimpleVoxelSystem : public engine::Component {
  public:
@@ -76,9 +77,10 @@ class SimpleVoxelSystem : public engine::Component {
   float aoStrength = 0.8f;
   bool enableVertexAO = true;
   int maxGreedyQuadSize = 8;
-  // Caps on map files, which come from outside: the unpacked body and the chunks a map touches.
+  // Caps on map files, which come from outside: the unpacked body, and the cell storage of the
+  // chunks a map creates (chunkSize^3 int32 cells each).
   size_t maxMapBodyBytes = voxel::kMaxMapBodyBytes;
-  size_t maxMapChunks = voxel::kMaxMapChunks;
+  size_t mapCellBudgetBytes = world_settings::kMapCellBudgetBytes;
 
   void Update() override;
   void OnDestroy() override;
@@ -169,7 +171,8 @@ class SimpleVoxelSystem : public engine::Component {
   void SwitchEditorMode(bool createMode);
   engine::Routine ReadMapBody(std::vector<uint8_t> body, voxel::MapLayout layout, LoadCallback onComplete);
   void ApplyEnvironment(const voxel::MapEnvironment& env);
-  void ApplyExtension(voxel::ExtensionState state, const std::string& json, voxel::MapLayout layout);
+  void ApplyExtension(voxel::ExtensionState state, std::string_view json, voxel::MapLayout layout);
+  size_t MapChunkBudget() const;
   void FailLoad(const std::string& reason, const LoadCallback& onComplete);
   void WriteBuckets(const BucketTable& table, const std::vector<engine::Vector3Int>& order);
   voxel::MapEnvironment EnvironmentToSave() const;
