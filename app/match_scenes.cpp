@@ -19,7 +19,7 @@
 #include "engine/ui/widgets.h"
 #include "match/camp_select.h"
 #include "match/capture_point.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 #include "match/game.h"
 #include "mapeditor/custom_prefab_destroyer.h"
 #include "mapeditor/custom_prefab_system.h"

@@ -10,7 +10,7 @@
 #include "engine/platform/prefs.h"
 #include "app/menu_scene.h"
 #include "economy/level_system.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 #include "match/settlement.h"
 #include "engine/testing/headless_app.h"
 #include "match/camp_select.h"

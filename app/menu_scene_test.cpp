@@ -13,7 +13,7 @@
 #include "engine/ui/dropdown.h"
 #include "engine/ui/widgets.h"
 #include "match/aus.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 #include "match/main_menu.h"
 #include "persistence/permission_manager.h"
 #include "persistence/platform/sdk_management.h"

@@ -14,7 +14,7 @@
 #include "engine/testing/headless_app.h"
 #include "engine/ui/ui_factory.h"
 #include "match/aus.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 #include "match/game.h"
 
 using engine::Prefs;

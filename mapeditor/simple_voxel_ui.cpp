@@ -5,7 +5,7 @@
 #include "engine/render/components.h"
 #include "match/camp_select.h"
 #include "match/capture_point.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 #include "match/game.h"
 
 void SimpleVoxelUI::Awake() { engine::ClaimSingleton(this, Instance); }

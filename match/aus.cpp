@@ -10,7 +10,7 @@
 #include "engine/platform/crypto.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/web.h"
-#include "match/build_settings.h"
+#include "session/build_settings.h"
 #include "match/main_menu.h"
 #include "persistence/platform/tap_sdk_compliance.h"
 #include "ui/popup.h"

@@ -14,7 +14,7 @@
 #include "engine/nav/nav.h"
 #include "engine/platform/prefs.h"
 #include "match/capture_point.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 #include "match/settlement.h"
 #include "ui/kill_feed_manager.h"
 #include "ui/model_ui.h"

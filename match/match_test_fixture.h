@@ -11,7 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/testing/headless_app.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 #include "match/game.h"
 #include "ui/ui_control.h"
 

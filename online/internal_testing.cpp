@@ -8,7 +8,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/web.h"
 #include "match/aus.h"
-#include "match/build_settings.h"
+#include "session/build_settings.h"
 #include "match/main_menu.h"
 
 void InternalTesting::Start() {

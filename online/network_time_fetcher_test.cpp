@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "engine/testing/local_port.h"
-#include "match/build_settings.h"
+#include "session/build_settings.h"
 #include "online/local_test_server.h"
 
 namespace {

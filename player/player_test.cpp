@@ -16,7 +16,7 @@
 #include "engine/ui/ui_factory.h"
 #include "inventory/container_item.h"
 #include "mapeditor/simple_voxel_ui.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 #include "persistence/platform/example.h"
 #include "player/mouse_cursor_manager.h"
 #include "player/player_test_fixture.h"

@@ -13,7 +13,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
 #include "mapeditor/map_data_saver.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 #include "match/game.h"
 #include "ui/ui_control.h"
 #include "world/voxel_material_library.h"

@@ -13,7 +13,7 @@
 #include "engine/testing/headless_app.h"
 #include "mapeditor/custom_prefab_system.h"
 #include "mapeditor/simple_voxel_ui.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 #include "match/game.h"
 #include "ui/ui_control.h"
 #include "world/simple_voxel_system.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/scene_manager.h"
 #include "match/aus.h"
-#include "match/configuration.h"
+#include "session/configuration.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
-#include "match/build_settings.h"
+#include "session/build_settings.h"
 
 // What other scenes read of the switch; it outlives the menu scene that holds the component.
 struct SDKPublished {

@@ -1,4 +1,4 @@
-#include "match/configuration.h"
+#include "session/configuration.h"
 
 void configuration::Awake() {
   engine::ClaimSingleton(this, instance, engine::SecondInstance::DestroyObject, /*persist=*/true);

@@ -1,4 +1,4 @@
-#include "match/build_settings.h"
+#include "session/build_settings.h"
 
 namespace {
 
