@@ -9,9 +9,9 @@
 #include "engine/platform/prefs.h"
 #include "player/fov_sync.h"
 #include "player/fp_controller.h"
+#include "player/weapon_set_view.h"
 #include "ui/button_layout_manager.h"
 #include "ui/ui_control.h"
-#include "weapons/fp_weapon_controller.h"
 
 using engine::Input;
 using engine::Mathf::Rad2Deg;
@@ -22,14 +22,9 @@ namespace {
 
 constexpr float kStillGyroDegrees = 0.01f;  // a validating gyroscope must turn more than this
 
-const FP_Weapon* WeaponInHand() {
-  const auto* set = FP_WeaponController::instance;
-  return set ? set->currentWeapon.get() : nullptr;
-}
-
 bool Aiming() {
-  const FP_Weapon* w = WeaponInHand();
-  return w && w->isAim;
+  const std::optional<WeaponSetView> set = WeaponSetView::Read();
+  return set && set->aiming;
 }
 
 }  // namespace
@@ -61,7 +56,7 @@ void FP_CameraLook::LateUpdate() {
   if (auto* i = input.get()) in = i->Read();
   Turn(in, dt);
   // Without a weapon set the input's lean request is the lean; the weapon set applies its own rules.
-  if (!FP_WeaponController::instance) SetLean(UiControl::peekEnabled ? in.lean : 0);
+  if (!WeaponSetView::Read()) SetLean(UiControl::peekEnabled ? in.lean : 0);
   UpdateLean(dt);
 }
 
@@ -70,7 +65,7 @@ void FP_CameraLook::LateUpdate() {
 
 float FP_CameraLook::Sensitivity(const FP_Input::Frame& in) const {
   if (Aiming()) {
-    const float dof = FP_WeaponController::instance->aimDof;
+    const float dof = WeaponSetView::Read()->aimDof;
     if (dof >= 6) return zoom6Sensitivity;
     if (dof >= 4) return zoom4Sensitivity;
     if (dof >= 3) return zoom3Sensitivity;

@@ -10,7 +10,8 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "inventory/container_item.h"
-#include "match/configuration.h"
+#include "player/weapon_set_view.h"
+#include "session/configuration.h"
 #include "match/game.h"
 #include "mapeditor/simple_voxel_ui.h"
 #include "persistence/platform/example.h"
@@ -23,7 +24,6 @@
 #include "ui/health_bar_manager.h"
 #include "ui/shake.h"
 #include "ui/ui_control.h"
-#include "weapons/fp_weapon_controller.h"
 
 using engine::Log;
 using engine::Vector3;
@@ -38,9 +38,8 @@ constexpr float kVestPunchSeconds = 0.15f;
 Game::GameMode CurrentMode() { return Game::Instance ? Game::Instance->gameMode : Game::GameMode::Td; }
 
 bool WeaponInHandEmpty() {
-  const auto* set = FP_WeaponController::instance;
-  const FP_Weapon* w = set ? set->currentWeapon.get() : nullptr;
-  return w && w->currentAmmo <= 0 && w->totalAmmo <= 0;
+  const std::optional<WeaponSetView> set = WeaponSetView::Read();
+  return set && set->outOfAmmo;
 }
 
 }  // namespace

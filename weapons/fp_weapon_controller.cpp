@@ -5,9 +5,18 @@
 #include "match/game.h"
 #include "player/fp_camera_look.h"
 #include "player/fp_input.h"
+#include "player/weapon_set_view.h"
 #include "ui/ui_control.h"
 
-void FP_WeaponController::Awake() { engine::ClaimSingleton(this, instance, engine::SecondInstance::DestroyComponent); }
+void FP_WeaponController::Awake() {
+  engine::ClaimSingleton(this, instance, engine::SecondInstance::DestroyComponent);
+  WeaponSetView::current = []() -> std::optional<WeaponSetView> {
+    const FP_WeaponController* set = instance;
+    if (!set) return std::nullopt;
+    const FP_Weapon* w = set->currentWeapon.get();
+    return WeaponSetView{w && w->isAim, set->aimDof, w && w->currentAmmo <= 0 && w->totalAmmo <= 0};
+  };
+}
 
 void FP_WeaponController::Start() {
   if (!input) input = FP_Input::instance;
