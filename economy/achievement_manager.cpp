@@ -3,8 +3,7 @@
 #include "economy/achievement_notifier_ui.h"
 #include "engine/core/log.h"
 #include "engine/platform/prefs.h"
-#include "match/configuration.h"
-#include "match/game.h"
+#include "session/configuration.h"
 
 namespace {
 
@@ -20,8 +19,7 @@ void AchievementManager::OnDestroy() { engine::ReleaseSingleton(this, Instance);
 // Only a match on a built map is judged by its map; the menu keeps the last map's record in
 // the set-up and must not be blocked by it.
 bool AchievementManager::IsPrivateBuiltMap() {
-  const Game* game = Game::Instance;
-  if (!game || !game->mc) return false;
+  if (!builtMapMatchRunning || !builtMapMatchRunning()) return false;
   const configuration* c = configuration::instance;
   return !(c && c->mapData.isPublic);
 }

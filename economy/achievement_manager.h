@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ class AchievementManager : public engine::Component {
   // Progress is not counted on a private built map; unlocks and hidden progress also not with
   // a custom player count.
   static bool IsPrivateBuiltMap();
+  // Whether a match on a built map is running: the match driver fills it when it wakes.
+  static inline std::function<bool()> builtMapMatchRunning;
   static bool IsCustomCount();
 
   // Marks it unlocked, plays the success sound, tells both notifiers and saves. Refused with a

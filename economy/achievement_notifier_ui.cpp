@@ -1,12 +1,9 @@
 #include "economy/achievement_notifier_ui.h"
 
 #include "economy/achievement_manager.h"
-#include "match/aus.h"
+#include "session/interface_sounds.h"
 
-void AchievementNotifierUI::PlaySuccessSound() {
-  aus* a = aus::instance;
-  if (engine::AudioSource* source = a ? a->audioSource.get() : nullptr) source->PlayOneShot(a->successSound);
-}
+void AchievementNotifierUI::PlaySuccessSound() { InterfaceSounds::Success(); }
 
 void AchievementNotifierUI::Start() { SetPanelActive(false); }
 

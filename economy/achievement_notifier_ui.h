@@ -22,8 +22,7 @@ class AchievementNotifierUI : public engine::Component {
   engine::Ref<engine::Text> achievementTitle;
   engine::Ref<engine::Text> achievementDesc;
 
-  // The application object's success sound, played on its source here: a call into `aus` would
-  // link the menu driver (and the map library it calls) into every program that links economy.
+  // The application object's success sound, through the hook it fills (economy sits below it).
   static void PlaySuccessSound();
 
   void Start() override;

@@ -1,8 +1,14 @@
 #include "mapeditor/map_manager.h"
 
 #include "match/aus.h"
+#include "match/menu_panels.h"
 
-void MapManager::Awake() { instance = this; }
+void MapManager::Awake() {
+  instance = this;
+  MenuMapLibrary::show = [] {
+    if (MapManager* maps = instance) maps->ShowMapList();
+  };
+}
 
 void MapManager::OnDestroy() { engine::ReleaseSingleton(this, instance); }
 

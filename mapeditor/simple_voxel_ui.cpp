@@ -105,13 +105,7 @@ void SimpleVoxelUI::PlayerGame() {
   std::vector<engine::Ref<engine::GameObject>> blue, red, blueNav, redNav;
   game->capturePoints.clear();
   for (engine::GameObject* prop : props->GetAllPlacedPrefabs()) {
-    if (auto* point = prop->GetComponentInChildren<CapturePoint>(true)) {
-      const size_t i = game->capturePoints.size();
-      point->index = static_cast<int>(i);
-      if (i < game->capturePointNames.size()) point->capturePointName = game->capturePointNames[i];
-      point->Reset();
-      game->capturePoints.push_back(*point);
-    }
+    if (auto* point = prop->GetComponentInChildren<CapturePoint>(true)) game->AddCapturePoint(*point);
     if (prop->CompareTag(Game::kBluePointTag)) blue.push_back(*prop);
     else if (prop->CompareTag(Game::kRedPointTag)) red.push_back(*prop);
     else if (prop->CompareTag(Game::kBlueNavPointTag)) blueNav.push_back(*prop);

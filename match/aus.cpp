@@ -1,7 +1,5 @@
 #include "match/aus.h"
 
-#include <random>
-
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -12,7 +10,9 @@
 #include "engine/platform/web.h"
 #include "session/build_settings.h"
 #include "match/main_menu.h"
+#include "persistence/platform/sdk_management.h"
 #include "persistence/platform/tap_sdk_compliance.h"
+#include "session/interface_sounds.h"
 #include "ui/popup.h"
 
 namespace {
@@ -22,7 +22,21 @@ constexpr const char* kNetworkRequiredText = "首次启动游戏需要连接网�
 
 }  // namespace
 
-void aus::Awake() { engine::ClaimSingleton(this, instance, engine::SecondInstance::DestroyObject, /*persist=*/true); }
+void aus::Awake() {
+  engine::ClaimSingleton(this, instance, engine::SecondInstance::DestroyObject, /*persist=*/true);
+  // Through the instance: a second object that destroys itself leaves the first one's sounds.
+  InterfaceSounds::click = [] { Click(); };
+  InterfaceSounds::success = [] {
+    if (aus* a = instance) a->PlaySuccessSound();
+  };
+  // The store platform's glue sits below; it hands over its compliance and ad switch.
+  TapSDKCompliance::onAwake = [](TapSDKCompliance& c) {
+    if (aus* a = instance) a->compliance = c;
+  };
+  SDKManagement::onStart = [](bool noAds) {
+    if (aus* a = instance) a->noAds = noAds;
+  };
+}
 
 void aus::OnDestroy() { engine::ReleaseSingleton(this, instance); }
 
@@ -47,23 +61,12 @@ void aus::PlaySuccessSound() { PlayOneShot(successSound); }
 // ---------------------------------------------------------------------------------------------
 // Player id and version query
 
-std::string aus::GenerateRandomString(int length) {
-  std::random_device entropy;
-  std::seed_seq seed{entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy()};
-  std::mt19937 generator(seed);
-  std::uniform_int_distribution<size_t> pick(0, kIdAlphabet.size() - 1);
-  std::string out;
-  for (int i = 0; i < length; ++i) out += kIdAlphabet[pick(generator)];
-  return out;
-}
-
 std::string aus::get32(std::string_view str) { return engine::Md5Hex(str); }
 
 void aus::StartData() {
   engine::Log::Info("StartData");
-  firstLaunch_ = !engine::Prefs::HasKey(kPlayerIdKey);
-  if (firstLaunch_) (void)engine::Prefs::SetString(kPlayerIdKey, GenerateRandomString(kPlayerIdLength));
-  main::ShowPlayerId(engine::Prefs::GetString(kPlayerIdKey));
+  firstLaunch_ = PlayerId::EnsureStored();
+  main::ShowPlayerId(PlayerId::Stored());
   versionQuery_ = StartRoutine(CheckVersion());
 }
 

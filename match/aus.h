@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
+#include "session/player_id.h"
 
 class TapSDKCompliance;
 
@@ -18,10 +19,9 @@ class aus : public engine::Component {
   static inline aus* instance = nullptr;
 
   static constexpr float debounceDelay = 0.2f;  // game-clock seconds between two clicks
-  static constexpr const char* kPlayerIdKey = "hs";
-  static constexpr int kPlayerIdLength = 8;
-  // No I, O, i, j, l: an id is read off the screen and typed in.
-  static constexpr std::string_view kIdAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghkmnopqrstuvwxyz0123456789";
+  static constexpr const char* kPlayerIdKey = PlayerId::kKey;
+  static constexpr int kPlayerIdLength = PlayerId::kLength;
+  static constexpr std::string_view kIdAlphabet = PlayerId::kAlphabet;
   static constexpr int kVersionTokenMin = 100000;  // the query's cache-busting number
   static constexpr int kVersionTokenMax = 999999;  // excluded
 
@@ -47,9 +47,7 @@ class aus : public engine::Component {
   void PlayFailSound();
   void PlaySuccessSound();
 
-  // `length` characters drawn uniformly from kIdAlphabet by a generator seeded from the
-  // operating system's entropy source.
-  static std::string GenerateRandomString(int length);
+  static std::string GenerateRandomString(int length) { return PlayerId::Generate(length); }
   // Lower-case hex MD5 of the UTF-8 bytes.
   static std::string get32(std::string_view str);
 

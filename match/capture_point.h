@@ -8,9 +8,10 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/render/components.h"
+#include "ui/capture_point_base.h"
 #include "weapons/damage/idamageable.h"
 
-class CapturePoint : public engine::Component {
+class CapturePoint : public CapturePointBase {
  public:
   enum class State { Neutral = 0, Blue = 1, Red = 2, Contesting = 3 };
   using Team = IDamageable::Team;
@@ -18,9 +19,7 @@ class CapturePoint : public engine::Component {
   float radius = 5;  // metres, measured across the ground
   Team owner = Team::None;
   State state = State::Neutral;
-  std::string capturePointName;
-  int index = 0;         // also picks its announcement
-  float progress = 0;    // -1..1
+  // capturePointName, index and progress: CapturePointBase.
   // Authored per point.
   float captureSpeed = 0.2f;    // progress per second
   float scoreInterval = 1;      // seconds between the player's scores inside

@@ -18,13 +18,20 @@
 #include "match/settlement.h"
 #include "ui/kill_feed_manager.h"
 #include "ui/model_ui.h"
+#include "ui/sound_bank.h"
 #include "ui/ui_control.h"
+#include "ui/widget_refs.h"
 
 namespace ms = match_settings;
 using engine::GameObject;
 using engine::Ref;
 
 namespace {
+
+// The HUD's view of the points.
+std::vector<engine::Ref<CapturePointBase>> HudPoints(const std::vector<engine::Ref<CapturePoint>>& points) {
+  return {points.begin(), points.end()};
+}
 
 const char* TeamName(IDamageable::Team team) {
   switch (team) {
@@ -53,10 +60,6 @@ Ref<GameObject> RandomOf(const std::vector<Ref<GameObject>>& points) {
   return live[engine::Random::Range(0, static_cast<int>(live.size()))];
 }
 
-void SetText(const Ref<engine::Text>& text, const std::string& value) {
-  if (auto* t = text.get()) t->SetText(value);
-}
-
 GameObject* FindRootNamed(engine::Scene& scene, std::string_view name) {
   for (GameObject* g : scene.GetRootGameObjects())
     if (g->name() == name && !g->destroyRequested()) return g;
@@ -70,9 +73,22 @@ GameObject* FindRootNamed(engine::Scene& scene, std::string_view name) {
 
 void Game::Awake() {
   if (!engine::ClaimSingleton(this, Instance)) return;
+  ConnectLowerRooms();
   Stop = toolStop = false;  // a new match never starts paused
   if (const configuration* c = configuration::instance) knife = c->knife;
   LoadSpawnPoints();
+}
+
+// The rooms below the driver read the running match through these hooks.
+void Game::ConnectLowerRooms() {
+  AchievementManager::builtMapMatchRunning = [] { return Instance && Instance->mc; };
+  KillFeedManager::viewer = []() -> std::optional<KillFeedManager::Viewer> {
+    if (!Instance) return std::nullopt;
+    return KillFeedManager::Viewer{Instance->player.get(), Instance->playerTeam};
+  };
+  bulletHit::defaultHitSounds = []() -> const std::vector<engine::AudioClipPtr>* {
+    return Instance ? &Instance->hitDefaulSounds : nullptr;
+  };
 }
 
 void Game::OnDestroy() {
@@ -108,6 +124,14 @@ void Game::Update() {
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
+void Game::AddCapturePoint(CapturePoint& point) {
+  const size_t i = capturePoints.size();
+  point.index = static_cast<int>(i);
+  if (i < capturePointNames.size()) point.capturePointName = capturePointNames[i];
+  point.Reset();
+  capturePoints.push_back(point);
+}
+
 void Game::GameInit() {
   engine::Log::Info("GameInit");
   matchSeconds_ = pausedSeconds_ = 0;
@@ -120,16 +144,10 @@ void Game::GameInit() {
   std::vector<CapturePoint*> found = gameObject().scene().FindObjectsOfType<CapturePoint>();
   if (found.size() > capturePointNames.size())
     engine::Log::Warning(engine::Format("占领点名称不足: {0} 个点, {1} 个名称", found.size(), capturePointNames.size()));
-  for (size_t i = 0; i < found.size(); ++i) {
-    CapturePoint& p = *found[i];
-    p.index = static_cast<int>(i);
-    if (i < capturePointNames.size()) p.capturePointName = capturePointNames[i];
-    p.Reset();
-    capturePoints.push_back(p);
-  }
+  for (CapturePoint* p : found) AddCapturePoint(*p);
   blueTickets_ = redTickets_ = 0;
   UpdateTicketBars();
-  if (auto* hud = ModelUi::instance) hud->SetCapturePoints(capturePoints);
+  if (auto* hud = ModelUi::instance) hud->SetCapturePoints(HudPoints(capturePoints));
 }
 
 void Game::Init() {
@@ -174,7 +192,7 @@ void Game::Open(int blue, int red) {
   open_ = true;
   Invoke(&Game::ShowHud, ms::kHudDelaySeconds);
   if (auto* hud = ModelUi::instance)
-    hud->StartModeUi(static_cast<int>(gameMode), static_cast<int>(playerTeam), capturePoints);
+    hud->StartModeUi(static_cast<int>(gameMode), static_cast<int>(playerTeam), HudPoints(capturePoints));
   if (dm) UpdateDMUI();
 }
 

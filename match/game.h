@@ -129,6 +129,9 @@ class Game : public engine::Component {
   // ---- life cycle
   // Restarts clocks and statistics; in CapturePoint rebuilds `capturePoints` and zeroes tickets.
   void GameInit();
+  // Numbers the point by its place in `capturePoints`, names it from `capturePointNames` (while
+  // they last), resets it and appends it.
+  void AddCapturePoint(CapturePoint& point);
   // Bakes the navigation mesh on built maps, then opens with the set-up's team sizes.
   void Init();
   // Places the player and creates the soldiers; the sizes count the player.
@@ -208,6 +211,7 @@ class Game : public engine::Component {
 
  private:
   void LoadSpawnPoints();
+  static void ConnectLowerRooms();
   const std::vector<engine::Prefab>& AiWeaponList(const std::vector<engine::Prefab>* spawnPointWeapons) const;
   MatchAiWeapon* PlaceAiWeapon(engine::GameObject* hand, const MatchAI& ai,
                                const std::vector<engine::Prefab>* spawnPointWeapons);

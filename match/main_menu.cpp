@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ai/zombies/zombie_props.h"
 #include "economy/achievement_manager.h"
 #include "economy/achievement_notifier_ui.h"
 #include "economy/coin_manager.h"
@@ -13,16 +12,17 @@
 #include "engine/core/time.h"
 #include "engine/platform/application.h"
 #include "engine/platform/prefs.h"
-#include "mapeditor/map_manager.h"
 #include "match/aus.h"
 #include "session/build_settings.h"
 #include "session/configuration.h"
 #include "match/match_settings.h"
+#include "match/menu_panels.h"
 #include "persistence/permission_manager.h"
 #include "persistence/platform/example.h"
 #include "persistence/platform/sdk_management.h"
 #include "persistence/platform/tap_sdk_compliance.h"
 #include "ui/localization_manager.h"
+#include "ui/widget_refs.h"
 
 using engine::Log;
 using engine::Prefs;
@@ -33,26 +33,8 @@ constexpr const char* kRefusedText = "您拒绝了隐私政策，游戏无法继
 constexpr const char* kPermissionFailedText = "权限申请失败，游戏无法继续运行。";
 constexpr const char* kNoSceneText = "场景不存在";
 
-void SetActive(const engine::Ref<engine::GameObject>& ref, bool active) {
-  if (engine::GameObject* go = ref.get()) go->SetActive(active);
-}
-
-bool IsActive(const engine::Ref<engine::GameObject>& ref) {
-  engine::GameObject* go = ref.get();
-  return go && go->activeSelf();
-}
-
-void SetText(const engine::Ref<engine::Text>& ref, const std::string& text) {
-  if (engine::Text* t = ref.get()) t->SetText(text);
-}
-
 void PlayState(const engine::Ref<engine::Animator>& ref, std::string_view state) {
   if (engine::Animator* a = ref.get()) a->Play(state);
-}
-
-std::string Translate(std::string_view key) {
-  LocalizationManager* l = LocalizationManager::Instance;
-  return l ? l->GetString(key) : std::string(key);
 }
 
 // An opening animation: its object shows and plays "open" when it has an animator.
@@ -75,7 +57,22 @@ void RefreshConfiguration(configuration& c) {
 
 }  // namespace
 
-void main::Awake() { engine::ClaimSingleton(this, Instance, engine::SecondInstance::Keep); }
+namespace {
+
+// The menu's message box and id label for the rooms below it, through the instance.
+void ConnectLowerRooms() {
+  PermissionManager::showMessage = [](const std::string& text) {
+    if (main* menu = main::Instance) menu->ShowMessage(text);
+  };
+  TapSDKCompliance::showPlayerId = [](const std::string& id) { main::ShowPlayerId(id); };
+}
+
+}  // namespace
+
+void main::Awake() {
+  engine::ClaimSingleton(this, Instance, engine::SecondInstance::Keep);
+  ConnectLowerRooms();
+}
 
 void main::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 
@@ -250,7 +247,7 @@ void main::ShowDifficultySelection(int sceneIndex) {
     return;
   }
   if (sceneIndex == kZombieScene) {
-    if (ZombieProps* props = zombieProps.get()) {
+    if (MenuZombieProps* props = zombieProps.get()) {
       props->gameObject().SetActive(true);
       props->InitPropsList();
     }
@@ -286,7 +283,7 @@ void main::ShowMapPlan() {
   if (configuration* c = configuration::instance) c->knife = false;
   aus::Click();
   SetActive(modePanel, false);
-  if (MapManager* maps = MapManager::instance) maps->ShowMapList();
+  if (MenuMapLibrary::show) MenuMapLibrary::show();
 }
 
 bool main::SceneExists(int buildIndex) {

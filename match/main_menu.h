@@ -19,7 +19,7 @@ class AchievementNotifierUI;
 class Lottery;
 class LotteryManager;
 class TapSDKCompliance;
-class ZombieProps;
+class MenuZombieProps;
 
 class main : public engine::Component {
  public:
@@ -74,7 +74,7 @@ class main : public engine::Component {
   engine::Ref<TapSDKCompliance> compliance;
   engine::Ref<Lottery> lottery;
   engine::Ref<LotteryManager> lotteryManager;
-  engine::Ref<ZombieProps> zombieProps;
+  engine::Ref<MenuZombieProps> zombieProps;
 
   void Awake() override;
   void Start() override;

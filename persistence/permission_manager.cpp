@@ -9,7 +9,6 @@
 #include "engine/core/time.h"
 #include "engine/platform/android_bridge.h"
 #include "engine/platform/prefs.h"
-#include "match/main_menu.h"
 
 using engine::Log;
 using engine::Prefs;
@@ -211,7 +210,7 @@ void PermissionManager::ShowRetryOption() {
 }
 
 void PermissionManager::ShowManualSettingTip() {
-  if (main* menu = main::Instance) menu->ShowMessage("请手动开启所需权限后重新启动游戏");
+  if (showMessage) showMessage("请手动开启所需权限后重新启动游戏");
 }
 
 void PermissionManager::OnApplicationPause(bool paused) {

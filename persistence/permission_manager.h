@@ -19,6 +19,8 @@
 class PermissionManager : public engine::Component {
  public:
   static inline PermissionManager* Instance = nullptr;
+  // The menu's message box; the menu driver (above) fills it when it wakes.
+  static inline std::function<void(const std::string&)> showMessage;
 
   static constexpr const char* kRequestedPrefix = "PermissionRequested_";
   static constexpr const char* kDeniedTimePrefix = "PermissionDeniedTime_";

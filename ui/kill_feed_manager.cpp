@@ -9,7 +9,6 @@
 #include "engine/anim/anim.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_factory.h"
-#include "match/game.h"
 #include "weapons/damage/idamageable.h"
 
 namespace {
@@ -92,8 +91,8 @@ void KillFeedManager::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 // The first rule that matches decides: the local player's own kill or death, then a Neutral
 // fighter, then the player's side.
 KillFeedManager::Colors KillFeedManager::ChooseColors(const GamePlayerData& killer, const GamePlayerData& victim) const {
-  const Game* game = Game::Instance;
-  const IDamageable* local = game ? game->player.get() : nullptr;
+  const std::optional<Viewer> game = viewer ? viewer() : std::nullopt;
+  const IDamageable* local = game ? game->player : nullptr;
   const IDamageable* k = killer.team.get();
   const IDamageable* v = victim.team.get();
   if (local && k == local) return {playerColor, enemyColor};

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
 #include "engine/ui/widgets.h"
-#include "match/game_player_data.h"
+#include "session/game_player_data.h"
+#include "weapons/damage/idamageable.h"
 
 class FP_WeaponData;
 
@@ -42,6 +44,14 @@ class KillFeedManager : public engine::Component {
  public:
   static inline KillFeedManager* Instance = nullptr;
   static constexpr float kLineSeconds = 4;
+
+  // The running match's local player (may be gone) and its side; none without a match. The
+  // match driver fills it when it wakes.
+  struct Viewer {
+    const IDamageable* player = nullptr;
+    IDamageable::Team playerTeam = IDamageable::Team::None;
+  };
+  static inline std::function<std::optional<Viewer>()> viewer;
 
   int maxDisplayItems = 5;
   bool useFadeOutAnimation = true;

@@ -122,6 +122,11 @@ std::optional<std::string> LocalizationManager::GetStringOrNone(std::optional<st
   return localizationData->GetString(chineseKey.value_or(""), static_cast<int>(_currentLanguage));
 }
 
+std::string Translate(std::string_view key) {
+  LocalizationManager* l = LocalizationManager::Instance;
+  return l ? l->GetString(key) : std::string(key);
+}
+
 std::string LocalizationManager::GetString(std::string_view chineseKey) {
   return GetStringOrNone(chineseKey).value_or("");
 }

@@ -129,5 +129,8 @@ class LocalizationManager : public engine::Component {
   bool loadTried_ = false;  // the asset is read at most once per manager
 };
 
+// The key in the chosen language through the manager; the key itself when there is none.
+std::string Translate(std::string_view key);
+
 // A key with several lines: each non-empty line is looked up on its own; empty lines stay empty.
 std::string TranslateLines(LocalizationManager& manager, std::string_view key);

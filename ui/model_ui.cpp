@@ -2,8 +2,9 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
-#include "match/capture_point.h"
+#include "ui/capture_point_base.h"
 #include "ui/occupation_point_manager.h"
+#include "ui/widget_refs.h"
 
 namespace {
 constexpr int kRed = 0;
@@ -13,12 +14,6 @@ constexpr int kDeathmatchMode = 1;
 
 void SetColour(const engine::Ref<engine::Image>& image, const engine::Color& colour) {
   if (auto* i = image.get()) i->color = colour;
-}
-void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
-  if (auto* t = text.get()) t->SetText(value);
-}
-void SetShown(const engine::Ref<engine::GameObject>& go, bool shown) {
-  if (auto* g = go.get()) g->SetActive(shown);
 }
 }  // namespace
 
@@ -38,7 +33,7 @@ void ModelUi::OnDestroy() {
   engine::ReleaseSingleton(this, instance);
 }
 
-void ModelUi::StartModeUi(int gameMode, int playerTeam, const std::vector<engine::Ref<CapturePoint>>& points) {
+void ModelUi::StartModeUi(int gameMode, int playerTeam, const std::vector<engine::Ref<CapturePointBase>>& points) {
   engine::Log::Info("StartModeUi");
   if (gameMode == kCapturePointMode) SetCapturePoints(points);
   SetCapturePointUi(gameMode == kCapturePointMode, playerTeam);
@@ -48,9 +43,9 @@ void ModelUi::StartModeUi(int gameMode, int playerTeam, const std::vector<engine
 
 void ModelUi::SetCapturePointUi(bool isActive, int playerTeam) {
   if (isActive) {
-    SetShown(score, true);
-    SetShown(scoreTitle, true);
-    SetShown(capturePointUi, true);
+    SetActive(score, true);
+    SetActive(scoreTitle, true);
+    SetActive(capturePointUi, true);
     const bool straight = playerTeam == kRed;
     SetColour(blueTicketImage, straight ? blueTicketColor : redTicketColor);
     SetColour(redTicketImage, straight ? redTicketColor : blueTicketColor);
@@ -65,13 +60,13 @@ void ModelUi::SetCapturePointUi(bool isActive, int playerTeam) {
     BlueTicketNumTextStatic = (straight ? blueTicketNumText : redTicketNumText).get();
     RedTicketNumTextStatic = (straight ? redTicketNumText : blueTicketNumText).get();
   } else {
-    SetShown(capturePointUi, false);
+    SetActive(capturePointUi, false);
   }
-  SetShown(occupationPointList, isActive);
+  SetActive(occupationPointList, isActive);
   ShowOccupationPointList();
 }
 
-void ModelUi::ShowCapturePointTip(int team, const CapturePoint& capturePoint) {
+void ModelUi::ShowCapturePointTip(int team, const CapturePointBase& capturePoint) {
   engine::Text* tip = capturePointTipText.get();
   if (!tip) return;
   tip->gameObject().SetActive(false);
@@ -81,7 +76,7 @@ void ModelUi::ShowCapturePointTip(int team, const CapturePoint& capturePoint) {
   if (auto* list = occupationPointManager.get()) list->RefreshAllItems();
 }
 
-void ModelUi::SetCapturePoints(const std::vector<engine::Ref<CapturePoint>>& points) {
+void ModelUi::SetCapturePoints(const std::vector<engine::Ref<CapturePointBase>>& points) {
   if (auto* list = occupationPointManager.get()) list->RefreshCapturePoints(points);
 }
 
@@ -97,16 +92,16 @@ void ModelUi::HideOccupationPointList() {
 // list as the match shows it. The settlement hides the list itself.
 void ModelUi::SetSkyView(bool active) {
   if (active) ShowOccupationPointList();
-  SetShown(resurrectionButton, active);
+  SetActive(resurrectionButton, active);
 }
 
 void ModelUi::RandomResurrection() {
   if (randomResurrection) randomResurrection();
 }
 
-void ModelUi::InitDMUI() { SetShown(DMUI, true); }
+void ModelUi::InitDMUI() { SetActive(DMUI, true); }
 
-void ModelUi::HideDMUI() { SetShown(DMUI, false); }
+void ModelUi::HideDMUI() { SetActive(DMUI, false); }
 
 int ModelUi::GetPlayerRank(const GamePlayerData& playerData, const std::vector<GamePlayerData>& leaderboard) {
   for (size_t i = 0; i < leaderboard.size(); ++i)

@@ -11,7 +11,7 @@
 #include "engine/ui/widgets.h"
 #include "session/game_player_data.h"
 
-class CapturePoint;
+class CapturePointBase;
 class OccupationPointManager;
 
 class ModelUi : public engine::Component {
@@ -46,17 +46,17 @@ class ModelUi : public engine::Component {
   void OnDestroy() override;
 
   // Capture-point HUD exactly in the capture-point mode (4); the deathmatch panel in mode 1.
-  void StartModeUi(int gameMode, int playerTeam, const std::vector<engine::Ref<CapturePoint>>& points);
+  void StartModeUi(int gameMode, int playerTeam, const std::vector<engine::Ref<CapturePointBase>>& points);
   // Widgets whose names begin with red show the player's own side.
   void SetCapturePointUi(bool isActive, int playerTeam);
-  void ShowCapturePointTip(int team, const CapturePoint& capturePoint);
+  void ShowCapturePointTip(int team, const CapturePointBase& capturePoint);
   void ShowOccupationPointList();
   void HideOccupationPointList();
   // The respawn screen of the capture-point mode: the point list and the resurrection button.
   void SetSkyView(bool active);
   // The sky view's button.
   void RandomResurrection();
-  void SetCapturePoints(const std::vector<engine::Ref<CapturePoint>>& points);
+  void SetCapturePoints(const std::vector<engine::Ref<CapturePointBase>>& points);
   void InitDMUI();
   void HideDMUI();
   // Own kills, rank among the top 10 ("#11" beyond them), the leader's kills, the clock.

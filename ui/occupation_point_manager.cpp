@@ -5,7 +5,6 @@
 
 #include "engine/core/time.h"
 #include "engine/ui/ui_factory.h"
-#include "match/capture_point.h"
 
 namespace {
 constexpr engine::Color kBlue{0.17f, 0.55f, 0.88f, 0.7f};
@@ -14,14 +13,14 @@ constexpr float kColourThreshold = 0.01f;
 constexpr float kSameProgress = 1e-6f;
 }  // namespace
 
-void OccupationPointItem::Setup(CapturePoint& capturePoint) {
+void OccupationPointItem::Setup(CapturePointBase& capturePoint) {
   linkedPoint = capturePoint;
   if (auto* t = pointNameText.get()) t->SetText(capturePoint.capturePointName);
   Refresh();
 }
 
 void OccupationPointItem::Refresh() {
-  CapturePoint* point = linkedPoint.get();
+  CapturePointBase* point = linkedPoint.get();
   if (!point) return;
   const float p = point->progress;
   const bool initial = lastProgress == std::numeric_limits<float>::lowest();
@@ -59,7 +58,7 @@ OccupationPointItem& OccupationPointManager::CreateItem(engine::Transform& paren
   return item;
 }
 
-void OccupationPointManager::RefreshCapturePoints(const std::vector<engine::Ref<CapturePoint>>& points) {
+void OccupationPointManager::RefreshCapturePoints(const std::vector<engine::Ref<CapturePointBase>>& points) {
   ClearPointItems();
   pointItems.clear();
   capturePoints.clear();

@@ -9,17 +9,16 @@
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
 #include "engine/ui/widgets.h"
-
-class CapturePoint;
+#include "ui/capture_point_base.h"
 
 class OccupationPointItem : public engine::Component {
  public:
   engine::Ref<engine::Image> progressImage, statusImage;
   engine::Ref<engine::Text> pointNameText, progressText;
-  engine::Ref<CapturePoint> linkedPoint;
+  engine::Ref<CapturePointBase> linkedPoint;
   float lastProgress = std::numeric_limits<float>::lowest();  // forces the first refresh
 
-  void Setup(CapturePoint& capturePoint);
+  void Setup(CapturePointBase& capturePoint);
   void Refresh();
 };
 
@@ -30,7 +29,7 @@ class OccupationPointManager : public engine::Component {
 
   engine::Prefab pointItemPrefab;  // empty: a plain row
   engine::Ref<engine::GameObject> contentParent;
-  std::vector<engine::Ref<CapturePoint>> capturePoints;
+  std::vector<engine::Ref<CapturePointBase>> capturePoints;
   std::vector<engine::Ref<OccupationPointItem>> pointItems;
   float lastUpdateTime = 0;
 
@@ -39,7 +38,7 @@ class OccupationPointManager : public engine::Component {
   void Update() override;
 
   // Rebuilds the items from the points, ordered by index.
-  void RefreshCapturePoints(const std::vector<engine::Ref<CapturePoint>>& points);
+  void RefreshCapturePoints(const std::vector<engine::Ref<CapturePointBase>>& points);
   void Show();
   void Hide();
   bool shown() const;

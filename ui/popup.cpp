@@ -1,14 +1,9 @@
 #include "ui/popup.h"
 
-#include "match/aus.h"
+#include "session/interface_sounds.h"
 #include "ui/localization_manager.h"
 
 namespace {
-
-std::string Translate(const std::string& key) {
-  LocalizationManager* l = LocalizationManager::Instance;
-  return l ? l->GetString(key) : key;
-}
 
 void SetCaption(engine::Button* button, const std::string& caption) {
   if (!button) return;
@@ -44,7 +39,7 @@ void Popup::Show(const std::string& title, const std::string& message, const std
   if (_isShow) return;
   std::string t = Translate(title), m = Translate(message), ok = Translate(okButtonName),
               cancel = Translate(cancelButtonName);
-  aus::Click();
+  InterfaceSounds::Click();
   SetTexts(t, m);
   if (engine::Button* b = okButton.get()) b->gameObject().SetActive(true);
   WireOk(ok, std::move(okAction));
@@ -63,7 +58,7 @@ void Popup::Show(const std::string& title, const std::string& message, const std
 void Popup::Show(const std::string& title, const std::string& message, const std::string& okButtonName,
                  Action okAction) {
   if (_isShow) return;
-  aus::Click();
+  InterfaceSounds::Click();
   std::string t = Translate(title), m = Translate(message), ok = Translate(okButtonName);
   SetTexts(t, m);
   if (engine::Button* b = okButton.get()) b->gameObject().SetActive(true);
@@ -74,7 +69,7 @@ void Popup::Show(const std::string& title, const std::string& message, const std
 void Popup::Show2(const std::string& title, const std::string& message, const std::string& okButtonName,
                   Action okAction) {
   if (_isShow) return;
-  aus::Click();
+  InterfaceSounds::Click();
   std::string t = Translate(title), m = Translate(message), ok = Translate(okButtonName);
   SetTexts(t, m);
   if (engine::Button* b = cancelButton.get()) b->gameObject().SetActive(false);
@@ -83,7 +78,7 @@ void Popup::Show2(const std::string& title, const std::string& message, const st
 }
 
 void Popup::StartHide() {
-  aus::Click();
+  InterfaceSounds::Click();
   if (!_isShow) return;
   _isShow = false;
   engine::Animator* a = animator.get();

@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "match/game.h"
 
 // ---------------------------------------------------------------------------------------------
 // SoundBank
@@ -76,10 +75,10 @@ engine::AudioClipPtr GameVoice::PlayDiscoverEnemyVoice() const {
 // bulletHit
 
 void bulletHit::OnEnable() {
-  Game* game = Game::Instance;
+  const std::vector<engine::AudioClipPtr>* hits = defaultHitSounds ? defaultHitSounds() : nullptr;
   engine::AudioSource* src = hitSound.get();
-  if (!game || !src || game->hitDefaulSounds.empty()) return;
-  const auto& sounds = game->hitDefaulSounds;
+  if (!hits || !src || hits->empty()) return;
+  const auto& sounds = *hits;
   const engine::AudioClipPtr& clip = sounds[engine::Random::Range(0, static_cast<int>(sounds.size()))];
   if (!clip) return;
   src->clip = clip;

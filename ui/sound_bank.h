@@ -6,6 +6,7 @@
 //   bulletHit: the pooled impact effect; every enable plays one of the driver's hit sounds.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -53,6 +54,8 @@ class GameVoice : public engine::Component {
 class bulletHit : public engine::Component {
  public:
   engine::Ref<engine::AudioSource> hitSound;
+  // The running match's hit sounds, none without a match; the match driver fills it.
+  static inline std::function<const std::vector<engine::AudioClipPtr>*()> defaultHitSounds;
 
   void OnEnable() override;
 };

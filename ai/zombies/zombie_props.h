@@ -4,8 +4,9 @@
 #pragma once
 
 #include "engine/core/object.h"
+#include "match/menu_panels.h"
 
-class ZombieProps : public engine::Component {
+class ZombieProps : public MenuZombieProps {
  public:
   static constexpr int kZombieSceneIndex = 5;
 
@@ -13,7 +14,7 @@ class ZombieProps : public engine::Component {
   engine::Ref<engine::GameObject> difficultySelectionZombie;
 
   // Rebuilds the rows (none yet).
-  void InitPropsList();
+  void InitPropsList() override;
   // The start button.
   void Player();
   void DifficultySelectionZombieClick(int difficulty);

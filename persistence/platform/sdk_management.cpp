@@ -1,24 +1,7 @@
 #include "persistence/platform/sdk_management.h"
 
-#include "match/aus.h"
 #include "persistence/platform/privacy_texts.h"
-
-namespace {
-
-void SetAllActive(const std::vector<engine::Ref<engine::GameObject>>& objects, bool active) {
-  for (const auto& ref : objects)
-    if (engine::GameObject* go = ref.get()) go->SetActive(active);
-}
-
-void SetActive(const engine::Ref<engine::GameObject>& ref, bool active) {
-  if (engine::GameObject* go = ref.get()) go->SetActive(active);
-}
-
-void SetText(const engine::Ref<engine::Text>& ref, std::string text) {
-  if (engine::Text* t = ref.get()) t->SetText(std::move(text));
-}
-
-}  // namespace
+#include "ui/widget_refs.h"
 
 void SDKManagement::Awake() {
   if (noAds) SetAllActive(noAdObjects, false);
@@ -43,7 +26,7 @@ void SDKManagement::Awake() {
 }
 
 void SDKManagement::Start() {
-  if (aus* a = aus::instance) a->noAds = noAds;
+  if (onStart) onStart(noAds);
 }
 
 SDKType CurrentSDKType() { return SDKManagement::i ? SDKManagement::i->currentSDKType : BuildSettings::Current().flavour; }

@@ -5,6 +5,7 @@
 //   if (SDKManagement::i->noAds) ...   // valid in every scene, also after the menu is gone
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ class SDKManagement : public engine::Component {
   engine::Ref<engine::GameObject> checkUpdate;
   std::vector<engine::Ref<engine::GameObject>> platforms;
   std::vector<engine::Ref<engine::GameObject>> noAdObjects;
+
+  // On the first frame, with the ad switch: the application object (above) copies it.
+  static inline std::function<void(bool noAds)> onStart;
 
   void Awake() override;
   void Start() override;

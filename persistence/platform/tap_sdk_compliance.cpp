@@ -8,9 +8,9 @@
 #include "engine/core/time.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/store_sdk.h"
-#include "match/aus.h"
-#include "match/build_settings.h"
-#include "match/main_menu.h"
+#include "session/interface_sounds.h"
+#include "session/player_id.h"
+#include "session/build_settings.h"
 #include "persistence/platform/sdk_management.h"
 
 using engine::Log;
@@ -21,7 +21,7 @@ TapSDKCompliance::TapSDKCompliance()
 
 void TapSDKCompliance::Awake() {
   // The version query logs out through this component.
-  if (aus* a = aus::instance) a->compliance = this;
+  if (onAwake) onAwake(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -188,9 +188,8 @@ void TapSDKCompliance::SetLogin() { StartRoutine(Login()); }
 
 engine::Routine TapSDKCompliance::Login() {
   Log::Info("Login");
-  if (!Prefs::HasKey(aus::kPlayerIdKey))
-    (void)Prefs::SetString(aus::kPlayerIdKey, aus::GenerateRandomString(aus::kPlayerIdLength));
-  main::ShowPlayerId(Prefs::GetString(aus::kPlayerIdKey));
+  (void)PlayerId::EnsureStored();
+  if (showPlayerId) showPlayerId(PlayerId::Stored());
 
   auto answer = std::make_shared<std::optional<engine::StoreLoginResult>>();
   engine::StoreSdk::Current().Login({kLoginScope}, [answer](const engine::StoreLoginResult& r) { *answer = r; });
@@ -255,7 +254,7 @@ void TapSDKCompliance::CheckUpdate() {
 }
 
 void TapSDKCompliance::HideAgeAlertUI() {
-  aus::Click();
+  InterfaceSounds::Click();
   if (engine::GameObject* panel = ageAlertUI.get()) panel->SetActive(false);
 }
 

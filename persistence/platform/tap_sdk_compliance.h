@@ -6,6 +6,7 @@
 // Sections: the start road, login and logout, the compliance check, the gate and panels.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,11 @@ class TapSDKCompliance : public engine::Component {
   static constexpr const char* kUnionIdKey = "unionId";
   static constexpr const char* kNameKey = "unname";
   static constexpr const char* kLoginScope = "public_profile";
+
+  // Filled by the rooms above when they wake: the application object keeps the compliance for
+  // its version query's logout; the menu shows the player's id.
+  static inline std::function<void(TapSDKCompliance&)> onAwake;
+  static inline std::function<void(const std::string&)> showPlayerId;
 
   bool hasCheckedCompliance = false;
   std::string clientToken, clientId;  // the platform credentials (build settings)
