@@ -2,27 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include "app/scene_table.h"
 #include "ai/soldier/ai.h"
+#include "app/menu_scene.h"
+#include "app/scene_table.h"
+#include "economy/level_system.h"
 #include "economy/log_capture.h"
 #include "engine/core/scene_manager.h"
 #include "engine/nav/nav.h"
 #include "engine/platform/prefs.h"
-#include "app/menu_scene.h"
-#include "economy/level_system.h"
-#include "session/configuration.h"
-#include "match/settlement.h"
 #include "engine/testing/headless_app.h"
+#include "engine/ui/widgets.h"
+#include "mapeditor/simple_voxel_ui.h"
 #include "match/camp_select.h"
 #include "match/game.h"
-#include "mapeditor/simple_voxel_ui.h"
+#include "match/settlement.h"
 #include "player/fp_input.h"
 #include "player/player.h"
-#include "weapons/fp_weapon_controller.h"
-#include "engine/ui/widgets.h"
+#include "session/configuration.h"
 #include "ui/model_ui.h"
 #include "ui/occupation_point_manager.h"
 #include "ui/ui_control.h"
+#include "weapons/fp_weapon_controller.h"
 
 namespace app {
 namespace {

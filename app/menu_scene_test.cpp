@@ -13,10 +13,10 @@
 #include "engine/ui/dropdown.h"
 #include "engine/ui/widgets.h"
 #include "match/aus.h"
-#include "session/configuration.h"
 #include "match/main_menu.h"
 #include "persistence/permission_manager.h"
 #include "persistence/platform/sdk_management.h"
+#include "session/configuration.h"
 #include "ui/localization_manager.h"
 
 namespace app {

@@ -14,8 +14,8 @@
 #include "engine/testing/headless_app.h"
 #include "engine/ui/ui_factory.h"
 #include "match/aus.h"
-#include "session/configuration.h"
 #include "match/game.h"
+#include "session/configuration.h"
 
 using engine::Prefs;
 

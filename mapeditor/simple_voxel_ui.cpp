@@ -5,8 +5,8 @@
 #include "engine/render/components.h"
 #include "match/camp_select.h"
 #include "match/capture_point.h"
-#include "session/configuration.h"
 #include "match/game.h"
+#include "session/configuration.h"
 
 void SimpleVoxelUI::Awake() { engine::ClaimSingleton(this, Instance); }
 

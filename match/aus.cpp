@@ -8,10 +8,10 @@
 #include "engine/platform/crypto.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/web.h"
-#include "session/build_settings.h"
 #include "match/main_menu.h"
 #include "persistence/platform/sdk_management.h"
 #include "persistence/platform/tap_sdk_compliance.h"
+#include "session/build_settings.h"
 #include "session/interface_sounds.h"
 #include "ui/popup.h"
 

@@ -21,10 +21,10 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
-#include "session/game_mode.h"
-#include "session/game_player_data.h"
 #include "match/match_ai.h"
 #include "match/match_settings.h"
+#include "session/game_mode.h"
+#include "session/game_player_data.h"
 #include "weapons/damage/idamageable.h"
 
 namespace engine { class AudioClip; }

@@ -11,8 +11,8 @@
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/testing/headless_app.h"
-#include "session/configuration.h"
 #include "match/game.h"
+#include "session/configuration.h"
 #include "ui/ui_control.h"
 
 // Counts TickAI calls; an optional hook runs inside the tick (a soldier leaving the list).

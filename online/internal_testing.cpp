@@ -8,8 +8,8 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/web.h"
 #include "match/aus.h"
-#include "session/build_settings.h"
 #include "match/main_menu.h"
+#include "session/build_settings.h"
 
 void InternalTesting::Start() {
   unionId = engine::Prefs::GetString("unionId");

@@ -12,9 +12,9 @@
 #include "engine/platform/prefs.h"
 #include "engine/testing/local_port.h"
 #include "engine/ui/ui_factory.h"
-#include "session/build_settings.h"
 #include "match/main_menu.h"
 #include "online/local_test_server.h"
+#include "session/build_settings.h"
 
 using engine::Prefs;
 

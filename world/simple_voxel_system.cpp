@@ -13,8 +13,8 @@
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
 #include "mapeditor/map_data_saver.h"
-#include "session/configuration.h"
 #include "match/game.h"
+#include "session/configuration.h"
 #include "ui/ui_control.h"
 #include "world/voxel_material_library.h"
 

@@ -8,10 +8,10 @@
 #include "engine/core/time.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/store_sdk.h"
+#include "persistence/platform/sdk_management.h"
+#include "session/build_settings.h"
 #include "session/interface_sounds.h"
 #include "session/player_id.h"
-#include "session/build_settings.h"
-#include "persistence/platform/sdk_management.h"
 
 using engine::Log;
 using engine::Prefs;
