@@ -3,14 +3,7 @@
 #include "engine/core/scene_manager.h"
 #include "match/aus.h"
 #include "session/configuration.h"
-
-namespace {
-
-void SetActive(const engine::Ref<engine::GameObject>& ref, bool active) {
-  if (engine::GameObject* go = ref.get()) go->SetActive(active);
-}
-
-}  // namespace
+#include "ui/widget_refs.h"
 
 void ZombieProps::InitPropsList() {
   aus::Click();
