@@ -108,12 +108,13 @@ void ScanIncludes(const fs::path& root, const std::string& rel, const Rooms& roo
   }
 }
 
-// The DEPS and PRIVATE_DEPS of game_module(...); TEST_DEPS link only the folder's test program.
+// The DEPS and PRIVATE_DEPS of game_module(...) and what target_link_libraries(...) adds to the
+// folder's library; TEST_DEPS and links of a *_tests program are the test program's.
 void ScanCMake(const fs::path& root, const std::string& rel, const Rooms& rooms, std::vector<Edge>& edges) {
   const Room* from = rooms.Of(fs::path(rel).parent_path().generic_string());
   std::ifstream in(root / rel);
   std::string text;
-  bool inModule = false, linking = false;
+  bool inModule = false, linking = false, wantTarget = false;
   for (int line = 1; std::getline(in, text); ++line) {
     for (const std::string& word : Words(text)) {
       std::string w = word;
@@ -122,7 +123,17 @@ void ScanCMake(const fs::path& root, const std::string& rel, const Rooms& rooms,
         linking = false;
         continue;
       }
+      if (w.starts_with("target_link_libraries(")) {
+        w = w.substr(w.find('(') + 1);
+        inModule = wantTarget = true;
+        if (w.empty()) continue;
+      }
       if (!inModule) continue;
+      if (wantTarget) {  // the linking target: a test program may link what its tests include
+        wantTarget = false;
+        linking = !w.ends_with("_tests");
+        continue;
+      }
       bool closes = w.ends_with(")");
       if (closes) w.pop_back();
       if (w == "DEPS" || w == "PRIVATE_DEPS") linking = true;

@@ -68,6 +68,10 @@ const TreeCase kTrees[] = {
     {"a link to a higher room in the module's dependencies",
      {{"low/CMakeLists.txt", "game_module(low DEPS engine_core\n            mid PRIVATE_DEPS glm::glm\n  TEST_DEPS high)\n"}},
      "low/CMakeLists.txt:2: low (rank 1) links mid of mid (rank 2), a higher room\n"},
+    {"a link added to the folder's library, not to its test program",
+     {{"low/CMakeLists.txt", "game_module(low DEPS engine_core)\ntarget_link_libraries(low_tests PRIVATE high)\n"
+                             "target_link_libraries(low PUBLIC\n  high)\n"}},
+     "low/CMakeLists.txt:4: low (rank 1) links high of high (rank 3), a higher room\n"},
     {"a sub-folder is its own room, above or below its parent",
      {{"high/x.cpp", "#include \"low/sub/y.h\"\n"}, {"low/sub/y.cpp", "#include \"low/a.h\"\n"}},
      "high/x.cpp:1: high (rank 3) includes low/sub/y.h of low/sub (rank 4), a higher room\n"},
