@@ -5,10 +5,9 @@
 #include "tools/layering/layering.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <map>
-#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
