@@ -14,9 +14,9 @@
 #include "engine/ui/widgets.h"
 #include "match/aus.h"
 #include "match/main_menu.h"
+#include "match/session/configuration.h"
 #include "persistence/permission_manager.h"
 #include "persistence/platform/sdk_management.h"
-#include "session/configuration.h"
 #include "ui/localization_manager.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 // port, so a version query or a time request fails at once instead of waiting on a name lookup.
 #include <gtest/gtest.h>
 
-#include "session/build_settings.h"
+#include "match/session/build_settings.h"
 
 namespace {
 

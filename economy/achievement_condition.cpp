@@ -8,7 +8,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/platform/prefs.h"
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 
 bool AchievementCondition::IsDifficultyMatch() const {
   if (!useDifficulty) return true;

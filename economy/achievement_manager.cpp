@@ -3,7 +3,7 @@
 #include "economy/achievement_notifier_ui.h"
 #include "engine/core/log.h"
 #include "engine/platform/prefs.h"
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/ui/ui_factory.h"
 #include "match/aus.h"
 #include "match/game.h"
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 
 using engine::Prefs;
 

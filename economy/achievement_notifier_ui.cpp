@@ -1,7 +1,7 @@
 #include "economy/achievement_notifier_ui.h"
 
 #include "economy/achievement_manager.h"
-#include "session/interface_sounds.h"
+#include "match/session/interface_sounds.h"
 
 void AchievementNotifierUI::PlaySuccessSound() { InterfaceSounds::Success(); }
 

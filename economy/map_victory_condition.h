@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "economy/achievement_condition.h"
-#include "session/game_mode.h"
+#include "match/session/game_mode.h"
 
 struct MapVictoryEvent : AchievementEvent {
   MatchGameMode mode = MatchGameMode::Td;

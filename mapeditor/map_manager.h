@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "session/map_data.h"
+#include "match/session/map_data.h"
 
 class MapManager : public engine::Component {
  public:

@@ -6,7 +6,7 @@
 #include "match/camp_select.h"
 #include "match/capture_point.h"
 #include "match/game.h"
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 
 void SimpleVoxelUI::Awake() { engine::ClaimSingleton(this, Instance); }
 

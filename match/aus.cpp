@@ -9,10 +9,10 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/web.h"
 #include "match/main_menu.h"
+#include "match/session/build_settings.h"
+#include "match/session/interface_sounds.h"
 #include "persistence/platform/sdk_management.h"
 #include "persistence/platform/tap_sdk_compliance.h"
-#include "session/build_settings.h"
-#include "session/interface_sounds.h"
 #include "ui/popup.h"
 
 namespace {

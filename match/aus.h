@@ -10,7 +10,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
-#include "session/player_id.h"
+#include "match/session/player_id.h"
 
 class TapSDKCompliance;
 

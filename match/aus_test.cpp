@@ -14,9 +14,9 @@
 #include "engine/platform/prefs.h"
 #include "engine/testing/headless_app.h"
 #include "engine/testing/local_port.h"
+#include "match/session/build_settings.h"
 #include "online/local_test_server.h"
 #include "persistence/platform/tap_sdk_compliance.h"
-#include "session/build_settings.h"
 
 using engine::Prefs;
 

@@ -23,8 +23,8 @@
 #include "engine/core/prefab.h"
 #include "match/match_ai.h"
 #include "match/match_settings.h"
-#include "session/game_mode.h"
-#include "session/game_player_data.h"
+#include "match/session/game_mode.h"
+#include "match/session/game_player_data.h"
 #include "weapons/damage/idamageable.h"
 
 namespace engine { class AudioClip; }

@@ -11,7 +11,7 @@
 #include "engine/testing/headless_app.h"
 #include "engine/ui/ui_factory.h"
 #include "match/array_extensions.h"
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 
 namespace {
 

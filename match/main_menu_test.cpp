@@ -22,12 +22,12 @@
 #include "engine/ui/ui_factory.h"
 #include "mapeditor/map_manager.h"
 #include "match/aus.h"
+#include "match/session/build_settings.h"
+#include "match/session/configuration.h"
 #include "persistence/permission_manager.h"
 #include "persistence/platform/example.h"
 #include "persistence/platform/sdk_management.h"
 #include "persistence/platform/tap_sdk_compliance.h"
-#include "session/build_settings.h"
-#include "session/configuration.h"
 
 using engine::GameObject;
 using engine::Prefs;

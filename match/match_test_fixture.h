@@ -12,7 +12,7 @@
 #include "engine/core/time.h"
 #include "engine/testing/headless_app.h"
 #include "match/game.h"
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 #include "ui/ui_control.h"
 
 // Counts TickAI calls; an optional hook runs inside the tick (a soldier leaving the list).

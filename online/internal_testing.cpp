@@ -9,7 +9,7 @@
 #include "engine/platform/web.h"
 #include "match/aus.h"
 #include "match/main_menu.h"
-#include "session/build_settings.h"
+#include "match/session/build_settings.h"
 
 void InternalTesting::Start() {
   unionId = engine::Prefs::GetString("unionId");

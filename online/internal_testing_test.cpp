@@ -13,8 +13,8 @@
 #include "engine/testing/local_port.h"
 #include "engine/ui/ui_factory.h"
 #include "match/main_menu.h"
+#include "match/session/build_settings.h"
 #include "online/local_test_server.h"
-#include "session/build_settings.h"
 
 using engine::Prefs;
 

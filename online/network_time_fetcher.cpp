@@ -7,7 +7,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/platform/web.h"
-#include "session/build_settings.h"
+#include "match/session/build_settings.h"
 
 std::optional<int64_t> NetworkTimeFetcher::ParseMilliseconds(std::string_view body) {
   size_t colon = body.find(':');

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "engine/testing/local_port.h"
+#include "match/session/build_settings.h"
 #include "online/local_test_server.h"
-#include "session/build_settings.h"
 
 namespace {
 

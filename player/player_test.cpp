@@ -16,10 +16,10 @@
 #include "engine/ui/ui_factory.h"
 #include "inventory/container_item.h"
 #include "mapeditor/simple_voxel_ui.h"
+#include "match/session/configuration.h"
 #include "persistence/platform/example.h"
 #include "player/mouse_cursor_manager.h"
 #include "player/player_test_fixture.h"
-#include "session/configuration.h"
 #include "weapons/fp_weapon_controller.h"
 
 using engine::Vector3;

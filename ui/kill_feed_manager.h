@@ -16,7 +16,7 @@
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
 #include "engine/ui/widgets.h"
-#include "session/game_player_data.h"
+#include "match/session/game_player_data.h"
 #include "weapons/damage/idamageable.h"
 
 class FP_WeaponData;

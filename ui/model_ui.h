@@ -9,7 +9,7 @@
 
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
-#include "session/game_player_data.h"
+#include "match/session/game_player_data.h"
 
 class CapturePointBase;
 class OccupationPointManager;

@@ -1,6 +1,6 @@
 #include "ui/popup.h"
 
-#include "session/interface_sounds.h"
+#include "match/session/interface_sounds.h"
 #include "ui/localization_manager.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/platform/paths.h"
 #include "mapeditor/map_data_saver.h"
 #include "match/game.h"
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 #include "ui/ui_control.h"
 #include "world/voxel_material_library.h"
 

@@ -14,7 +14,7 @@
 #include "mapeditor/custom_prefab_system.h"
 #include "mapeditor/simple_voxel_ui.h"
 #include "match/game.h"
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 #include "ui/ui_control.h"
 #include "world/simple_voxel_system.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/scene_manager.h"
 #include "match/aus.h"
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 #include "ui/widget_refs.h"
 
 void ZombieProps::InitPropsList() {

@@ -6,7 +6,7 @@
 
 #include "engine/core/scene_manager.h"
 #include "engine/testing/headless_app.h"
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
-#include "session/build_settings.h"
+#include "match/session/build_settings.h"
 
 // What other scenes read of the switch; it outlives the menu scene that holds the component.
 struct SDKPublished {

@@ -8,10 +8,10 @@
 #include "engine/core/time.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/store_sdk.h"
+#include "match/session/build_settings.h"
+#include "match/session/interface_sounds.h"
+#include "match/session/player_id.h"
 #include "persistence/platform/sdk_management.h"
-#include "session/build_settings.h"
-#include "session/interface_sounds.h"
-#include "session/player_id.h"
 
 using engine::Log;
 using engine::Prefs;

@@ -1,4 +1,4 @@
-#include "session/player_id.h"
+#include "match/session/player_id.h"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "session/build_settings.h"
+#include "match/session/build_settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "session/configuration.h"
+#include "match/session/configuration.h"
 
 void configuration::Awake() {
   engine::ClaimSingleton(this, instance, engine::SecondInstance::DestroyObject, /*persist=*/true);
