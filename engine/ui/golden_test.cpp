@@ -135,6 +135,12 @@ TEST_F(UiGoldenTest, DebugWindowsDrawOverTheUiOnlyWithDevTools) {
   app.Step(2);  // a new window is measured in its first frame and shown from the next
   auto withWindow = DrawFrame();
   ASSERT_TRUE(plain && withWindow);
+  if (!DevTools::kBuiltIn) {  // a build without the developer tools never draws their windows
+    EXPECT_FALSE(DebugGui::active());
+    EXPECT_TRUE(plain->GetPixel(60, kH - 60) == withWindow->GetPixel(60, kH - 60));
+    EXPECT_EQ(pressed, 0);
+    return;
+  }
   EXPECT_TRUE(DebugGui::active());
   // The window's corner area (top-left of the screen) changed; the far corner did not.
   auto differs = [&](int x, int y) { return !(plain->GetPixel(x, y) == withWindow->GetPixel(x, y)); };
