@@ -94,7 +94,8 @@ struct Edge {
 std::string Relative(const fs::path& file, const fs::path& root) { return fs::relative(file, root).generic_string(); }
 
 void ScanIncludes(const fs::path& root, const std::string& rel, const Rooms& rooms, std::vector<Edge>& edges) {
-  static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
+  // Angle brackets too: a game header written so would otherwise slip past the check.
+  static const std::regex kInclude(R"(^\s*#\s*include\s*[<"]([^">]+)[">])");
   const Room* from = rooms.Of(rel);
   std::ifstream in(root / rel);
   std::string text;
