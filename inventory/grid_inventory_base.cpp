@@ -416,7 +416,7 @@ void GridInventoryBase::FinalizeSplit(GridItemUI* item) {
 // Capacity
 
 bool GridInventoryBase::SetCapacity(int newColumns, int newRows) {
-  if (newColumns < 1 || newRows < 1 || newColumns > kMaxGridColumns || newRows > kMaxGridRows) {
+  if (newColumns < 1 || newRows < 1 || newColumns > maxCapacity.x || newRows > maxCapacity.y) {
     engine::Log::Warning(engine::Format("[GridInventoryBase] SetCapacity: 容量无效 {0}x{1}，保持不变。inventoryID: {2}",
                                         newColumns, newRows, inventoryID));
     return false;

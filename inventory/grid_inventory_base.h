@@ -32,16 +32,16 @@
 #include "inventory/grid_item_ui.h"
 #include "inventory/grid_panel_view.h"
 #include "inventory/inventory_controller.h"
+#include "inventory/inventory_settings.h"
 
 namespace game {
 
 struct ArrangeSession;
+struct ItemSaveData;
 
 class GridInventoryBase : public engine::Component {
  public:
   static constexpr int ArrangeItemsPerFrame = 25;
-  static constexpr int32_t kMaxGridColumns = 64;
-  static constexpr int32_t kMaxGridRows = 64;
   static inline const std::vector<GridItemUI*> EmptyItemsList{};
 
   engine::Event<> OnContentChanged;
@@ -56,6 +56,9 @@ class GridInventoryBase : public engine::Component {
   // Saves the panel after every item event (added, removed, updated). Never while it loads; an
   // arrange or a capacity change that fired such events saves once when it ends instead.
   bool autoSave = false;
+  // The largest grid this panel may take (columns, rows): a capacity change beyond it is refused,
+  // and so is a saved record that says the panel was larger.
+  engine::Vector2Int maxCapacity{inventory_settings::kDefaultMaxColumns, inventory_settings::kDefaultMaxRows};
 
   int32_t columns() const { return columns_; }
   int32_t rows() const { return rows_; }
@@ -110,7 +113,7 @@ class GridInventoryBase : public engine::Component {
   // Settles a pending split once its piece has landed.
   void FinalizeSplit(GridItemUI* item);
   // Items keep their cells when they still fit, else go by first fit, else to the overflow list.
-  // False (nothing changed) for a size outside 1..kMaxGridColumns x 1..kMaxGridRows.
+  // False (nothing changed) for a size outside 1 x 1 .. maxCapacity.
   bool SetCapacity(int newColumns, int newRows);
   // Takes units from stacks in reading order; true when the whole amount was taken (stacks
   // taken before running out stay taken: check GetItemTotalCount first for all or nothing).
@@ -144,10 +147,16 @@ class GridInventoryBase : public engine::Component {
   // --- Saving and loading -----------------------------------------------------------------
   std::string SaveKey() const;
   // Writes the record and flushes the store. While this panel arranges, the save waits for the
-  // arrange's end, so a half-arranged grid is never written.
+  // arrange's end, so a half-arranged grid is never written. A panel whose stored record was
+  // refused by its last load never writes over it (false, with a warning).
   bool SaveData();
+  // Stacks above their item's limit and magazines above their size are split on the way in; the
+  // surplus becomes further stacks, placed by first fit or kept in the overflow list.
   void LoadData();
+  // Deletes the record; the panel may save again afterwards.
   void ClearData();
+  // The stored record could not be read: it stays as it is until a load succeeds or it is cleared.
+  bool loadRefused() const { return loadRefused_; }
   // Slots that ignore saved cells (helmet, armour) place loaded items by first fit.
   virtual bool PlacesLoadedItemsByFirstFit() const { return false; }
 
@@ -198,6 +207,8 @@ class GridInventoryBase : public engine::Component {
   void DropOverflowEntry(const GridItemUI& item);
 
   // Loading (grid_inventory_load_save.cpp).
+  void RefuseStoredRecord(const std::string& reason);
+  GridItemUI* CreateLoadedItem(std::unique_ptr<GridItemData> record, const ItemSaveData& entry);
   void PlaceLoadedItem(GridItemUI& item, int x, int y, const std::string& name);
 
   // Arrange (grid_inventory_arrange.cpp).
@@ -225,6 +236,7 @@ class GridInventoryBase : public engine::Component {
   std::vector<OverflowEntry> overflow_;
   bool overflowRetryPending_ = false;
   bool loading_ = false;
+  bool loadRefused_ = false;
   bool resizing_ = false;
   bool savePending_ = false;
   std::shared_ptr<ArrangeSession> arrange_;

@@ -355,7 +355,7 @@ TEST_F(GridModel, GrowingKeepsCellsAndShrinkingNeverDestroys) {
   EXPECT_EQ(panel->OverflowItems()[0]->itemData->itemName(), "Box");
   EXPECT_TRUE(warnings.Contains("Box"));
   EXPECT_FALSE(panel->SetCapacity(0, 3));
-  EXPECT_FALSE(panel->SetCapacity(3, GridInventoryBase::kMaxGridRows + 1));
+  EXPECT_FALSE(panel->SetCapacity(3, panel->maxCapacity.y + 1));
   EXPECT_EQ(panel->columns(), 2);
   // Room made: the waiting box goes in at the end of the frame.
   panel->Remove(panel->ItemAt(1, 0));

@@ -1,6 +1,9 @@
 // Saving and loading a grid panel as its "GridInventory_" + id record (format in
 // grid_inventory_save.h and docs/formats.md).
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -39,50 +42,157 @@ ItemSaveData CaptureItem(const GridItemUI& item, engine::Vector2Int cell) {
   return s;
 }
 
-// A known name: the definition supplies everything but the stack's own state.
-void ApplySavedState(GridItemData& rec, const ItemSaveData& s, const GridItemDatabase* db) {
-  rec.count = std::max(1, s.c);
-  if (IsWeaponType(rec.itemType) && rec.weaponData) {
-    auto& weapon = *rec.weaponData;
-    weapon.bulletName = s.wbn;
-    weapon.bulletCount = std::max(0, s.wbc);
-    if (!s.cbn.empty() && db) {
-      const GridItemData* ammo = db->FindByName(s.cbn);
-      if (ammo && ammo->bulletData) {
-        if (!weapon.currentBulletData) weapon.currentBulletData.emplace();
-        GridItemDataUtility::CopyBulletData(&*weapon.currentBulletData, &*ammo->bulletData);
-      } else {
-        weapon.currentBulletData.reset();
-      }
-    }
-  }
-  rec.modificationItems = s.mi;
-  if (IsArmorType(rec.itemType) && rec.armorData) {
-    auto& armor = *rec.armorData;
-    armor.currentMaxArmorValue = s.cav > 0 ? s.cav : armor.maxArmorValue;
-    armor.armorValue = armor.currentMaxArmorValue > 0 ? std::clamp(s.av, 0.0f, armor.currentMaxArmorValue) : s.av;
-  }
-}
+// One stack a load creates: a saved entry's own, or units split off it.
+struct PlannedStack {
+  std::unique_ptr<GridItemData> record;
+  const ItemSaveData* entry;  // cell, rotation, lock and name as saved
+};
 
-std::unique_ptr<GridItemData> RecordFromSave(const ItemSaveData& s, const GridItemDatabase* db) {
-  auto rec = std::make_unique<GridItemData>();
-  const GridItemData* def = db && !s.n.empty() ? db->FindByName(s.n) : nullptr;
-  if (def) {
-    GridItemDataUtility::CopyItemData(rec.get(), def, false);
-    ApplySavedState(*rec, s, db);
+// What a record loads as, built and checked before the panel changes.
+struct LoadPlan {
+  std::vector<PlannedStack> saved;    // to their saved cells, in list order
+  std::vector<PlannedStack> surplus;  // afterwards, by first fit
+};
+
+// Turns saved entries into records. A number that cannot stand as saved is brought into range
+// with a warning naming the record and the item; units beyond a stack's limit or a magazine's
+// size become further stacks, never lost.
+class EntryReader {
+ public:
+  EntryReader(const GridItemDatabase* db, std::string key) : db_(db), key_(std::move(key)) {}
+
+  // False when the record would make more than kMaxSavedItems stacks: it is then not loaded.
+  bool Read(const ItemSaveData& s, LoadPlan& plan) {
+    const GridItemData* def = db_ && !s.n.empty() ? db_->FindByName(s.n) : nullptr;
+    std::unique_ptr<GridItemData> rec = def ? Known(*def, s) : Unknown(s);
+    return Split(std::move(rec), s, plan);
+  }
+
+ private:
+  void Warn(const ItemSaveData& s, const char* field, double saved, double used) const {
+    engine::Log::Warning(engine::Format("[GridInventoryBase] LoadData: {0} 中物品 {1} 的 {2} 值 {3} 超出范围，按 {4} 读取",
+                                        key_, s.n, field, saved, used));
+  }
+  int32_t AtLeast(const ItemSaveData& s, const char* field, int32_t saved, int32_t low) const {
+    if (saved >= low) return saved;
+    Warn(s, field, saved, low);
+    return low;
+  }
+  float Finite(const ItemSaveData& s, const char* field, float saved) const {
+    if (std::isfinite(saved)) return saved;
+    Warn(s, field, saved, 0);
+    return 0;
+  }
+
+  // A known name: the definition supplies everything but the stack's own state.
+  std::unique_ptr<GridItemData> Known(const GridItemData& def, const ItemSaveData& s) const {
+    auto rec = std::make_unique<GridItemData>();
+    GridItemDataUtility::CopyItemData(rec.get(), &def, false);
+    rec->count = AtLeast(s, "c", s.c, 1);
+    if (IsWeaponType(rec->itemType) && rec->weaponData) LoadAmmunition(*rec->weaponData, s);
+    rec->modificationItems = s.mi;
+    if (IsArmorType(rec->itemType) && rec->armorData) LoadArmour(*rec->armorData, s);
     return rec;
   }
+
+  void LoadAmmunition(GridItemData::WeaponData& weapon, const ItemSaveData& s) const {
+    weapon.bulletName = s.wbn;
+    weapon.bulletCount = AtLeast(s, "wbc", s.wbc, 0);
+    if (s.cbn.empty() || !db_) return;
+    const GridItemData* ammo = db_->FindByName(s.cbn);
+    if (ammo && ammo->bulletData) {
+      if (!weapon.currentBulletData) weapon.currentBulletData.emplace();
+      GridItemDataUtility::CopyBulletData(&*weapon.currentBulletData, &*ammo->bulletData);
+    } else {
+      weapon.currentBulletData.reset();
+    }
+  }
+
+  void LoadArmour(GridItemData::ArmorData& armor, const ItemSaveData& s) const {
+    const float cav = Finite(s, "cav", s.cav);
+    armor.currentMaxArmorValue = cav > 0 ? cav : armor.maxArmorValue;
+    const float av = Finite(s, "av", s.av);
+    const float max = armor.currentMaxArmorValue;
+    armor.armorValue = max > 0 ? std::clamp(av, 0.0f, max) : av;
+    if (armor.armorValue != av) Warn(s, "av", av, armor.armorValue);
+  }
+
   // Unknown name: a plain record from the saved fields; saved ammunition and armour are not applied.
-  rec->SetItemName(s.n);
-  rec->itemType = static_cast<ItemType>(s.t);
-  rec->rotatable = s.rt;
-  rec->maxCount = std::max(1, s.mc);
-  rec->count = std::max(1, s.c);
-  rec->width = std::max(1, s.w);
-  rec->height = std::max(1, s.h);
-  rec->modificationItems = s.mi;
-  return rec;
-}
+  std::unique_ptr<GridItemData> Unknown(const ItemSaveData& s) const {
+    auto rec = std::make_unique<GridItemData>();
+    rec->SetItemName(s.n);
+    rec->itemType = static_cast<ItemType>(s.t);
+    rec->rotatable = s.rt;
+    rec->maxCount = AtLeast(s, "mc", s.mc, 1);
+    rec->count = AtLeast(s, "c", s.c, 1);
+    rec->width = AtLeast(s, "w", s.w, 1);
+    rec->height = AtLeast(s, "h", s.h, 1);
+    rec->modificationItems = s.mi;
+    return rec;
+  }
+
+  static int64_t StacksFor(int64_t units, int64_t limit) { return (units + limit - 1) / limit; }
+
+  // The ammunition item that loaded rounds beyond the magazine go back as, or none.
+  std::unique_ptr<GridItemData> Rounds(const GridItemData::WeaponData& weapon) const {
+    std::string name = weapon.bulletName;
+    if (name.empty() && weapon.currentBulletData) name = weapon.currentBulletData->name;
+    if (name.empty() && weapon.bullets && !weapon.bullets->empty()) name = weapon.bullets->front();
+    if (name.empty()) return nullptr;
+    auto rounds = GridItemDataUtility::CreateItemDataFromDatabase(db_, name, 1);
+    return rounds ? std::move(rounds) : GridItemDataUtility::CreateBasicItemData(name, 1);
+  }
+
+  // Stacks of `units` of `like`, each within its limit, appended to `out`.
+  static void AddStacks(const GridItemData& like, int64_t units, const ItemSaveData& s, std::vector<PlannedStack>& out) {
+    const int64_t limit = std::max(1, like.maxCount);
+    for (; units > 0; units -= limit) {
+      auto copy = GridItemDataUtility::CloneItemData(&like, static_cast<int>(std::min(units, limit)));
+      if (copy->weaponData) copy->weaponData->bulletCount = 0;  // the loaded rounds stay with the first
+      out.push_back({std::move(copy), &s});
+    }
+  }
+
+  bool Split(std::unique_ptr<GridItemData> rec, const ItemSaveData& s, LoadPlan& plan) {
+    const int64_t limit = std::max(1, rec->maxCount);
+    const int64_t extraUnits = std::max<int64_t>(0, int64_t{rec->count} - limit);
+    GridItemData::WeaponData* weapon =
+        IsWeaponType(rec->itemType) && rec->weaponData ? &*rec->weaponData : nullptr;
+    const int64_t magazine = weapon ? weapon->maxBulletCount : 0;
+    std::unique_ptr<GridItemData> rounds;
+    int64_t extraRounds = 0;
+    if (magazine > 0 && weapon->bulletCount > magazine) {
+      rounds = Rounds(*weapon);
+      if (rounds)
+        extraRounds = weapon->bulletCount - magazine;
+      else
+        engine::Log::Warning(engine::Format("[GridInventoryBase] LoadData: {0} 中物品 {1} 的装弹数 {2} 超过弹匣容量 {3}，"
+                                            "没有弹药名可另放，保留在弹匣中",
+                                            key_, s.n, weapon->bulletCount, magazine));
+    }
+    stacks_ += 1 + StacksFor(extraUnits, limit) + (rounds ? StacksFor(extraRounds, std::max(1, rounds->maxCount)) : 0);
+    if (stacks_ > static_cast<int64_t>(kMaxSavedItems)) return false;
+    if (extraUnits > 0) {
+      engine::Log::Warning(engine::Format("[GridInventoryBase] LoadData: {0} 中物品 {1} 的数量 {2} 超过堆叠上限 {3}，多出的 {4} 个另放",
+                                          key_, s.n, rec->count, limit, extraUnits));
+      rec->count = static_cast<int32_t>(limit);
+      AddStacks(*rec, extraUnits, s, plan.surplus);
+    }
+    if (extraRounds > 0) {
+      engine::Log::Warning(engine::Format("[GridInventoryBase] LoadData: {0} 中物品 {1} 的装弹数 {2} 超过弹匣容量 {3}，"
+                                          "多出的 {4} 发作为 {5} 另放",
+                                          key_, s.n, weapon->bulletCount, magazine, extraRounds, rounds->itemName()));
+      weapon->bulletCount = static_cast<int32_t>(magazine);
+      AddStacks(*rounds, extraRounds, s, plan.surplus);
+    }
+    plan.saved.push_back({std::move(rec), &s});
+    return true;
+  }
+
+  const GridItemDatabase* db_;
+  std::string key_;
+  int64_t stacks_ = 0;
+};
 
 // Clears a flag when it leaves scope, whatever path the load takes.
 struct ScopedFlag {
@@ -98,6 +208,10 @@ std::string GridInventoryBase::SaveKey() const { return kGridInventoryKeyPrefix 
 bool GridInventoryBase::SaveData() {
   if (inventoryID == 0) {
     engine::Log::Warning("[GridInventoryBase] SaveData: inventoryID 未设置，跳过保存。");
+    return false;
+  }
+  if (loadRefused_) {
+    engine::Log::Warning(engine::Format("[GridInventoryBase] SaveData: {0} 的已存记录未能读取，保留原记录，不覆盖。", SaveKey()));
     return false;
   }
   if (arrange_) {
@@ -118,6 +232,14 @@ bool GridInventoryBase::SaveData() {
   return true;
 }
 
+void GridInventoryBase::RefuseStoredRecord(const std::string& reason) {
+  engine::Log::Warning(
+      engine::Format("[GridInventoryBase] LoadData: 保存数据为空或无效，跳过加载。inventoryID: {0}", inventoryID));
+  engine::Log::Warning(engine::Format("[GridInventoryBase] LoadData: {0} 无法读取（{1}），原记录保留，读取成功前不会覆盖。",
+                                      SaveKey(), reason));
+  loadRefused_ = true;
+}
+
 void GridInventoryBase::LoadData() {
   if (gameObject().destroyRequested()) {
     engine::Log::Warning(
@@ -125,13 +247,28 @@ void GridInventoryBase::LoadData() {
     return;
   }
   const std::string text = engine::Prefs::GetString(SaveKey(), "");
-  if (text.empty()) return;
-  auto parsed = ParseInventorySaveText(text);
-  if (!parsed || parsed->i.empty() || parsed->c > kMaxGridColumns || parsed->r > kMaxGridRows) {
-    engine::Log::Warning(
-        engine::Format("[GridInventoryBase] LoadData: 保存数据为空或无效，跳过加载。inventoryID: {0}", inventoryID));
+  if (text.empty()) {
+    loadRefused_ = false;  // nothing stored, nothing to keep
     return;
   }
+  auto parsed = ParseInventorySaveText(text);
+  if (!parsed) return RefuseStoredRecord(parsed.error());
+  const InventorySaveData& saved = parsed.value();
+  if (saved.i.empty()) {
+    engine::Log::Warning(
+        engine::Format("[GridInventoryBase] LoadData: 保存数据为空或无效，跳过加载。inventoryID: {0}", inventoryID));
+    loadRefused_ = false;  // a readable record of an empty panel
+    return;
+  }
+  if (saved.c > maxCapacity.x || saved.r > maxCapacity.y)
+    return RefuseStoredRecord(engine::Format("{0}x{1} 超过面板容量上限 {2}x{3}", saved.c, saved.r, maxCapacity.x,
+                                             maxCapacity.y));
+  LoadPlan plan;
+  EntryReader reader(itemDatabase(), SaveKey());
+  for (const ItemSaveData& entry : saved.i)
+    if (!reader.Read(entry, plan)) return RefuseStoredRecord(engine::Format("拆分后超过 {0} 个堆叠", kMaxSavedItems));
+  loadRefused_ = false;
+
   ScopedFlag loading(loading_);
   for (GridItemUI* item : std::vector<GridItemUI*>(Items())) {
     Remove(item);
@@ -139,19 +276,25 @@ void GridInventoryBase::LoadData() {
   }
   for (GridItemUI* item : OverflowItems()) engine::Destroy(item->gameObject());
   overflow_.clear();
-  const InventorySaveData& saved = parsed.value();
   if (saved.c > 0 && saved.r > 0 && (columns_ < saved.c || rows_ < saved.r))
     SetCapacity(std::max(columns_, saved.c), std::max(rows_, saved.r));
   Init();
   MarkDirty();
-  const GridItemDatabase* db = itemDatabase();
-  for (const ItemSaveData& entry : saved.i) {
-    GridItemUI* item = GridItemUIUtility::CreateItemUI(&transform(), RecordFromSave(entry, db), entry.r);
-    if (!item) continue;
-    item->isLocked = entry.l;
-    if (auto* v = view.get()) v->RefreshItem(*this, *item);
-    PlaceLoadedItem(*item, entry.x, entry.y, entry.n);
-  }
+  // Saved stacks take their cells first, so that split-off units never crowd them out.
+  for (PlannedStack& p : plan.saved)
+    if (GridItemUI* item = CreateLoadedItem(std::move(p.record), *p.entry))
+      PlaceLoadedItem(*item, p.entry->x, p.entry->y, p.entry->n);
+  for (PlannedStack& p : plan.surplus)
+    if (GridItemUI* item = CreateLoadedItem(std::move(p.record), *p.entry); item && !AddItem(item, false))
+      KeepInOverflow(*item, {p.entry->x, p.entry->y});
+}
+
+GridItemUI* GridInventoryBase::CreateLoadedItem(std::unique_ptr<GridItemData> record, const ItemSaveData& entry) {
+  GridItemUI* item = GridItemUIUtility::CreateItemUI(&transform(), std::move(record), entry.r);
+  if (!item) return nullptr;
+  item->isLocked = entry.l;
+  if (auto* v = view.get()) v->RefreshItem(*this, *item);
+  return item;
 }
 
 void GridInventoryBase::PlaceLoadedItem(GridItemUI& item, int x, int y, const std::string& name) {
@@ -166,6 +309,8 @@ void GridInventoryBase::PlaceLoadedItem(GridItemUI& item, int x, int y, const st
 void GridInventoryBase::ClearData() {
   if (engine::Status deleted = engine::Prefs::DeleteKey(SaveKey()); !deleted)
     engine::Log::Warning("[GridInventoryBase] ClearData: 删除失败 " + SaveKey() + ": " + deleted.error);
+  else
+    loadRefused_ = false;  // deleted on purpose: nothing left to keep
   if (engine::Status flushed = engine::Prefs::Save(); !flushed)
     engine::Log::Warning("[GridInventoryBase] ClearData: 刷新存储失败: " + flushed.error);
 }

@@ -209,11 +209,7 @@ engine::Result<InventorySaveData> ParseInventorySaveText(std::string_view text) 
     return R::Fail(std::string("save text: ") + e.what());
   }
   if (record.i.size() > kMaxSavedItems) return R::Fail("too many saved items");
-  for (ItemSaveData& item : record.i) {
-    if (!std::isfinite(item.av)) item.av = 0;
-    if (!std::isfinite(item.cav)) item.cav = 0;
-  }
-  return record;
+  return record;  // numbers out of range are the loader's to bring in, with a warning
 }
 
 }  // namespace game

@@ -253,7 +253,8 @@ TEST_F(SaveFormat, KnownNamesTakeTheDefinitionUnknownNamesTheSavedFields) {
   EXPECT_EQ(rifle.itemType, ItemType::主武器);
   EXPECT_EQ(rifle.width, 4);
   EXPECT_EQ(rifle.maxCount, 1);
-  EXPECT_EQ(rifle.count, 3);
+  EXPECT_EQ(rifle.count, 1);  // the definition's limit; the other two lie beside it
+  EXPECT_EQ(big->GetItemTotalCount("Rifle"), 3);
   EXPECT_EQ(rifle.value, 30000);
   GridItemUI* relicView = big->ItemAt(5, 0);
   ASSERT_TRUE(relicView);
@@ -298,6 +299,158 @@ TEST_F(SaveFormat, AnItemThatNoLongerFitsIsPlacedElsewhereOrWaits) {
   ASSERT_TRUE(tiny.ItemAt(0, 0));
   EXPECT_EQ(tiny.ItemAt(0, 0)->itemData->itemName(), "Medkit");
   EXPECT_TRUE(tiny.OverflowItems().empty());
+}
+
+TEST_F(SaveFormat, ARefusedRecordIsNeverWrittenOver) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Vector2Int maxCapacity;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", "{\"c\":8,", {64, 64}},
+      {"wider than the configured capacity", Wrap(R"({"n":"Bolt","x":0,"y":0,"c":1})", 11, 6), {10, 10}},
+      {"taller than the default capacity", Wrap(R"({"n":"Bolt","x":0,"y":0,"c":1})", 8, 65), {64, 64}},
+      {"a count that would split into millions of stacks", Wrap(R"({"n":"Bolt","x":0,"y":0,"c":2147483647})"),
+       {64, 64}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WarningLog warnings;
+    auto& p = MakePanel(8, 6, 8);
+    p.maxCapacity = c.maxCapacity;
+    p.autoSave = true;
+    Prefs::SetString("GridInventory_8", c.text);
+    p.LoadData();
+    EXPECT_TRUE(p.loadRefused());
+    EXPECT_TRUE(p.Items().empty());
+    // Neither the automatic save of a change nor an explicit one replaces the stored text.
+    p.AddItem("Medkit", 1);
+    EXPECT_FALSE(p.SaveData());
+    EXPECT_EQ(Saved(), c.text);
+    EXPECT_TRUE(warnings.Contains("GridInventory_8 的已存记录未能读取，保留原记录，不覆盖"));
+    // A load that succeeds lifts it.
+    Prefs::SetString("GridInventory_8", Wrap(R"({"n":"Bolt","x":0,"y":0,"c":2})"));
+    p.LoadData();
+    EXPECT_FALSE(p.loadRefused());
+    EXPECT_TRUE(p.SaveData());
+    EXPECT_NE(Saved().find(R"("n":"Bolt")"), std::string::npos);
+    engine::Destroy(p.gameObject());
+    app.Step(1);
+  }
+  // Clearing on purpose lifts it too.
+  auto& p = MakePanel(8, 6, 8);
+  Prefs::SetString("GridInventory_8", "{");
+  p.LoadData();
+  ASSERT_TRUE(p.loadRefused());
+  p.ClearData();
+  EXPECT_FALSE(p.loadRefused());
+  EXPECT_TRUE(p.SaveData());
+}
+
+TEST_F(SaveFormat, TheSizeCapIsThePanelsConfiguredCapacity) {
+  big->maxCapacity = {80, 70};
+  Prefs::SetString("GridInventory_8", Wrap(R"({"n":"Bolt","x":79,"y":69,"c":1})", 80, 70));
+  big->LoadData();
+  EXPECT_FALSE(big->loadRefused());
+  EXPECT_EQ(big->columns(), 80);
+  EXPECT_EQ(big->rows(), 70);
+  EXPECT_TRUE(big->ItemAt(79, 69));
+}
+
+TEST_F(SaveFormat, StacksAndMagazinesBeyondTheirLimitSplitAndLoseNothing) {
+  struct Case {
+    const char* name;
+    std::string entries;
+    std::vector<int> bolts;  // stacks of Bolt (limit 20) in reading order
+    std::vector<int> rounds; // stacks of Ammo (limit 10) in reading order
+    int loaded;              // rounds left in the rifle at (0, 0), or -1 for no rifle
+  };
+  const std::vector<Case> cases = {
+      {"a stack above its limit", R"({"n":"Bolt","x":0,"y":0,"c":45})", {20, 20, 5}, {}, -1},
+      {"a stack at its limit", R"({"n":"Bolt","x":0,"y":0,"c":20})", {20}, {}, -1},
+      {"saved cells are taken before split-off units",
+       R"({"n":"Bolt","x":1,"y":0,"c":25},{"n":"Bolt","x":0,"y":0,"c":3})", {3, 20, 5}, {}, -1},
+      {"a magazine above its size", R"({"n":"Rifle","x":0,"y":0,"c":1,"wbc":45,"wbn":"Ammo","cbn":"Ammo"})", {},
+       {10, 5}, 30},
+      {"rounds with no name go back as the loaded ammunition", R"({"n":"Rifle","x":0,"y":0,"c":1,"wbc":32})", {},
+       {2}, 30},
+      {"several weapons in one stack: the rounds stay with the first",
+       R"({"n":"Rifle","x":0,"y":0,"c":2,"wbc":30,"wbn":"Ammo"})", {}, {}, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WarningLog warnings;
+    auto& p = MakePanel(8, 6, 8);
+    const std::string text = Wrap(c.entries);
+    Prefs::SetString("GridInventory_8", text);
+    p.LoadData();
+    EXPECT_EQ(CountsInReadingOrder(p, "Bolt"), c.bolts);
+    EXPECT_EQ(CountsInReadingOrder(p, "Ammo"), c.rounds);
+    if (c.loaded >= 0) {
+      ASSERT_TRUE(p.ItemAt(0, 0));
+      EXPECT_EQ(p.ItemAt(0, 0)->itemData->weaponData->bulletCount, c.loaded);
+    }
+    if (c.bolts.size() > 1 || !c.rounds.empty()) {
+      EXPECT_TRUE(warnings.Contains("GridInventory_8")) << "the warning names the record";
+    }
+    EXPECT_TRUE(p.OverflowItems().empty());
+    engine::Destroy(p.gameObject());
+    app.Step(1);
+  }
+  // Two rifles in one stack: the second lies beside the first, empty.
+  auto& p = MakePanel(8, 6, 8);
+  Prefs::SetString("GridInventory_8", Wrap(R"({"n":"Rifle","x":0,"y":0,"c":2,"wbc":30,"wbn":"Ammo"})"));
+  p.LoadData();
+  ASSERT_EQ(p.Items(ItemType::主武器).size(), 2u);
+  EXPECT_EQ(p.Items(ItemType::主武器)[1]->itemData->weaponData->bulletCount, 0);
+}
+
+TEST_F(SaveFormat, SplitOffUnitsWithNoRoomWaitAndAreSavedAgain) {
+  auto& tiny = MakePanel(1, 1, 20001);
+  Prefs::SetString("GridInventory_20001", Wrap(R"({"n":"Bolt","x":0,"y":0,"c":45})", 1, 1));
+  tiny.LoadData();
+  ASSERT_TRUE(tiny.ItemAt(0, 0));
+  EXPECT_EQ(tiny.ItemAt(0, 0)->itemData->count, 20);
+  ASSERT_EQ(tiny.OverflowItems().size(), 2u);
+  ASSERT_TRUE(tiny.SaveData());
+  // The written record holds all 45, each stack within its limit, and reads back the same.
+  auto& again = MakePanel(1, 1, 20001);
+  again.LoadData();
+  int total = again.ItemAt(0, 0)->itemData->count;
+  for (GridItemUI* waiting : again.OverflowItems()) total += waiting->itemData->count;
+  EXPECT_EQ(total, 45);
+  EXPECT_EQ(again.OverflowItems().size(), 2u);
+}
+
+TEST_F(SaveFormat, NumbersBroughtIntoRangeAreWarnedAboutByRecordAndItem) {
+  struct Case {
+    std::string entry;
+    const char* field;  // nullptr: nothing to warn about
+  };
+  const std::vector<Case> cases = {
+      {R"({"n":"Bolt","x":0,"y":0,"c":3})", nullptr},
+      {R"({"n":"Bolt","x":0,"y":0,"c":0})", "c"},
+      {R"({"n":"Bolt","x":0,"y":0,"c":-7})", "c"},
+      {R"({"n":"Rifle","x":0,"y":0,"c":1,"wbc":-4,"wbn":"Ammo"})", "wbc"},
+      {R"({"n":"Relic","t":11,"x":0,"y":0,"c":1,"w":1,"h":1,"mc":0})", "mc"},
+      {R"({"n":"Relic","t":11,"x":0,"y":0,"c":1,"w":0,"h":1,"mc":1})", "w"},
+      {R"({"n":"Vest","t":6,"x":0,"y":0,"c":1,"av":-5})", "av"},
+      {R"({"n":"Vest","t":6,"x":0,"y":0,"c":1,"av":1e300})", "av"},
+      {R"({"n":"Vest","t":6,"x":0,"y":0,"c":1,"av":20,"cav":1e300})", "cav"},
+  };
+  for (const Case& c : cases) {
+    WarningLog warnings;
+    Prefs::SetString("GridInventory_8", Wrap(c.entry));
+    big->LoadData();
+    ASSERT_TRUE(big->ItemAt(0, 0)) << c.entry;
+    const std::string expected = c.field ? std::string("的 ") + c.field + " 值" : "";
+    const bool warned = std::any_of(warnings.lines.begin(), warnings.lines.end(), [&](const std::string& l) {
+      return l.find("GridInventory_8 中物品") != std::string::npos && l.find(expected) != std::string::npos;
+    });
+    EXPECT_EQ(warned, c.field != nullptr) << c.entry;
+  }
+  EXPECT_FLOAT_EQ(big->ItemAt(0, 0)->itemData->armorData->currentMaxArmorValue, 80);  // the definition's
 }
 
 struct HelmetSlotForTest : GridInventoryPanel {
@@ -403,8 +556,7 @@ TEST(SaveText, ParserRefusesOversizedInput) {
   for (size_t i = 0; i < kMaxSavedItems; ++i) many += ",{}";
   EXPECT_FALSE(ParseInventorySaveText(many + "]}"));
   auto ok = ParseInventorySaveText(R"({"c":8,"r":6,"i":[{"n":"a","av":1e300,"extra":[1,2]}]})");
-  ASSERT_TRUE(ok);
-  EXPECT_FLOAT_EQ(ok->i[0].av, 0);  // not a finite float: read as absent
+  EXPECT_TRUE(ok);  // unknown keys and numbers out of range are the loader's concern
 }
 
 }  // namespace
