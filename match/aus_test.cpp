@@ -14,11 +14,13 @@
 #include "engine/platform/prefs.h"
 #include "engine/testing/headless_app.h"
 #include "engine/testing/local_port.h"
+#include "engine/testing/local_test_server.h"
 #include "match/session/build_settings.h"
-#include "online/local_test_server.h"
 #include "persistence/platform/tap_sdk_compliance.h"
 
+using engine::LocalTestServer;
 using engine::Prefs;
+using engine::StepUntil;
 
 namespace {
 

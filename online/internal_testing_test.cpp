@@ -11,12 +11,14 @@
 #include "engine/platform/clipboard.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/local_port.h"
+#include "engine/testing/local_test_server.h"
 #include "engine/ui/ui_factory.h"
 #include "match/main_menu.h"
 #include "match/session/build_settings.h"
-#include "online/local_test_server.h"
 
+using engine::LocalTestServer;
 using engine::Prefs;
+using engine::StepUntil;
 
 namespace {
 

@@ -10,10 +10,13 @@
 #include <thread>
 
 #include "engine/testing/local_port.h"
+#include "engine/testing/local_test_server.h"
 #include "match/session/build_settings.h"
-#include "online/local_test_server.h"
 
 namespace {
+
+using engine::LocalTestServer;
+using engine::StepUntil;
 
 class NetworkTimeTest : public ::testing::Test {
  protected:
