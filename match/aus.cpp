@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kNetworkRequiredText = "首次启动游戏需要连接网络，请检查网络连接后重试";
 
-
 }  // namespace
 
 void aus::Awake() {
@@ -84,7 +83,8 @@ engine::Routine aus::CheckVersion() {
     co_return;
   }
   if (engine::TrimSpace(reply.text()) != "0") co_return;
-  if (!IsTrustedServerBase(base)) {
+  // The answer counts only from the configured server itself, never from where it redirected.
+  if (!IsTrustedServerBase(base) || !engine::Web::SameSchemeAndHost(reply.url, base)) {
     engine::Log::Warning("版本查询的回复来自不受信任的地址，已忽略");
     co_return;
   }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "economy/log_capture.h"
 #include "engine/core/time.h"
 #include "engine/platform/application.h"
 #include "engine/platform/prefs.h"
@@ -229,7 +230,55 @@ TEST_F(VersionQueryTest, RefusedConnectionAndTimeOutChangeNothing) {
 }
 
 TEST_F(VersionQueryTest, ZeroFromAnUntrustedAddressIsIgnored) {
-  for (const char* base : {"http://example.com", "http://127.0.0.1@example.com", "ftp://127.0.0.1"})
+  // Plain HTTP to a host other than this machine's loopback name: the query goes out, the "0"
+  // comes back, and nothing happens.
+  LocalTestServer server;
+  bool asked = false;
+  server.server.Post("/GetVersion.php", [&](const httplib::Request&, httplib::Response& res) {
+    asked = true;
+    res.set_content("0", "text/plain");
+  });
+  ASSERT_TRUE(server.Start("127.0.0.2"));
+  BuildSettings::Current().gameServerBase = server.Url();
+  LogCapture log;
+  Query();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(engine::Application::QuitRequested());
+  EXPECT_FALSE(LoggedOut());
+  EXPECT_TRUE(log.Has("版本查询的回复来自不受信任的地址，已忽略"));
+}
+
+TEST_F(VersionQueryTest, AZeroFromWhereTheServerRedirectsCountsForNothing) {
+  // The "0" lies behind a redirect of the trusted server: on another loopback address, or on
+  // another plain HTTP service of the same machine.
+  for (const char* elsewhere : {"127.0.0.2", "127.0.0.1"}) {
+    SCOPED_TRACE(elsewhere);
+    SetUp();
+    LocalTestServer other;
+    int reached = 0;
+    auto zero = [&](const httplib::Request&, httplib::Response& res) {
+      ++reached;
+      res.set_content("0", "text/plain");
+    };
+    other.server.Get("/GetVersion.php", zero);
+    other.server.Post("/GetVersion.php", zero);
+    ASSERT_TRUE(other.Start(elsewhere));
+    LocalTestServer server;
+    const std::string target = other.Url() + "/GetVersion.php";
+    server.server.Post("/GetVersion.php", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(target, 307);
+    });
+    ASSERT_TRUE(server.Start());
+    BuildSettings::Current().gameServerBase = server.Url();
+    Query();
+    EXPECT_EQ(reached, 0);
+    EXPECT_FALSE(engine::Application::QuitRequested());
+    EXPECT_FALSE(LoggedOut());
+  }
+}
+
+TEST(TrustedServerBase, HttpsOrPlainHttpToTheLoopbackName) {
+  for (const char* base : {"http://example.com", "http://127.0.0.1@example.com", "ftp://127.0.0.1", "http://127.0.0.2"})
     EXPECT_FALSE(IsTrustedServerBase(base)) << base;
   for (const char* base : {"https://game.example.com", "http://127.0.0.1:8080", "http://localhost", "http://[::1]:80"})
     EXPECT_TRUE(IsTrustedServerBase(base)) << base;

@@ -1,5 +1,6 @@
 #include "online/internal_testing.h"
 
+#include <string>
 #include <string_view>
 
 #include "economy/lottery.h"
@@ -19,15 +20,20 @@ void InternalTesting::Start() {
 
 engine::Routine InternalTesting::CheckTesterList() {
   const BuildSettings& settings = BuildSettings::Current();
-  if (!IsTrustedServerBase(settings.gameServerBase)) {
+  const std::string base = settings.gameServerBase;
+  if (!IsTrustedServerBase(base)) {
     engine::Log::Warning("测试名单地址不受信任，已跳过");
     co_return;
   }
-  auto request = engine::WebRequest::Get(settings.gameServerBase + std::string(kTesterListPath),
-                                         settings.gameServerTimeoutSeconds);
+  auto request = engine::WebRequest::Get(base + std::string(kTesterListPath), settings.gameServerTimeoutSeconds);
   engine::WebResponse reply = co_await engine::Web::Send(std::move(request));
   if (!reply.ok()) {
     engine::Log::Error("加载失败: " + reply.error);
+    co_return;
+  }
+  // Only the configured server's own list counts, never one it redirected to.
+  if (!engine::Web::SameSchemeAndHost(reply.url, base)) {
+    engine::Log::Warning("测试名单来自不受信任的地址，已忽略");
     co_return;
   }
   const std::string body = reply.text();

@@ -81,6 +81,28 @@ TEST_F(TesterListTest, ExactLineSwitchesTheTestMode) {
   }
 }
 
+TEST_F(TesterListTest, AListBehindARedirectSwitchesNothing) {
+  for (const char* elsewhere : {"127.0.0.2", "127.0.0.1"}) {
+    SCOPED_TRACE(elsewhere);
+    LocalTestServer other;
+    bool reached = false;
+    other.server.Get("/ids.txt", [&](const httplib::Request&, httplib::Response& res) {
+      reached = true;
+      res.set_content("b\n", "text/plain");
+    });
+    ASSERT_TRUE(other.Start(elsewhere));
+    LocalTestServer server;
+    const std::string target = other.Url() + "/ids.txt";
+    server.server.Get("/ids.txt", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(target); });
+    ASSERT_TRUE(server.Start());
+    BuildSettings::Current().gameServerBase = server.Url();
+    InternalTesting& testing = Panel("b");
+    Run(testing);
+    EXPECT_FALSE(reached);
+    EXPECT_FALSE(lottery->testMode);
+  }
+}
+
 TEST_F(TesterListTest, FailedTransferIsLogged) {
   BuildSettings::Current().gameServerBase = "http://127.0.0.1:" + std::to_string(engine::UnusedLocalPort());
   InternalTesting& testing = Panel("b");

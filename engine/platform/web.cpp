@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <optional>
 
 #include "engine/core/log.h"
 
@@ -22,9 +23,11 @@ struct Transfer {
   const WebRequest& request;
   WebResponse response;
   std::string statusLine;
+  long status = 0;  // of the reply whose headers arrive now
   size_t headerBytes = 0;
   bool bodyTooLarge = false;
   bool headersTooLarge = false;
+  std::string refusedRedirect;  // a Location elsewhere: the transfer stopped there
 };
 
 void InitCurlOnce() {
@@ -49,6 +52,40 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
                   std::tolower(static_cast<unsigned char>(y));
          });
 }
+
+using UrlPtr = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return {};
+  std::string out(text);
+  curl_free(text);
+  return out;
+}
+
+struct Origin {
+  std::string scheme, host, port;
+  bool operator==(const Origin& o) const {
+    return EqualsNoCase(scheme, o.scheme) && EqualsNoCase(host, o.host) && port == o.port;
+  }
+};
+
+// The scheme, host and port of `url`, resolved against `base` when it is relative; none when it
+// does not parse or is not http(s).
+std::optional<Origin> OriginOf(std::string_view url, std::string_view base = {}) {
+  UrlPtr handle(curl_url(), &curl_url_cleanup);
+  if (!handle) return std::nullopt;
+  if (!base.empty() && curl_url_set(handle.get(), CURLUPART_URL, std::string(base).c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  if (curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) return std::nullopt;
+  Origin o{UrlPart(handle.get(), CURLUPART_SCHEME), UrlPart(handle.get(), CURLUPART_HOST),
+           UrlPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+  if (!(EqualsNoCase(o.scheme, "http") || EqualsNoCase(o.scheme, "https")) || o.host.empty()) return std::nullopt;
+  return o;
+}
+
+// Status codes whose Location curl follows.
+bool IsFollowedRedirect(long status) { return status >= 300 && status < 400 && status != 304 && status != 305; }
 
 // Refuses what would let a caller's (or a server's) text inject lines into the request.
 std::string CheckRequest(const WebRequest& r) {
@@ -82,6 +119,23 @@ size_t OnBody(char* ptr, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+long ParseStatus(std::string_view statusLine) {
+  size_t space = statusLine.find(' ');
+  if (space == std::string_view::npos) return 0;
+  long code = 0;
+  for (char c : statusLine.substr(space + 1, 3)) {
+    if (c < '0' || c > '9') return 0;
+    code = code * 10 + (c - '0');
+  }
+  return code;
+}
+
+// Every hop keeps the request's origin, so a relative Location resolves to it from any of them.
+bool LeadsToSameOrigin(std::string_view requestUrl, std::string_view location) {
+  auto from = OriginOf(requestUrl), to = OriginOf(location, requestUrl);
+  return from && to && *from == *to;
+}
+
 size_t OnHeader(char* ptr, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   size_t bytes = size * count;
@@ -94,9 +148,16 @@ size_t OnHeader(char* ptr, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     // A new reply (after a redirect or a 100 Continue): keep only the final one's headers.
     t.statusLine = line;
+    t.status = ParseStatus(line);
     t.response.headers.clear();
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    t.response.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+    std::string_view name = Trim(line.substr(0, colon)), value = Trim(line.substr(colon + 1));
+    if (t.request.followRedirects && IsFollowedRedirect(t.status) && EqualsNoCase(name, "Location") &&
+        !LeadsToSameOrigin(t.request.url, value)) {
+      t.refusedRedirect = value;
+      return 0;  // stops the transfer before curl follows it
+    }
+    t.response.headers.emplace_back(name, value);
   }
   return bytes;
 }
@@ -162,7 +223,7 @@ void Configure(CURL* curl, Transfer& t, curl_slist* headers, char* errorBuffer) 
   curl_easy_setopt(curl, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // signals are process-wide; we run on workers
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kWebUserAgent);
@@ -193,6 +254,10 @@ void Classify(Transfer& t, CURLcode code, const char* errorBuffer) {
                   ? "response larger than " + std::to_string(t.request.maxResponseBytes) + " bytes"
                   : "response headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
     r.data.clear();  // a cut-off body must not pass for a whole one
+  } else if (!t.refusedRedirect.empty()) {
+    r.result = WebResult::ConnectionError;
+    r.error = "redirect to another scheme, host or port refused: " + t.refusedRedirect;
+    r.data.clear();
   } else if (code == CURLE_ABORTED_BY_CALLBACK) {
     r.result = WebResult::ConnectionError;
     r.error = "cancelled: shutting down";
@@ -296,6 +361,9 @@ WebResponse Web::Perform(const WebRequest& request) {
   SetMethodAndBody(curl.get(), request, mime.get());
   CURLcode code = curl_easy_perform(curl.get());
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &t.response.responseCode);
+  char* finalUrl = nullptr;
+  curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &finalUrl);
+  t.response.url = finalUrl ? finalUrl : request.url;
   Classify(t, code, errorBuffer);
   return std::move(t.response);
 }
@@ -312,6 +380,11 @@ std::shared_ptr<WebOperation> Web::Send(WebRequest request,
                             if (done) done(FromTask(std::move(r)));
                           });
   return std::make_shared<WebOperation>(std::move(task));
+}
+
+bool Web::SameSchemeAndHost(std::string_view a, std::string_view b) {
+  auto x = OriginOf(a), y = OriginOf(b);
+  return x && y && *x == *y;
 }
 
 std::string Web::EscapeURL(std::string_view text) {

@@ -4,8 +4,10 @@
 //   WebResponse reply = co_await op;
 //   Web::Send(WebRequest::PostForm(url, {{"id", id}}), [](const WebResponse& r) { ... });
 //
-// TLS peers are always verified; redirects are followed (at most 5, http and https only); the
-// response body is capped while it arrives (maxResponseBytes). Only http:// and https:// URLs.
+// TLS peers are always verified; redirects are followed only to the request's own scheme, host and
+// port (at most 5; a redirect elsewhere fails the request) and not at all when the request says so;
+// the response body is capped while it arrives (maxResponseBytes). Only http:// and https:// URLs.
+// A caller that trusts an answer checks the final address too: Web::SameSchemeAndHost(reply.url, base).
 #pragma once
 
 #include <chrono>
@@ -43,6 +45,8 @@ struct WebRequest {
   std::vector<WebPart> parts;  // non-empty: sent as multipart/form-data
   int timeoutSeconds = 0;      // whole transfer; 0 = none
   size_t maxResponseBytes = kWebDefaultMaxResponseBytes;
+  // False: a redirect reply is handed back as it is (its status and Location header).
+  bool followRedirects = true;
 
   static WebRequest Get(std::string url, int timeoutSeconds = 0);
   static WebRequest PostRaw(std::string url, std::vector<uint8_t> body, std::string contentType);
@@ -57,7 +61,8 @@ struct WebRequest {
 enum class WebResult {
   InProgress,
   Success,
-  ConnectionError,      // no reply: refused, DNS, TLS, time-out, too many redirects, cancelled
+  ConnectionError,      // no reply: refused, DNS, TLS, time-out, too many redirects, a redirect
+                        // to another scheme, host or port, cancelled
   ProtocolError,        // a reply with HTTP status >= 400 (its body is still in data)
   DataProcessingError,  // a reply we refused to keep (size cap)
 };
@@ -67,6 +72,7 @@ struct WebResponse {
   long responseCode = 0;
   std::vector<uint8_t> data;
   WebFields headers;  // of the final reply, in arrival order
+  std::string url;    // address of the final reply (the request's own unless a redirect was followed)
   std::string error;  // curl's message, or the status line ("HTTP/1.1 404 Not Found")
   bool timedOut = false;
 
@@ -100,6 +106,10 @@ class Web {
                                             std::function<void(const WebResponse&)> onMainThread);
   // Blocking transfer on the calling thread (what Send runs on a worker).
   static WebResponse Perform(const WebRequest& request);
+
+  // Whether both absolute http(s) URLs name the same scheme, host (case-insensitive) and port
+  // (the scheme's default when none is written). False when either does not parse.
+  static bool SameSchemeAndHost(std::string_view a, std::string_view b);
 
   // Percent-encodes every byte except A-Z a-z 0-9 - _ . ~ (space becomes %20).
   static std::string EscapeURL(std::string_view text);

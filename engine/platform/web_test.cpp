@@ -81,6 +81,9 @@ class WebTest : public ::testing::Test {
       res.set_header("X-Hop", std::to_string(left));
       res.set_redirect(Url("/redirect/" + std::to_string(left - 1)));
     });
+    server_.Get("/go", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(req.get_param_value("to"));
+    });
     server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(slowMutex_);
       slowChanged_.wait_for(lock, 3s, [this] { return slowReleased_; });
@@ -160,6 +163,86 @@ TEST_F(WebTest, RedirectsAreFollowedUpToFive) {
   WebResponse six = Fetch(WebRequest::Get(Url("/redirect/6")));
   EXPECT_EQ(six.result, WebResult::ConnectionError);
   EXPECT_TRUE(six.data.empty());
+}
+
+// A second server on another loopback address: another host to the first.
+struct OtherHost {
+  OtherHost() {
+    server.Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("elsewhere", "text/plain"); });
+    port = server.bind_to_any_port("127.0.0.2");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (!server.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  }
+  ~OtherHost() {
+    server.stop();
+    if (thread.joinable()) thread.join();
+  }
+  httplib::Server server;
+  int port = 0;
+  std::thread thread;
+};
+
+TEST_F(WebTest, RedirectsAreFollowedOnlyToTheRequestsSchemeHostAndPort) {
+  OtherHost other;
+  ASSERT_TRUE(other.server.is_running());
+  const std::string elsewhere = "127.0.0.2:" + std::to_string(other.port) + "/x";
+  const std::string ownPort = std::to_string(port_);
+  struct Case {
+    const char* name;
+    std::string location;
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      {"a relative path", "/redirect/0", true},
+      {"the same address written out", Url("/redirect/0"), true},
+      {"the same host in capitals", "HTTP://127.0.0.1:" + ownPort + "/redirect/0", true},
+      {"another loopback address", "http://" + elsewhere, false},
+      {"another host without a scheme", "//" + elsewhere, false},
+      {"another port of the same host", "http://127.0.0.1:" + std::to_string(UnusedLocalPort()) + "/x", false},
+      {"another scheme", "https://127.0.0.1:" + ownPort + "/redirect/0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebResponse r = Fetch(WebRequest::Get(Url("/go?to=" + Web::EscapeURL(c.location)), 5));
+    if (c.followed) {
+      EXPECT_EQ(r.result, WebResult::Success) << r.error;
+      EXPECT_EQ(r.text(), "arrived");
+      EXPECT_EQ(r.url, Url("/redirect/0"));
+    } else {
+      EXPECT_EQ(r.result, WebResult::ConnectionError);
+      EXPECT_NE(r.error.find("redirect to another scheme, host or port refused"), std::string::npos) << r.error;
+      EXPECT_TRUE(r.data.empty());
+    }
+  }
+  // Asked not to follow: the redirect reply itself, even to the same host.
+  WebRequest stay = WebRequest::Get(Url("/go?to=%2Fredirect%2F0"), 5);
+  stay.followRedirects = false;
+  WebResponse r = Fetch(std::move(stay));
+  EXPECT_EQ(r.responseCode, 302);
+  EXPECT_EQ(r.header("Location"), "/redirect/0");
+  EXPECT_EQ(r.url, Url("/go?to=%2Fredirect%2F0"));
+}
+
+TEST(WebOriginTest, SameSchemeAndHostComparesSchemeHostAndPort) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"https://game.example/x", "https://GAME.example:443/y?z", true},
+      {"http://127.0.0.1:80/", "http://127.0.0.1", true},
+      {"http://[::1]:8080/a", "http://[::1]:8080/b", true},
+      {"https://game.example", "http://game.example", false},
+      {"http://127.0.0.1:8080", "http://127.0.0.2:8080", false},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8081", false},
+      {"http://127.0.0.1@evil.example", "http://127.0.0.1", false},
+      {"ftp://game.example", "ftp://game.example", false},
+      {"", "", false},
+      {"/relative", "/relative", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Web::SameSchemeAndHost(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
 TEST_F(WebTest, RefusedConnectionIsAConnectionError) {
