@@ -1,5 +1,6 @@
 // The application object: the interface sounds on the game clock, the player id, the digest and
-// the start-up version query against a local server.
+// the start-up version query against a local server; and every object kept for the whole run
+// (one instance, surviving scene loads).
 #include "match/aus.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "economy/log_capture.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/platform/application.h"
 #include "engine/platform/prefs.h"
@@ -17,7 +19,10 @@
 #include "engine/testing/local_port.h"
 #include "engine/testing/local_test_server.h"
 #include "match/session/build_settings.h"
+#include "match/session/configuration.h"
+#include "persistence/permission_manager.h"
 #include "persistence/platform/tap_sdk_compliance.h"
+#include "ui/input_config_manager.h"
 
 using engine::LocalTestServer;
 using engine::Prefs;
@@ -103,12 +108,45 @@ TEST_F(AusTest, PurchaseSoundsOverlapWithoutLimit) {
   EXPECT_EQ(Count("success"), 5);
 }
 
-TEST_F(AusTest, SecondInstanceDestroysItself) {
-  auto& second = app.scene().CreateObject("aus2");
-  second.AddComponent<aus>();
-  app.Step();
-  EXPECT_EQ(aus::instance, a);
-  EXPECT_EQ(app.scene().FindObject("aus2"), nullptr);
+// ---------------------------------------------------------------------------------------------
+// The objects kept for the whole run
+
+TEST(ApplicationObjects, ASecondInstanceRemovesItsObjectAndTheFirstOutlivesSceneLoads) {
+  using Add = engine::Component& (*)(engine::GameObject&);
+  using Instance = engine::Component* (*)();
+  struct Case {
+    const char* name;
+    Add add;
+    Instance instance;
+  };
+  const Case cases[] = {
+      {"aus", [](engine::GameObject& go) -> engine::Component& { return go.AddComponent<aus>(); },
+       []() -> engine::Component* { return aus::instance; }},
+      {"configuration", [](engine::GameObject& go) -> engine::Component& { return go.AddComponent<configuration>(); },
+       []() -> engine::Component* { return configuration::instance; }},
+      {"PermissionManager",
+       [](engine::GameObject& go) -> engine::Component& { return go.AddComponent<PermissionManager>(); },
+       []() -> engine::Component* { return PermissionManager::Instance; }},
+      {"InputConfigManager",
+       [](engine::GameObject& go) -> engine::Component& { return go.AddComponent<InputConfigManager>(); },
+       []() -> engine::Component* { return InputConfigManager::Instance; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::HeadlessApp app;
+    // The next scene builds its own copy, as the menu scene does on every visit.
+    engine::SceneManager::Register("next", 1, [add = c.add](engine::Scene& s) { add(s.CreateObject("again")); });
+    engine::Component& first = c.add(app.scene().CreateObject("first"));
+    c.add(app.scene().CreateObject("second"));
+    app.Step();
+    EXPECT_EQ(c.instance(), &first);
+    EXPECT_EQ(app.scene().FindObject("second"), nullptr);
+    ASSERT_TRUE(engine::SceneManager::LoadScene(1));
+    app.Step(2);
+    EXPECT_EQ(c.instance(), &first);
+    EXPECT_NE(app.scene().FindObject("first"), nullptr);
+    EXPECT_EQ(app.scene().FindObject("again"), nullptr);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

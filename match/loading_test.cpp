@@ -1,5 +1,4 @@
-// The loading panel's fill and its last-request-wins rule; the kept match set-up and the other
-// one-per-application objects; the random element helper.
+// The loading panel's fill and its last-request-wins rule; the random element helper.
 #include "match/loading.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +6,9 @@
 #include <vector>
 
 #include "economy/log_capture.h"
-#include "engine/core/scene_manager.h"
 #include "engine/testing/headless_app.h"
 #include "engine/ui/ui_factory.h"
 #include "match/array_extensions.h"
-#include "match/session/configuration.h"
 
 namespace {
 
@@ -73,18 +70,6 @@ TEST_F(LoadingTest, WithoutAPanelWarnsAndCallsBackAtOnce) {
   Loading::ShowLoading(1.0f, "开启中", [&] { ++calls; });
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(log.HasType("loadingPanel未赋值", engine::LogType::Warning));
-}
-
-TEST(MatchSetUp, SurvivesASceneLoadAndASecondOneDestroysItself) {
-  engine::HeadlessApp app;
-  engine::SceneManager::Register("next", 1, [](engine::Scene& s) { s.CreateObject("configuration").AddComponent<configuration>(); });
-  auto& first = app.scene().CreateObject("configuration").AddComponent<configuration>();
-  first.difficulty = 2;
-  ASSERT_TRUE(engine::SceneManager::LoadScene(1));
-  app.Step(2);
-  ASSERT_EQ(configuration::instance, &first);
-  EXPECT_EQ(configuration::instance->difficulty, 2);
-  EXPECT_EQ(app.scene().FindObjectsOfType<configuration>().size(), 1u);
 }
 
 TEST(RandomElement, OneElementOrNone) {

@@ -174,12 +174,4 @@ TEST_F(PermissionTest, ResumeWithPermissionsMissingOffersTheRetry) {
   EXPECT_TRUE(log.Has("应用从后台返回"));
 }
 
-TEST_F(PermissionTest, SecondManagerDestroysItself) {
-  auto& second = app.scene().CreateObject("Permissions2");
-  second.AddComponent<PermissionManager>();
-  app.Step();
-  EXPECT_EQ(PermissionManager::Instance, manager);
-  EXPECT_EQ(app.scene().FindObject("Permissions2"), nullptr);
-}
-
 }  // namespace

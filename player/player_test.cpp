@@ -188,11 +188,21 @@ TEST_F(PlayerTest, DeathAchievements) {
 }
 
 TEST_F(PlayerTest, InfectionModeInfectsInsteadOfKilling) {
-  LogCapture log;
+  // A human's killing hit hands the player to the infection: no death, no death road. Once
+  // infected, the next killing hit is a death like any other.
   Player& p = Make(Mode::Biohazard);
+  ASSERT_TRUE(hud->controlsShown());
   Kill();
   EXPECT_FALSE(p.over);
-  EXPECT_TRUE(log.Has("感染模式尚未开放"));  // Game.InfectPlayer was asked
+  EXPECT_EQ(p.deathCount(), 0);
+  EXPECT_TRUE(rig.controller->canControl);
+  EXPECT_TRUE(hud->controlsShown());
+  rig.damageable->isBioInfected = true;
+  rig.damageable->health = rig.damageable->maxHealth;
+  Kill();
+  EXPECT_TRUE(p.over);
+  EXPECT_EQ(p.deathCount(), 1);
+  EXPECT_FALSE(hud->controlsShown());
 }
 
 TEST_F(PlayerTest, TheReceiversStunReachesTheController) {

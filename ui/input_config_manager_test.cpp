@@ -87,16 +87,6 @@ TEST_F(InputConfigTest, LoadsOncePerRunAndLogsTheMode) {
   EXPECT_EQ(log.Count("键位配置已加载"), 1);
 }
 
-TEST_F(InputConfigTest, ASecondInstanceRemovesItsObject) {
-  auto& first = Create();
-  auto& secondObject = app.scene().CreateObject("second");
-  secondObject.AddComponent<InputConfigManager>(Mode::Touch);
-  app.Step();
-  EXPECT_EQ(InputConfigManager::Instance, &first);
-  EXPECT_EQ(app.scene().FindObject("second"), nullptr);
-  EXPECT_TRUE(first.gameObject().persistent());
-}
-
 TEST_F(InputConfigTest, SetInputModeWritesAndRaisesOnlyOnAChange) {
   auto& cfg = Create();
   std::vector<Mode> raised;
