@@ -208,6 +208,7 @@ class GridInventoryBase : public engine::Component {
 
   // Loading (grid_inventory_load_save.cpp).
   void RefuseStoredRecord(const std::string& reason);
+  void DestroyContent();  // every placed and waiting item: the first step of a load
   GridItemUI* CreateLoadedItem(std::unique_ptr<GridItemData> record, const ItemSaveData& entry);
   void PlaceLoadedItem(GridItemUI& item, int x, int y, const std::string& name);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/format.h"
@@ -194,6 +195,15 @@ class EntryReader {
   int64_t stacks_ = 0;
 };
 
+// The stacks of a whole record, or none when they would pass kMaxSavedItems.
+std::optional<LoadPlan> PlanLoad(const InventorySaveData& saved, const GridItemDatabase* db, std::string key) {
+  LoadPlan plan;
+  EntryReader reader(db, std::move(key));
+  for (const ItemSaveData& entry : saved.i)
+    if (!reader.Read(entry, plan)) return std::nullopt;
+  return plan;
+}
+
 // Clears a flag when it leaves scope, whatever path the load takes.
 struct ScopedFlag {
   bool& flag;
@@ -263,30 +273,32 @@ void GridInventoryBase::LoadData() {
   if (saved.c > maxCapacity.x || saved.r > maxCapacity.y)
     return RefuseStoredRecord(engine::Format("{0}x{1} 超过面板容量上限 {2}x{3}", saved.c, saved.r, maxCapacity.x,
                                              maxCapacity.y));
-  LoadPlan plan;
-  EntryReader reader(itemDatabase(), SaveKey());
-  for (const ItemSaveData& entry : saved.i)
-    if (!reader.Read(entry, plan)) return RefuseStoredRecord(engine::Format("拆分后超过 {0} 个堆叠", kMaxSavedItems));
+  std::optional<LoadPlan> plan = PlanLoad(saved, itemDatabase(), SaveKey());
+  if (!plan) return RefuseStoredRecord(engine::Format("拆分后超过 {0} 个堆叠", kMaxSavedItems));
   loadRefused_ = false;
 
   ScopedFlag loading(loading_);
+  DestroyContent();
+  if (saved.c > 0 && saved.r > 0 && (columns_ < saved.c || rows_ < saved.r))
+    SetCapacity(std::max(columns_, saved.c), std::max(rows_, saved.r));
+  Init();
+  MarkDirty();
+  // Saved stacks take their cells first, so that split-off units never crowd them out.
+  for (PlannedStack& p : plan->saved)
+    if (GridItemUI* item = CreateLoadedItem(std::move(p.record), *p.entry))
+      PlaceLoadedItem(*item, p.entry->x, p.entry->y, p.entry->n);
+  for (PlannedStack& p : plan->surplus)
+    if (GridItemUI* item = CreateLoadedItem(std::move(p.record), *p.entry); item && !AddItem(item, false))
+      KeepInOverflow(*item, {p.entry->x, p.entry->y});
+}
+
+void GridInventoryBase::DestroyContent() {
   for (GridItemUI* item : std::vector<GridItemUI*>(Items())) {
     Remove(item);
     engine::Destroy(item->gameObject());
   }
   for (GridItemUI* item : OverflowItems()) engine::Destroy(item->gameObject());
   overflow_.clear();
-  if (saved.c > 0 && saved.r > 0 && (columns_ < saved.c || rows_ < saved.r))
-    SetCapacity(std::max(columns_, saved.c), std::max(rows_, saved.r));
-  Init();
-  MarkDirty();
-  // Saved stacks take their cells first, so that split-off units never crowd them out.
-  for (PlannedStack& p : plan.saved)
-    if (GridItemUI* item = CreateLoadedItem(std::move(p.record), *p.entry))
-      PlaceLoadedItem(*item, p.entry->x, p.entry->y, p.entry->n);
-  for (PlannedStack& p : plan.surplus)
-    if (GridItemUI* item = CreateLoadedItem(std::move(p.record), *p.entry); item && !AddItem(item, false))
-      KeepInOverflow(*item, {p.entry->x, p.entry->y});
 }
 
 GridItemUI* GridInventoryBase::CreateLoadedItem(std::unique_ptr<GridItemData> record, const ItemSaveData& entry) {
