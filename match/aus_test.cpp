@@ -27,6 +27,8 @@
 using engine::LocalTestServer;
 using engine::Prefs;
 using engine::StepUntil;
+using engine::TestRequest;
+using engine::TestResponse;
 
 namespace {
 
@@ -206,12 +208,12 @@ TEST_F(VersionQueryTest, PostsTheIdWithACacheBustingNumber) {
   LocalTestServer server;
   std::string path, token, field;
   size_t fields = 0;
-  server.server.Post("/GetVersion.php", [&](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/GetVersion.php", [&](const TestRequest& req, TestResponse& res) {
     path = req.path;
-    token = req.get_param_value("t");
-    field = req.get_param_value("str");
+    token = req.Param("t");
+    field = req.Param("str");
     fields = req.params.size();
-    res.set_content("1", "text/plain");
+    res.SetContent("1", "text/plain");
   });
   ASSERT_TRUE(server.Start());
   BuildSettings::Current().gameServerBase = server.Url();
@@ -236,9 +238,9 @@ TEST_F(VersionQueryTest, OnlyAnAnswerOfZeroLogsOutAndQuits) {
   for (const Case& c : cases) {
     SetUp();
     LocalTestServer server;
-    server.server.Post("/GetVersion.php", [&](const httplib::Request&, httplib::Response& res) {
+    server.Post("/GetVersion.php", [&](const TestRequest&, TestResponse& res) {
       res.status = c.status;
-      res.set_content(c.body, "text/plain");
+      res.SetContent(c.body, "text/plain");
     });
     ASSERT_TRUE(server.Start());
     BuildSettings::Current().gameServerBase = server.Url();
@@ -255,9 +257,9 @@ TEST_F(VersionQueryTest, RefusedConnectionAndTimeOutChangeNothing) {
   EXPECT_FALSE(LoggedOut());
 
   LocalTestServer server;
-  server.server.Post("/GetVersion.php", [](const httplib::Request&, httplib::Response& res) {
+  server.Post("/GetVersion.php", [](const TestRequest&, TestResponse& res) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    res.set_content("0", "text/plain");
+    res.SetContent("0", "text/plain");
   });
   ASSERT_TRUE(server.Start());
   BuildSettings::Current().gameServerBase = server.Url();
@@ -272,9 +274,9 @@ TEST_F(VersionQueryTest, ZeroFromAnUntrustedAddressIsIgnored) {
   // comes back, and nothing happens.
   LocalTestServer server;
   bool asked = false;
-  server.server.Post("/GetVersion.php", [&](const httplib::Request&, httplib::Response& res) {
+  server.Post("/GetVersion.php", [&](const TestRequest&, TestResponse& res) {
     asked = true;
-    res.set_content("0", "text/plain");
+    res.SetContent("0", "text/plain");
   });
   ASSERT_TRUE(server.Start("127.0.0.2"));
   BuildSettings::Current().gameServerBase = server.Url();
@@ -294,17 +296,17 @@ TEST_F(VersionQueryTest, AZeroFromWhereTheServerRedirectsCountsForNothing) {
     SetUp();
     LocalTestServer other;
     int reached = 0;
-    auto zero = [&](const httplib::Request&, httplib::Response& res) {
+    auto zero = [&](const TestRequest&, TestResponse& res) {
       ++reached;
-      res.set_content("0", "text/plain");
+      res.SetContent("0", "text/plain");
     };
-    other.server.Get("/GetVersion.php", zero);
-    other.server.Post("/GetVersion.php", zero);
+    other.Get("/GetVersion.php", zero);
+    other.Post("/GetVersion.php", zero);
     ASSERT_TRUE(other.Start(elsewhere));
     LocalTestServer server;
     const std::string target = other.Url() + "/GetVersion.php";
-    server.server.Post("/GetVersion.php", [&](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect(target, 307);
+    server.Post("/GetVersion.php", [&](const TestRequest&, TestResponse& res) {
+      res.Redirect(target, 307);
     });
     ASSERT_TRUE(server.Start());
     BuildSettings::Current().gameServerBase = server.Url();

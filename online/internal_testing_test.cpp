@@ -19,6 +19,8 @@
 using engine::LocalTestServer;
 using engine::Prefs;
 using engine::StepUntil;
+using engine::TestRequest;
+using engine::TestResponse;
 
 namespace {
 
@@ -62,9 +64,9 @@ TEST_F(TesterListTest, ExactLineSwitchesTheTestMode) {
   for (const Case& c : cases) {
     LocalTestServer server;
     std::string path;
-    server.server.Get("/ids.txt", [&](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/ids.txt", [&](const TestRequest& req, TestResponse& res) {
       path = req.path;
-      res.set_content(c.body, "text/plain");
+      res.SetContent(c.body, "text/plain");
     });
     ASSERT_TRUE(server.Start());
     BuildSettings::Current().gameServerBase = server.Url();
@@ -86,14 +88,14 @@ TEST_F(TesterListTest, AListBehindARedirectSwitchesNothing) {
     SCOPED_TRACE(elsewhere);
     LocalTestServer other;
     bool reached = false;
-    other.server.Get("/ids.txt", [&](const httplib::Request&, httplib::Response& res) {
+    other.Get("/ids.txt", [&](const TestRequest&, TestResponse& res) {
       reached = true;
-      res.set_content("b\n", "text/plain");
+      res.SetContent("b\n", "text/plain");
     });
     ASSERT_TRUE(other.Start(elsewhere));
     LocalTestServer server;
     const std::string target = other.Url() + "/ids.txt";
-    server.server.Get("/ids.txt", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(target); });
+    server.Get("/ids.txt", [&](const TestRequest&, TestResponse& res) { res.Redirect(target); });
     ASSERT_TRUE(server.Start());
     BuildSettings::Current().gameServerBase = server.Url();
     InternalTesting& testing = Panel("b");

@@ -17,6 +17,8 @@ namespace {
 
 using engine::LocalTestServer;
 using engine::StepUntil;
+using engine::TestRequest;
+using engine::TestResponse;
 
 class NetworkTimeTest : public ::testing::Test {
  protected:
@@ -35,8 +37,8 @@ class NetworkTimeTest : public ::testing::Test {
   }
   int FetchBody(const std::string& body) {
     LocalTestServer server;
-    server.server.Get(std::string(kTimeServicePath), [&](const httplib::Request&, httplib::Response& res) {
-      res.set_content(body, "application/json");
+    server.Get(std::string(kTimeServicePath), [&](const TestRequest&, TestResponse& res) {
+      res.SetContent(body, "application/json");
     });
     EXPECT_TRUE(server.Start());
     return Fetch(server.Url());
@@ -61,9 +63,9 @@ TEST_F(NetworkTimeTest, BadAnswersAndFailedTransfersLeaveItEmpty) {
   EXPECT_EQ(NetworkTimeFetcher::CurTimestamp, "");
 
   LocalTestServer slow;
-  slow.server.Get(std::string(kTimeServicePath), [](const httplib::Request&, httplib::Response& res) {
+  slow.Get(std::string(kTimeServicePath), [](const TestRequest&, TestResponse& res) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    res.set_content("{\"t\":1700000000123}", "application/json");
+    res.SetContent("{\"t\":1700000000123}", "application/json");
   });
   ASSERT_TRUE(slow.Start());
   BuildSettings::Current().timeServiceTimeoutSeconds = 1;

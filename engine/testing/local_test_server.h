@@ -1,60 +1,65 @@
-// Test support: an HTTP server (cpp-httplib) on a loopback address at a free port, and a frame
-// stepper that waits (with a generous bound) for replies handed back to the main thread. Game
-// folders' tests reach the server library only through this header.
+// Test support: an HTTP server on a loopback address at a free port, and a frame stepper that
+// waits (with a generous bound) for replies handed back to the main thread. The server library
+// stays inside engine/testing: routes see only the plain request and response below.
 #pragma once
-
-#include <httplib.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-#include "engine/platform/worker.h"
 #include "engine/testing/headless_app.h"
 
 namespace engine {
+
+struct TestRequest {
+  std::string method;
+  std::string path;
+  std::string body;
+  // Query and url-encoded form fields, in arrival order.
+  std::vector<std::pair<std::string, std::string>> params;
+
+  // The first field of that name, or "".
+  std::string Param(std::string_view name) const;
+};
+
+struct TestResponse {
+  int status = 200;
+  std::string body;
+  std::string contentType = "text/plain";
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  void SetContent(std::string text, std::string type = "text/plain");
+  void Redirect(std::string location, int code = 302);
+};
+
+using TestRoute = std::function<void(const TestRequest&, TestResponse&)>;
 
 class LocalTestServer {
  public:
   static constexpr auto kBound = std::chrono::seconds(10);  // only a hang reaches it
 
-  httplib::Server server;
+  LocalTestServer();
+  ~LocalTestServer();  // shuts the worker pool down first: no transfer outlives the server
+  LocalTestServer(const LocalTestServer&) = delete;
+  LocalTestServer& operator=(const LocalTestServer&) = delete;
 
-  // Call after adding the routes. Any 127.x.y.z address serves; a second one stands for
-  // another host.
-  bool Start(std::string host = "127.0.0.1") {
-    host_ = std::move(host);
-    port_ = server.bind_to_any_port(host_);
-    if (port_ <= 0) return false;
-    thread_ = std::thread([this] { server.listen_after_bind(); });
-    auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (!server.is_running() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return server.is_running();
-  }
-  ~LocalTestServer() {
-    Workers::Shutdown();  // no transfer outlives the server
-    server.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string Url() const { return "http://" + host_ + ":" + std::to_string(port_); }
+  // Routes are added before Start; a path is matched whole.
+  void Get(const std::string& path, TestRoute route);
+  void Post(const std::string& path, TestRoute route);
+  // Any 127.x.y.z address serves; a second one stands for another host.
+  bool Start(std::string host = "127.0.0.1");
+  std::string Url() const;
 
  private:
-  std::string host_;
-  int port_ = 0;
-  std::thread thread_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Steps frames until `done` answers true; false when the bound passed first.
-inline bool StepUntil(HeadlessApp& app, const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + LocalTestServer::kBound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    app.Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+bool StepUntil(HeadlessApp& app, const std::function<bool()>& done);
 
 }  // namespace engine
