@@ -112,6 +112,7 @@ class EntryReader {
   void LoadArmour(GridItemData::ArmorData& armor, const ItemSaveData& s) const {
     const float cav = Finite(s, "cav", s.cav);
     armor.currentMaxArmorValue = cav > 0 ? cav : armor.maxArmorValue;
+    if (cav < 0) Warn(s, "cav", cav, armor.currentMaxArmorValue);  // 0 stands for "absent"
     const float av = Finite(s, "av", s.av);
     const float max = armor.currentMaxArmorValue;
     armor.armorValue = max > 0 ? std::clamp(av, 0.0f, max) : av;
@@ -204,6 +205,16 @@ std::optional<LoadPlan> PlanLoad(const InventorySaveData& saved, const GridItemD
   return plan;
 }
 
+// Numbers the text holds but their fields could not: each named with its record and item.
+void WarnUnreadNumbers(const std::string& key, const InventorySaveData& saved, const std::vector<UnreadSaveNumber>& unread) {
+  for (const UnreadSaveNumber& u : unread) {
+    const bool ofItem = u.item >= 0 && static_cast<size_t>(u.item) < saved.i.size();
+    const std::string where = ofItem ? engine::Format("{0} 中物品 {1}", key, saved.i[static_cast<size_t>(u.item)].n) : key;
+    engine::Log::Warning(engine::Format("[GridInventoryBase] LoadData: {0} 的 {1} 值 {2} 无法读取，按缺省值读取", where,
+                                        u.key, u.text));
+  }
+}
+
 // Clears a flag when it leaves scope, whatever path the load takes.
 struct ScopedFlag {
   bool& flag;
@@ -261,9 +272,11 @@ void GridInventoryBase::LoadData() {
     loadRefused_ = false;  // nothing stored, nothing to keep
     return;
   }
-  auto parsed = ParseInventorySaveText(text);
+  std::vector<UnreadSaveNumber> unread;
+  auto parsed = ParseInventorySaveText(text, &unread);
   if (!parsed) return RefuseStoredRecord(parsed.error());
   const InventorySaveData& saved = parsed.value();
+  WarnUnreadNumbers(SaveKey(), saved, unread);
   if (saved.i.empty()) {
     engine::Log::Warning(
         engine::Format("[GridInventoryBase] LoadData: 保存数据为空或无效，跳过加载。inventoryID: {0}", inventoryID));

@@ -174,6 +174,29 @@ Shape Scan(std::string_view text) {
   return shape;
 }
 
+template <class T>
+void CheckNumber(const engine::Json& object, const char* key, int item, std::vector<UnreadSaveNumber>& unread) {
+  auto it = object.find(key);
+  if (it == object.end()) return;
+  T probe{};
+  if (!engine::json_detail::ReadValue(*it, probe)) unread.push_back({item, key, engine::DumpJson(*it)});
+}
+
+void FindUnreadNumbers(const engine::Json& json, std::vector<UnreadSaveNumber>& unread) {
+  CheckNumber<int32_t>(json, "c", -1, unread);
+  CheckNumber<int32_t>(json, "r", -1, unread);
+  auto items = json.find("i");
+  if (items == json.end() || !items->is_array()) return;
+  int index = 0;
+  for (const engine::Json& item : *items) {
+    if (item.is_object()) {
+      for (const char* key : {"t", "x", "y", "c", "wbc", "w", "h", "mc"}) CheckNumber<int32_t>(item, key, index, unread);
+      for (const char* key : {"av", "cav"}) CheckNumber<float>(item, key, index, unread);
+    }
+    ++index;
+  }
+}
+
 }  // namespace
 
 std::string WriteInventorySaveText(const InventorySaveData& data) {
@@ -192,7 +215,7 @@ std::string WriteInventorySaveText(const InventorySaveData& data) {
   return out;
 }
 
-engine::Result<InventorySaveData> ParseInventorySaveText(std::string_view text) {
+engine::Result<InventorySaveData> ParseInventorySaveText(std::string_view text, std::vector<UnreadSaveNumber>* unread) {
   using R = engine::Result<InventorySaveData>;
   if (text.size() > kMaxSaveTextBytes) return R::Fail("save text too large");
   const Shape shape = Scan(text);
@@ -209,6 +232,7 @@ engine::Result<InventorySaveData> ParseInventorySaveText(std::string_view text) 
     return R::Fail(std::string("save text: ") + e.what());
   }
   if (record.i.size() > kMaxSavedItems) return R::Fail("too many saved items");
+  if (unread) FindUnreadNumbers(json, *unread);
   return record;  // numbers out of range are the loader's to bring in, with a warning
 }
 

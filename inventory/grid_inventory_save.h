@@ -51,7 +51,17 @@ inline constexpr size_t kMaxSavedItems = 8192;
 // written only when non-zero for helmets and body armour. The keys are left out by the writer,
 // never cut from the text afterwards, so any name survives as it is.
 std::string WriteInventorySaveText(const InventorySaveData& data);
-// Fails on unparsable text, a text too large, or more items than kMaxSavedItems.
-engine::Result<InventorySaveData> ParseInventorySaveText(std::string_view text);
+// A number present in the text that its field cannot hold (out of range, a fraction, not a
+// number): the field keeps its default, and the loader says so.
+struct UnreadSaveNumber {
+  int item = -1;     // index in `i`, or -1 for the record's own `c` and `r`
+  std::string key;   // "c", "wbc", ...
+  std::string text;  // the value as written
+};
+
+// Fails on unparsable text, a text too large, or more items than kMaxSavedItems. Numbers that did
+// not fit their fields go to `unread` when it is given.
+engine::Result<InventorySaveData> ParseInventorySaveText(std::string_view text,
+                                                         std::vector<UnreadSaveNumber>* unread = nullptr);
 
 }  // namespace game

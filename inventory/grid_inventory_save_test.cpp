@@ -435,6 +435,11 @@ TEST_F(SaveFormat, NumbersBroughtIntoRangeAreWarnedAboutByRecordAndItem) {
       {R"({"n":"Rifle","x":0,"y":0,"c":1,"wbc":-4,"wbn":"Ammo"})", "wbc"},
       {R"({"n":"Relic","t":11,"x":0,"y":0,"c":1,"w":1,"h":1,"mc":0})", "mc"},
       {R"({"n":"Relic","t":11,"x":0,"y":0,"c":1,"w":0,"h":1,"mc":1})", "w"},
+      // Numbers their fields cannot hold keep the field's default, said aloud.
+      {R"({"n":"Bolt","x":0,"y":0,"c":3000000000})", "c"},
+      {R"({"n":"Bolt","x":0.5,"y":0,"c":3})", "x"},
+      {R"({"n":"Rifle","x":0,"y":0,"c":1,"wbc":"lots","wbn":"Ammo"})", "wbc"},
+      {R"({"n":"Vest","t":6,"x":0,"y":0,"c":1,"cav":-3})", "cav"},
       {R"({"n":"Vest","t":6,"x":0,"y":0,"c":1,"av":-5})", "av"},
       {R"({"n":"Vest","t":6,"x":0,"y":0,"c":1,"av":1e300})", "av"},
       {R"({"n":"Vest","t":6,"x":0,"y":0,"c":1,"av":20,"cav":1e300})", "cav"},
