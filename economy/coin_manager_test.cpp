@@ -396,15 +396,6 @@ TEST_F(CoinWalletTest, SnapshotRestoreGoesThroughTheWallet) {
   EXPECT_EQ(wallet.GetCurrentCoins(), 4321);
 }
 
-TEST_F(CoinWalletTest, SecondWalletRemovesItself) {
-  auto& first = LoadedWallet();
-  auto& other = app.scene().CreateObject("CoinManager (copy)");
-  other.AddComponent<CoinManager>();
-  app.Step(1);
-  EXPECT_EQ(CoinManager::Instance, &first);
-  EXPECT_EQ(app.scene().FindObject("CoinManager (copy)"), nullptr);
-}
-
 TEST_F(CoinWalletTest, FailedSaveIsLogged) {
   auto& wallet = LoadedWallet();
   Prefs::Install(nullptr);

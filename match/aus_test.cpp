@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "economy/coin_manager.h"
 #include "economy/log_capture.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
@@ -23,6 +25,7 @@
 #include "persistence/permission_manager.h"
 #include "persistence/platform/tap_sdk_compliance.h"
 #include "ui/input_config_manager.h"
+#include "ui/localization_manager.h"
 
 using engine::LocalTestServer;
 using engine::Prefs;
@@ -113,27 +116,28 @@ TEST_F(AusTest, PurchaseSoundsOverlapWithoutLimit) {
 // ---------------------------------------------------------------------------------------------
 // The objects kept for the whole run
 
+struct KeptObject {
+  const char* name;
+  std::function<engine::Component&(engine::GameObject&)> add;
+  std::function<engine::Component*()> instance;
+};
+
+template <class T>
+KeptObject Kept(const char* name, T*& slot) {
+  return {name, [](engine::GameObject& go) -> engine::Component& { return go.AddComponent<T>(); },
+          [&slot]() -> engine::Component* { return slot; }};
+}
+
 TEST(ApplicationObjects, ASecondInstanceRemovesItsObjectAndTheFirstOutlivesSceneLoads) {
-  using Add = engine::Component& (*)(engine::GameObject&);
-  using Instance = engine::Component* (*)();
-  struct Case {
-    const char* name;
-    Add add;
-    Instance instance;
+  const KeptObject cases[] = {
+      Kept("aus", aus::instance),
+      Kept("configuration", configuration::instance),
+      Kept("PermissionManager", PermissionManager::Instance),
+      Kept("InputConfigManager", InputConfigManager::Instance),
+      Kept("LocalizationManager", LocalizationManager::Instance),
+      Kept("CoinManager", CoinManager::Instance),
   };
-  const Case cases[] = {
-      {"aus", [](engine::GameObject& go) -> engine::Component& { return go.AddComponent<aus>(); },
-       []() -> engine::Component* { return aus::instance; }},
-      {"configuration", [](engine::GameObject& go) -> engine::Component& { return go.AddComponent<configuration>(); },
-       []() -> engine::Component* { return configuration::instance; }},
-      {"PermissionManager",
-       [](engine::GameObject& go) -> engine::Component& { return go.AddComponent<PermissionManager>(); },
-       []() -> engine::Component* { return PermissionManager::Instance; }},
-      {"InputConfigManager",
-       [](engine::GameObject& go) -> engine::Component& { return go.AddComponent<InputConfigManager>(); },
-       []() -> engine::Component* { return InputConfigManager::Instance; }},
-  };
-  for (const Case& c : cases) {
+  for (const KeptObject& c : cases) {
     SCOPED_TRACE(c.name);
     engine::HeadlessApp app;
     // The next scene builds its own copy, as the menu scene does on every visit.

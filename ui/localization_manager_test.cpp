@@ -175,16 +175,3 @@ TEST_F(LocalizationTest, TextArrayRecapturesKeysWhenTheLabelsChange) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(LocalizationSingleton, SecondManagerDestroysItsObject) {
-  engine::HeadlessApp app;
-  auto& first = app.scene().CreateObject("First").AddComponent<LocalizationManager>();
-  app.scene().CreateObject("Second").AddComponent<LocalizationManager>();
-  app.Step();
-  EXPECT_EQ(LocalizationManager::Instance, &first);
-  EXPECT_EQ(app.scene().FindObject("Second"), nullptr);
-}
-
-}  // namespace
