@@ -26,7 +26,7 @@ std::string AttachmentPriceTable::Key(std::string_view weaponName, std::string_v
 
 AttachmentPriceTable::AttachmentPriceTable(const weapons& list) {
   for (const auto& entry : list.weaponDatas) {
-    sources_.push_back({entry, entry != nullptr, entry ? entry->weaponName : std::string(), entry && entry->weaponPrefab});
+    sources_.push_back({entry, entry.get(), entry ? entry->weaponName : std::string(), entry && entry->weaponPrefab});
     if (!entry || entry->weaponName.empty()) continue;
     auto attachments = ReadTemplateAttachments(entry->weaponPrefab);
     if (!attachments) continue;
@@ -47,12 +47,10 @@ bool AttachmentPriceTable::IsReadFrom(const weapons& list) const {
   for (size_t i = 0; i < sources_.size(); ++i) {
     const auto& now = list.weaponDatas[i];
     const Source& seen = sources_[i];
-    if (!now) {
-      if (seen.present) return false;
-      continue;
-    }
-    // A live weak pointer pins its record's memory, so no other record can take its address.
-    if (!seen.present || seen.entry.expired() || seen.entry.lock() != now) return false;
+    if (now.get() != seen.record) return false;
+    if (!now) continue;
+    // While the record seen then is alive no other record can have its address.
+    if (seen.entry.expired()) return false;
     if (now->weaponName != seen.weaponName || static_cast<bool>(now->weaponPrefab) != seen.hasTemplate) return false;
   }
   return true;

@@ -26,7 +26,7 @@ class AttachmentPriceTable {
  private:
   struct Source {
     std::weak_ptr<const FP_WeaponData> entry;
-    bool present = false;
+    const FP_WeaponData* record = nullptr;  // compared only while `entry` lives
     std::string weaponName;
     bool hasTemplate = false;
   };
