@@ -1,6 +1,6 @@
-// The command line: --headless, --data-dir DIR, --frames N, --scene NAME, --no-dev-tools,
-// --screenshot FILE, and a map file path to import (the desktop form of a file handed over by
-// another app).
+// The command line: --headless, --data-dir DIR, --frames N, --scene NAME, --size WxH, --fullscreen,
+// --screenshot FILE, --no-dev-tools, --help, and a map file path to import (the desktop form of a
+// file handed over by another app).
 #pragma once
 
 #include <optional>
@@ -22,8 +22,14 @@ struct AppOptions {
   bool help = false;
 };
 
-// Fills the options; on a bad command line returns the error text instead.
+// Fills the options; on a bad command line returns the error text instead. Only the words are
+// read here; CheckMapFile looks at the file system.
 std::optional<std::string> ParseOptions(const std::vector<std::string>& args, AppOptions& out);
-const char* UsageText();
+// The map file argument names a readable file (not a folder); the error text otherwise.
+std::optional<std::string> CheckMapFile(const std::string& path);
+
+// The usage line and what each flag does; `scenes` are the names --scene takes.
+std::string UsageText(const std::vector<std::string>& scenes = {});
+std::string SceneListText(const std::vector<std::string>& scenes);
 
 }  // namespace app

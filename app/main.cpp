@@ -1,7 +1,10 @@
 // The game's entry point: reads the command line, sets up the folders, the key-value store and the
 // engine's backends, registers the scene table, opens the first scene and runs frames.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,6 +23,43 @@
 #include "engine/ui/ui_system.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The scene table's names in build-index order, as --scene takes them.
+std::vector<std::string> SceneNames() {
+  std::vector<const engine::SceneEntry*> entries;
+  for (const engine::SceneEntry& e : engine::SceneManager::table()) entries.push_back(&e);
+  std::stable_sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->buildIndex < b->buildIndex; });
+  std::vector<std::string> names;
+  for (const engine::SceneEntry* e : entries) names.push_back(e->name);
+  return names;
+}
+
+// The picture is written beside the target first, so a capture that never happened leaves no
+// stale file that looks like success.
+fs::path PartialScreenshot(const fs::path& target) {
+  fs::path partial = target;
+  partial.replace_filename(target.stem().string() + ".partial" + target.extension().string());
+  return partial;
+}
+
+bool FinishScreenshot(const fs::path& target) {
+  const fs::path partial = PartialScreenshot(target);
+  std::error_code ec;
+  if (!fs::is_regular_file(partial, ec)) {
+    engine::Log::Error("screenshot " + target.string() + " was not written");
+    return false;
+  }
+  fs::rename(partial, target, ec);
+  if (ec) {
+    engine::Log::Error("screenshot " + target.string() + " could not be written: " + ec.message());
+    fs::remove(partial, ec);
+    return false;
+  }
+  engine::Log::Info("screenshot saved as " + target.string());
+  return true;
+}
 
 int Run(const app::AppOptions& opt) {
   using namespace engine;
@@ -48,18 +88,8 @@ int Run(const app::AppOptions& opt) {
   std::unique_ptr<Presentation> presentation = std::move(*shown);
   UiSystem ui;  // the canvas event system and debug windows, after input and after the renderer
   ui.Install(engine);
-  app::RegisterScenes();
-  std::string first = opt.scene.empty() ? app::FirstSceneName() : opt.scene;
-  const SceneEntry* entry = SceneManager::FindEntry(first);
-  if (!entry) {
-    Log::Error("unknown scene: " + first);
-    engine.Shutdown();
-    presentation.reset();
-    Prefs::Install(nullptr);
-    return 2;
-  }
-  if (opt.scene.empty() && first == "EngineDemo") Log::Info("no menu scene yet: opening the engine demo scene");
-  SceneManager::LoadNow(*entry);
+  // A named scene was checked before the window opened.
+  SceneManager::LoadNow(*SceneManager::FindEntry(opt.scene.empty() ? app::FirstSceneName() : opt.scene));
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -72,7 +102,8 @@ int Run(const app::AppOptions& opt) {
       dt = std::chrono::duration<double>(now - last).count();
       last = now;
     }
-    if (!opt.screenshot.empty() && frame == opt.frames - 1) ScreenCapture::CaptureScreenshot(opt.screenshot);
+    if (!opt.screenshot.empty() && frame == opt.frames - 1)
+      ScreenCapture::CaptureScreenshot(PartialScreenshot(opt.screenshot));
     engine.StepFrame(dt);
     if (Application::QuitRequested() || presentation->quitRequested()) break;
     if (!opt.headless && Time::targetFrameRate() > 0) {
@@ -85,6 +116,27 @@ int Run(const app::AppOptions& opt) {
   presentation.reset();
   Prefs::Flush();
   Prefs::Install(nullptr);
+  if (!opt.screenshot.empty() && !FinishScreenshot(opt.screenshot)) return 1;
+  return 0;
+}
+
+// What can be checked before a window opens; the exit code, or 0 to go on.
+int CheckBeforeStart(const app::AppOptions& opt) {
+  if (!opt.scene.empty() && !engine::SceneManager::FindEntry(opt.scene)) {
+    std::fprintf(stderr, "unknown scene: %s\n%s", opt.scene.c_str(), app::SceneListText(SceneNames()).c_str());
+    return 2;
+  }
+  if (!opt.mapFile.empty())
+    if (auto err = app::CheckMapFile(opt.mapFile)) {
+      std::fprintf(stderr, "%s\n", err->c_str());
+      return 2;
+    }
+  if (!engine::Paths::AssetsFound()) {
+    std::fputs("no assets folder found: the game looks beside and above the program, above the working folder "
+               "and in the source tree it was built from; set GAME_ASSETS_DIR to the game's assets folder\n",
+               stderr);
+    return 1;
+  }
   return 0;
 }
 
@@ -94,12 +146,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   app::AppOptions opt;
   if (auto err = app::ParseOptions(args, opt)) {
-    std::fprintf(stderr, "%s\n%s", err->c_str(), app::UsageText());
+    std::fprintf(stderr, "%s\n(voxelshooter --help lists the flags)\n", err->c_str());
     return 2;
   }
+  app::RegisterScenes();
   if (opt.help) {
-    std::fputs(app::UsageText(), stdout);
+    std::fputs(app::UsageText(SceneNames()).c_str(), stdout);
     return 0;
   }
+  if (int code = CheckBeforeStart(opt)) return code;
   return Run(opt);
 }

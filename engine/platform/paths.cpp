@@ -15,6 +15,7 @@ namespace {
 // How many parent folders are searched for "assets" (the build tree sits a few levels below it).
 constexpr int kAssetsSearchLevels = 5;
 constexpr const char* kAssetsFolderName = "assets";
+constexpr const char* kAssetsMarker = "shaders";
 constexpr const char* kCacheFolderName = "cache";
 
 struct PathState {
@@ -23,6 +24,7 @@ struct PathState {
   fs::path cacheOverride;
   fs::path assetsOverride;
   fs::path assetsFound;  // the search result, kept so it runs once
+  bool searched = false;
 };
 
 PathState& State() {
@@ -58,34 +60,40 @@ fs::path EnsureFolder(fs::path dir) {
   return dir;
 }
 
-fs::path SearchUpwards(fs::path start) {
+// A folder named "assets" that holds the shaders: an unrelated "assets" folder above the build
+// is passed over.
+bool HoldsAssets(const fs::path& dir) {
   std::error_code ec;
+  return fs::is_directory(dir / kAssetsMarker, ec);
+}
+
+fs::path SearchUpwards(fs::path start) {
   for (int level = 0; level <= kAssetsSearchLevels && !start.empty(); ++level) {
     fs::path candidate = start / kAssetsFolderName;
-    if (fs::is_directory(candidate, ec)) return candidate;
+    if (HoldsAssets(candidate)) return candidate;
     if (start == start.parent_path()) break;
     start = start.parent_path();
   }
   return {};
 }
 
+fs::path RecordedSourceAssets() {
+#ifdef GAME_SOURCE_ASSETS_DIR
+  return GAME_SOURCE_ASSETS_DIR;
+#else
+  return {};
+#endif
+}
+
 fs::path FindAssets() {
-  fs::path env = EnvOr("GAME_ASSETS_DIR");
+  AssetsSearch where;
+  where.environment = EnvOr("GAME_ASSETS_DIR");
   std::error_code ec;
-  if (!env.empty()) {
-    if (fs::is_directory(env, ec)) return env;
-    Log::Warning("Paths: GAME_ASSETS_DIR is not a folder; searching for assets");
-  }
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    if (fs::path found = SearchUpwards(exe.parent_path()); !found.empty()) return found;
-  }
-  fs::path cwd = fs::current_path(ec);
-  if (!ec) {
-    if (fs::path found = SearchUpwards(cwd); !found.empty()) return found;
-  }
-  Log::Error("Paths: no assets folder found; set GAME_ASSETS_DIR");
-  return fs::path(kAssetsFolderName);
+  if (!ec) where.executableFolder = exe.parent_path();
+  where.workingFolder = fs::current_path(ec);
+  where.sourceAssets = RecordedSourceAssets();
+  return SearchAssets(where);
 }
 
 }  // namespace
@@ -119,17 +127,52 @@ void SetTemporaryCachePath(const fs::path& dir) {
   State().cacheOverride = dir;
 }
 
+fs::path SearchAssets(const AssetsSearch& where) {
+  std::error_code ec;
+  if (!where.environment.empty()) {
+    if (fs::is_directory(where.environment, ec)) return where.environment;
+    Log::Warning("Paths: GAME_ASSETS_DIR is not a folder; searching for assets");
+  }
+  for (const fs::path& start : {where.executableFolder, where.workingFolder})
+    if (!start.empty())
+      if (fs::path found = SearchUpwards(start); !found.empty()) return found;
+  if (!where.sourceAssets.empty() && HoldsAssets(where.sourceAssets)) return where.sourceAssets;
+  return {};
+}
+
+namespace {
+// Runs the search once; the caller holds the lock.
+void SearchOnce(PathState& s) {
+  if (s.searched) return;
+  s.assetsFound = FindAssets();
+  s.searched = true;
+}
+}  // namespace
+
 fs::path AssetsPath() {
   std::lock_guard lock(State().mutex);
-  if (!State().assetsOverride.empty()) return State().assetsOverride;
-  if (State().assetsFound.empty()) State().assetsFound = FindAssets();
-  return State().assetsFound;
+  PathState& s = State();
+  if (!s.assetsOverride.empty()) return s.assetsOverride;
+  if (!s.searched) {
+    SearchOnce(s);
+    if (s.assetsFound.empty()) Log::Error("Paths: no assets folder found; set GAME_ASSETS_DIR");
+  }
+  return s.assetsFound.empty() ? fs::path(kAssetsFolderName) : s.assetsFound;
+}
+
+bool AssetsFound() {
+  std::lock_guard lock(State().mutex);
+  PathState& s = State();
+  if (!s.assetsOverride.empty()) return true;
+  SearchOnce(s);
+  return !s.assetsFound.empty();
 }
 
 void SetAssetsPath(const fs::path& dir) {
   std::lock_guard lock(State().mutex);
   State().assetsOverride = dir;
   State().assetsFound.clear();  // a reset searches again (the environment may have changed)
+  State().searched = false;
 }
 
 }  // namespace engine::Paths

@@ -15,9 +15,21 @@ void SetPersistentDataPath(const std::filesystem::path& dir);
 std::filesystem::path TemporaryCachePath();
 void SetTemporaryCachePath(const std::filesystem::path& dir);
 
-// Default: $GAME_ASSETS_DIR when it names a folder, else the first "assets" folder next to or
-// above the executable, then next to or above the working directory.
+// Default: $GAME_ASSETS_DIR when it names a folder, else the first "assets" folder holding the
+// game's shaders next to or above the executable, then next to or above the working directory,
+// then the source tree's assets folder recorded when the build was configured. When none is
+// found it is the relative "assets" and AssetsFound() is false (the program stops with a message).
 std::filesystem::path AssetsPath();
+bool AssetsFound();
 void SetAssetsPath(const std::filesystem::path& dir);
+
+// The search AssetsPath runs, with its inputs given; empty when no place holds the assets.
+struct AssetsSearch {
+  std::filesystem::path environment;  // GAME_ASSETS_DIR's value
+  std::filesystem::path executableFolder;
+  std::filesystem::path workingFolder;
+  std::filesystem::path sourceAssets;  // recorded when the build was configured
+};
+std::filesystem::path SearchAssets(const AssetsSearch& where);
 
 }  // namespace engine::Paths

@@ -103,5 +103,33 @@ TEST_F(PathsTest, AssetsComeFromOverrideThenEnvironmentThenSearch) {
   EXPECT_TRUE(Files::IsDirectory(found));
 }
 
+// Where the assets are found: GAME_ASSETS_DIR, then an "assets" folder with the shaders above the
+// executable or the working folder, then the source tree recorded at configure time; an
+// "assets" folder without the shaders (another program's) is passed over.
+TEST_F(PathsTest, AssetsSearchOrderAndItsFallbackToTheRecordedSourceTree) {
+  const fs::path game = dir_ / "src" / "assets";
+  ASSERT_TRUE(Files::CreateDirectories(game / "shaders"));
+  ASSERT_TRUE(Files::CreateDirectories(dir_ / "inst" / "bin" / "assets" / "shaders"));
+  ASSERT_TRUE(Files::CreateDirectories(dir_ / "other" / "assets"));  // not the game's
+  ASSERT_TRUE(Files::CreateDirectories(dir_ / "other" / "build" / "app"));
+  ASSERT_TRUE(Files::CreateDirectories(dir_ / "env"));
+  struct Case {
+    const char* name;
+    Paths::AssetsSearch where;
+    fs::path expected;
+  } cases[] = {
+      {"the environment first", {dir_ / "env", dir_ / "inst" / "bin", {}, game}, dir_ / "env"},
+      {"a missing environment folder is passed over", {dir_ / "absent", dir_ / "inst" / "bin", {}, game},
+       dir_ / "inst" / "bin" / "assets"},
+      {"installed beside the program", {{}, dir_ / "inst" / "bin", dir_ / "other", game}, dir_ / "inst" / "bin" / "assets"},
+      {"above the working folder", {{}, dir_ / "nowhere", dir_ / "src", game}, game},
+      {"a build outside the tree", {{}, dir_ / "other" / "build" / "app", dir_ / "other", game}, game},
+      {"nothing anywhere", {{}, dir_ / "other" / "build" / "app", dir_ / "other", dir_ / "gone" / "assets"}, {}},
+  };
+  Log::SetEcho(false);
+  for (const Case& c : cases) EXPECT_EQ(Paths::SearchAssets(c.where), c.expected) << c.name;
+  Log::SetEcho(true);
+}
+
 }  // namespace
 }  // namespace engine

@@ -40,7 +40,11 @@ class Window {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return R::Fail(std::string("no video: ") + SDL_GetError());
     auto w = std::make_unique<Window>();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int width = o.width, height = o.height;
+    if (o.fullscreen) {
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      DesktopSize(0, width, height);
+    }
     bool es = o.gles;
 #ifdef __ANDROID__
     es = true;
@@ -48,7 +52,7 @@ class Window {
     for (int attempt = 0; attempt < 2 && !w->context_; ++attempt, es = !es) {
       SetAttributes(es);
       if (w->window_) SDL_DestroyWindow(w->window_);
-      w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+      w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
       if (w->window_) w->context_ = SDL_GL_CreateContext(w->window_);
     }
     if (!w->window_ || !w->context_) return R::Fail(std::string("no GL context: ") + SDL_GetError());
@@ -84,6 +88,11 @@ class Window {
   }
 
   void Apply(int w, int h, bool fullscreen) {
+    if (fullscreen) {
+      int display = SDL_GetWindowDisplayIndex(window_);
+      DesktopSize(display < 0 ? 0 : display, w, h);
+      SDL_SetWindowSize(window_, w, h);
+    }
     SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fullscreen) SDL_SetWindowSize(window_, w, h);
     UpdateScreenSize();
@@ -94,6 +103,16 @@ class Window {
   bool es() const { return es_; }
 
  private:
+  // Full screen takes the display's own size: without a window manager nobody resizes the window
+  // to it, and the picture would fill only a corner of the screen.
+  static void DesktopSize(int display, int& w, int& h) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+      w = mode.w;
+      h = mode.h;
+    }
+  }
+
   static void SetAttributes(bool es) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
