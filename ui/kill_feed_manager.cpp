@@ -34,6 +34,12 @@ void SetColoredText(const engine::Ref<engine::Text>& ref, const std::string& tex
   }
 }
 
+// Killer, the weapon in brackets (none without a name), victim, and the headshot mark.
+std::string PlainLine(const std::string& killer, const std::string& weapon, const std::string& victim, bool isHeadshot) {
+  std::string line = killer + (weapon.empty() ? " " : " [" + weapon + "] ") + victim;
+  return isHeadshot ? line + " (爆头)" : line;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -52,8 +58,7 @@ void KillFeedItem::Setup(const std::string& killer, const std::string& victim, c
     SetColoredText(victimText, victim, victimColor);
     if (auto* t = weaponText.get()) t->SetText(weapon);
   } else if (engine::Text* t = killerText.get()) {
-    t->SetText(Colored(killer, killerColor) + " [" + weapon + "] " + Colored(victim, victimColor) +
-               (isHeadshot ? " (爆头)" : ""));
+    t->SetText(PlainLine(Colored(killer, killerColor), weapon, Colored(victim, victimColor), isHeadshot));
   }
   if (auto* g = canvasGroup.get()) g->alpha = 1;
 }
@@ -119,9 +124,13 @@ KillFeedItem* KillFeedManager::GetPooledItem() {
     if (auto* item = go.GetComponent<KillFeedItem>()) return item;
     return &go.AddComponent<KillFeedItem>();
   }
+  // One line per kill: the text fills the line and runs on to the left rather than wrapping.
   engine::GameObject& go = engine::UiFactory::CreateObject(parentTransform, "KillFeedItem");
   auto& item = go.AddComponent<KillFeedItem>();
-  item.killerText = engine::UiFactory::CreateText(go.transform(), "Killer", "", 22);
+  engine::Text& text = engine::UiFactory::CreateText(go.transform(), "Killer", "", 22, engine::TextAnchor::MiddleRight);
+  text.rectTransform().Stretch();
+  text.horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+  item.killerText = text;
   return &item;
 }
 

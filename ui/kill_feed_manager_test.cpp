@@ -152,16 +152,36 @@ TEST_F(KillFeedTest, NamesAreColouredByTheirRelationToTheLocalPlayer) {
 }
 
 // Without a template the line is one rich text: both names in their colours, a name's own '<'
-// kept from opening a tag.
-TEST(KillFeedPlainLine, OneTextWithColouredNames) {
+// kept from opening a tag, the weapon in brackets only when it has a name, and one line per kill
+// however long the names are.
+TEST(KillFeedPlainLine, OneLineOfTextWithColouredNames) {
   engine::HeadlessApp app;
-  auto& feed = app.scene().CreateObject("Feed").AddComponent<KillFeedManager>();
-  GamePlayerData killer, victim;
-  killer.playerName = "<b>Blue1";
-  victim.playerName = "Red1";
-  FP_WeaponData weapon;
-  weapon.weaponName = "AK";
-  feed.AddKillMessage(killer, victim, &weapon, true, false);
-  EXPECT_EQ(feed.activeItems().back()->killerText->text(),
-            "<color=#CC3333>＜b>Blue1</color> [AK] <color=#CC3333>Red1</color> (爆头)");
+  engine::Canvas& canvas = engine::UiFactory::CreateCanvas(app.scene(), "Canvas");
+  engine::GameObject& box = engine::UiFactory::CreateObject(canvas.transform(), "KillFeed");
+  engine::UiFactory::Place(box, {-260, -220}, {480, 240}, {1, 1});
+  box.AddComponent<engine::VerticalLayoutGroup>().spacing = 4;
+  auto& feed = box.AddComponent<KillFeedManager>();
+  feed.killFeedContainer = box;
+  struct Case {
+    std::string killer, weapon;
+    bool headshot;
+    std::string line;
+  } cases[] = {
+      {"<b>Blue1", "AK", true, "<color=#CC3333>＜b>Blue1</color> [AK] <color=#CC3333>Red1</color> (爆头)"},
+      {"Blue1", "", false, "<color=#CC3333>Blue1</color> <color=#CC3333>Red1</color>"},
+      {"一个名字很长很长很长的玩家", "M4A1 突击步枪", false,
+       "<color=#CC3333>一个名字很长很长很长的玩家</color> [M4A1 突击步枪] <color=#CC3333>Red1</color>"},
+  };
+  for (const Case& c : cases) {
+    GamePlayerData killer, victim;
+    killer.playerName = c.killer;
+    victim.playerName = "Red1";
+    FP_WeaponData weapon;
+    weapon.weaponName = c.weapon;
+    feed.AddKillMessage(killer, victim, &weapon, c.headshot, false);
+    app.Step(1);
+    engine::Text& text = *feed.activeItems().back()->killerText;
+    EXPECT_EQ(text.text(), c.line);
+    EXPECT_EQ(text.layout().lines.size(), 1u) << c.line;
+  }
 }
