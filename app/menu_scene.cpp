@@ -55,6 +55,8 @@ constexpr Color kDim{0, 0, 0, 0.6f};
 constexpr Color kClear{0, 0, 0, 0};
 constexpr Vector2 kDialogSize{1000, 640};
 constexpr float kToastSeconds = 2;
+constexpr float kBarHeight = 100;
+constexpr float kBarMargin = 30;
 
 // The toast's authored animation: it shows for a while after every enable, then hides.
 class ToastLife : public Component {
@@ -66,6 +68,83 @@ class ToastLife : public Component {
     co_await WaitRealtime(kToastSeconds);
     gameObject().SetActive(false);
   }
+};
+
+// A panel that covers what lies beneath it: a dialog, the loading panel, the message box.
+class CoveringPanel : public Component {};
+
+// Panels over panels: the topmost covering panel shown hides every covering panel beneath it and
+// the menu screen, so nothing peeks out around a smaller panel at any screen size and only the
+// top one's dimmer darkens the screen. Hidden panels keep their state and come back when the one
+// above closes.
+class PanelStack : public Component {
+ public:
+  std::vector<Ref<GameObject>> screen;   // the menu screen under every panel
+  std::vector<Ref<Canvas>> canvases;     // bottom first; panels are found in drawing order
+
+  void LateUpdate() override {
+    std::vector<GameObject*> panels;
+    for (const Ref<Canvas>& canvas : canvases)
+      if (Canvas* c = canvas.get())
+        for (CoveringPanel* p : c->gameObject().GetComponentsInChildren<CoveringPanel>(true))
+          panels.push_back(&p->gameObject());
+    int top = -1;
+    for (int i = static_cast<int>(panels.size()) - 1; i >= 0 && top < 0; --i)
+      if (panels[i]->activeInHierarchy()) top = i;
+    for (int i = 0; i < static_cast<int>(panels.size()); ++i) Cover(*panels[i], i < top);
+    for (const Ref<GameObject>& part : screen)
+      if (GameObject* go = part.get()) Cover(*go, top >= 0);
+  }
+
+ private:
+  static void Cover(GameObject& go, bool covered) {
+    auto* group = go.GetComponent<CanvasGroup>();
+    if (!group && !covered) return;
+    if (!group) group = &go.AddComponent<CanvasGroup>();
+    group->alpha = covered ? 0 : 1;
+    group->interactable = group->blocksRaycasts = !covered;
+  }
+};
+
+// Keeps a bar stretched along the top of the screen inside the safe area (in canvas units).
+class SafeAreaFitter : public Component {
+ public:
+  float height = 100;
+
+  void LateUpdate() override {
+    auto* rt = GetComponent<RectTransform>();
+    Canvas* canvas = rt ? rt->rootCanvas() : nullptr;
+    if (!canvas) return;
+    const ScreenInsets insets = Screen::safeAreaInsets();
+    const float scale = canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1;
+    if (insets == applied_ && scale == scale_) return;
+    applied_ = insets;
+    scale_ = scale;
+    rt->SetOffsetMin({insets.left / scale, -insets.top / scale - height});
+    rt->SetOffsetMax({-insets.right / scale, -insets.top / scale});
+  }
+
+ private:
+  ScreenInsets applied_;
+  float scale_ = 0;
+};
+
+// The player's level number beside "等级" (the level system's own label shows the progress).
+class LevelNumber : public Component {
+ public:
+  Ref<LevelSystem> levels;
+  Ref<Text> text;
+
+  void Update() override {
+    LevelSystem* l = levels.get();
+    Text* t = text.get();
+    if (!l || !t || l->currentLevel == shown_) return;
+    shown_ = l->currentLevel;
+    t->SetText(std::to_string(shown_));
+  }
+
+ private:
+  int shown_ = -1;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -106,6 +185,7 @@ GameObject& Dialog(Transform& canvas, std::string name, std::string titleKey, Ve
   Text& title = UiFactory::CreateText(box.transform(), "Title", std::move(titleKey), 52);
   UiFactory::Place(title.gameObject(), {0, -60}, {size.x - 80, 80}, {0.5f, 1});
   Localized(title);
+  dim.gameObject().AddComponent<CoveringPanel>();
   dim.gameObject().SetActive(false);
   return dim.gameObject();
 }
@@ -198,7 +278,9 @@ void BuildBackdrop(Transform& canvas) {
     UiFactory::Place(block.gameObject(), {i * 90.0f - 945, h / 2 + 120}, {84, h}, {0.5f, 0});
   }
   Image& ground = UiFactory::CreateImage(bg.transform(), "Ground", {0.2f, 0.32f, 0.18f, 1});
-  UiFactory::Place(ground.gameObject(), {0, 60}, {1920, 120}, {0.5f, 0});
+  RectTransform& groundRect = UiFactory::Place(ground.gameObject(), {0, 60}, {0, 120}, {0.5f, 0});
+  groundRect.SetAnchors({0, 0}, {1, 0});  // edge to edge on every screen
+  groundRect.SetSizeDelta({0, 120});
   Text& shadow = UiFactory::CreateText(bg.transform(), "TitleShadow", "方块枪战", 130);
   UiFactory::Place(shadow.gameObject(), {426, 114}, {1100, 180});
   shadow.color = {0, 0, 0, 0.6f};
@@ -211,39 +293,69 @@ void BuildBackdrop(Transform& canvas) {
   version.color = UiStyle::kHint;
 }
 
+// A row of widgets sized by their content, anchored to one side of the bar.
+Transform& BarGroup(Transform& bar, std::string name, float side) {
+  GameObject& go = UiFactory::CreateObject(bar, std::move(name));
+  UiFactory::Place(go, {side < 0.5f ? kBarMargin : -kBarMargin, 0}, {0, 80}, {side, 0.5f}, {side, 0.5f});
+  auto& row = go.AddComponent<HorizontalLayoutGroup>();
+  row.spacing = 16;
+  row.childAlignment = side < 0.5f ? TextAnchor::MiddleLeft : TextAnchor::MiddleRight;
+  row.childControlHeight = false;
+  row.childForceExpandWidth = false;
+  row.childForceExpandHeight = false;
+  go.AddComponent<ContentSizeFitter>().horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+  return go.transform();
+}
+
+template <class W>
+W& Sized(W& widget, float width, float height) {
+  RectTransform::Ensure(widget.gameObject()).SetSizeDelta({width, height});
+  widget.gameObject().template AddComponent<LayoutElement>().preferredWidth = width;
+  return widget;
+}
+
+Text& BarText(Transform& row, std::string name, std::string text, int size) {
+  Text& t = UiFactory::CreateText(row, std::move(name), std::move(text), size, TextAnchor::MiddleLeft);
+  UiFactory::Place(t.gameObject(), {0, 0}, {0, 60});
+  t.horizontalOverflow = HorizontalWrapMode::Overflow;
+  return t;
+}
+
+// The top bar spans the screen's width inside the safe area: the player's id and level at the
+// left edge, the coins and the language at the right, each group as wide as its content.
 void BuildTopBar(main& menu, Transform& canvas, Scene& scene) {
   Image& bar = UiFactory::CreateImage(canvas, "TopBar", kTopBar);
-  UiFactory::Place(bar.gameObject(), {0, -50}, {1920, 100}, {0.5f, 1});
-  Transform& b = bar.transform();
-  Label(b, "IdLabel", "玩家ID", 30, {-820, 0}, {160, 60});
-  Text& id = UiFactory::CreateText(b, "PlayerId", "", 30, TextAnchor::MiddleLeft);
-  UiFactory::Place(id.gameObject(), {-610, 0}, {240, 60});
-  menu.T = id;
+  RectTransform& rt = UiFactory::Place(bar.gameObject(), {0, 0}, {0, kBarHeight}, {0.5f, 1}, {0.5f, 1});
+  rt.SetAnchors({0, 1}, {1, 1});
+  rt.SetSizeDelta({0, kBarHeight});
+  bar.gameObject().AddComponent<SafeAreaFitter>().height = kBarHeight;
 
-  Label(b, "LevelLabel", "等级", 30, {-380, 0}, {100, 60});
-  Image& levelBack = UiFactory::CreateImage(b, "LevelBar", UiStyle::kControl);
-  UiFactory::Place(levelBack.gameObject(), {-200, 0}, {240, 28});
+  Transform& player = BarGroup(bar.transform(), "Player", 0);
+  Localized(BarText(player, "IdLabel", "玩家ID", 30));
+  menu.T = BarText(player, "PlayerId", "", 30);
+  Localized(BarText(player, "LevelLabel", "等级", 30));
+  Text& level = BarText(player, "Level", "0", 30);
+  level.color = kGold;
+  Image& levelBack = Sized(UiFactory::CreateImage(player, "LevelBar", UiStyle::kControl), 220, 28);
   Image& levelFill = UiFactory::CreateImage(levelBack.transform(), "Fill", UiStyle::kAccent);
-  UiFactory::Place(levelFill.gameObject(), {0, 0}, {240, 28});
+  levelFill.GetComponent<RectTransform>()->Stretch();
   levelFill.type = Image::Type::Filled;
-  Text& levelText = UiFactory::CreateText(b, "LevelValue", "0", 30, TextAnchor::MiddleLeft);
-  UiFactory::Place(levelText.gameObject(), {-20, 0}, {100, 60});
-  AddWired<LevelSystem>(scene.CreateObject("LevelSystem"), [&](LevelSystem& l) {
+  Text& progress = BarText(player, "LevelValue", "0", 28);
+  LevelSystem& levels = AddWired<LevelSystem>(scene.CreateObject("LevelSystem"), [&](LevelSystem& l) {
     l.LevelValueImage = levelFill;
-    l.LevelValueText = levelText;
+    l.LevelValueText = progress;
   });
+  LevelNumber& number = bar.gameObject().AddComponent<LevelNumber>();
+  number.levels = levels;
+  number.text = level;
 
-  Image& coin = UiFactory::CreateImage(b, "CoinIcon", kGold);
-  UiFactory::Place(coin.gameObject(), {120, 0}, {44, 44});
-  Text& coins = UiFactory::CreateText(b, "Coins", "0", 34, TextAnchor::MiddleLeft);
-  UiFactory::Place(coins.gameObject(), {260, 0}, {220, 60});
+  Transform& wallet = BarGroup(bar.transform(), "Wallet", 1);
+  Sized(UiFactory::CreateImage(wallet, "CoinIcon", kGold), 40, 40);
+  Text& coins = BarText(wallet, "Coins", "0", 32);
   coins.color = kGold;
   menu.coinText = coins;
-
-  Dropdown& language = UiFactory::CreateDropdown(b, "LanguageDropdown", {"简体中文"});
-  UiFactory::Place(language.gameObject(), {720, 0}, {260, 64});
-  RawImage& flag = UiFactory::CreateRawImage(b, "Flag");
-  UiFactory::Place(flag.gameObject(), {550, 0}, {60, 40});
+  RawImage& flag = Sized(UiFactory::CreateRawImage(wallet, "Flag"), 60, 40);
+  Dropdown& language = Sized(UiFactory::CreateDropdown(wallet, "LanguageDropdown", {"简体中文"}), 240, 64);
   menu.languageDropdown = language;
   menu.flagImage = flag;
   bar.gameObject().SetActive(false);
@@ -468,6 +580,7 @@ void BuildMessages(main& menu, Scene& scene, Transform& overlay) {
   UiFactory::Place(box.gameObject(), {0, 0}, {1100, 220});
   Text& boxText = UiFactory::CreateText(box.transform(), "Text", "", 36);
   UiFactory::Place(boxText.gameObject(), {0, 0}, {1040, 200});
+  box.gameObject().AddComponent<CoveringPanel>();
   box.gameObject().SetActive(false);
   menu.messageBox = box.gameObject();
   menu.messageBoxText = boxText;
@@ -487,6 +600,7 @@ void BuildMessages(main& menu, Scene& scene, Transform& overlay) {
   Image& bar = UiFactory::CreateImage(loading.transform(), "Bar", UiStyle::kAccent);
   UiFactory::Place(bar.gameObject(), {0, -40}, {800, 24});
   bar.type = Image::Type::Filled;
+  loading.gameObject().AddComponent<CoveringPanel>();
   loading.gameObject().SetActive(false);
   Loading& l = scene.CreateObject("Loading").AddComponent<Loading>();
   l.loadingPanel = loading.gameObject();
@@ -563,6 +677,10 @@ void BuildMenuScene(Scene& scene) {
   BuildPlatformPanels(menu, scene, o);
   BuildPermissionPanel(scene, o);
   BuildMessages(menu, scene, o);
+
+  PanelStack& stack = scene.CreateObject("PanelStack").AddComponent<PanelStack>();
+  stack.canvases = {canvas, overlay};
+  for (const char* part : {"MainButtons", "TopBar"}) stack.screen.push_back(c.Find(part)->gameObject());
 
   PopupUi& popups = scene.CreateObject("PopupUi").AddComponent<PopupUi>();
   popups.canvasTransform = overlay.gameObject();

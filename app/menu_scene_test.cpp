@@ -1,14 +1,16 @@
 // The menu scene as a person meets it: the privacy panel on a fresh store, the login of the
 // TapTap flavour through the desktop stand-in, the way into the difficulty panel, the language
-// switch, and the application objects kept (once) across reloads.
+// switch, the application objects kept (once) across reloads, and what the screen shows at every
+// supported size: panels over panels and the top bar.
 #include "app/menu_scene.h"
 
 #include <gtest/gtest.h>
 
 #include "economy/achievement_manager.h"
-
+#include "economy/level_system.h"
 #include "engine/core/scene_manager.h"
 #include "engine/platform/prefs.h"
+#include "engine/render/render.h"
 #include "engine/testing/headless_app.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/widgets.h"
@@ -114,7 +116,7 @@ TEST_F(MenuSceneTest, LanguageSwitchRelabelsAtOnce) {
   ASSERT_TRUE(Prefs::SetInt("AgreeToTheAgreement", 1));
   Open();
   app.StepSeconds(0.5);  // the opening animations showed the buttons and the top bar
-  Dropdown* language = Find("TopBar/LanguageDropdown").GetComponent<Dropdown>();
+  Dropdown* language = Find("TopBar/Wallet/LanguageDropdown").GetComponent<Dropdown>();
   ASSERT_EQ(language->options.size(), 5u);
   language->SetValue(1);
   EXPECT_EQ(LabelOf("MainButtons/StartButton"), "Start Game");
@@ -145,6 +147,137 @@ TEST_F(MenuSceneTest, ApplicationObjectsAreKeptOnceAcrossReloads) {
   EXPECT_TRUE(PermissionManager::Instance->permissionIntroUI);  // re-wired to this visit's panel
   EXPECT_NE(main::Instance, nullptr);
 }
+
+// ---------------------------------------------------------------------------------------------
+// What the screen shows, from 800 x 600 to 2400 x 1080
+
+struct ScreenSize {
+  int width, height;
+};
+
+void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+class MenuLayoutTest : public MenuSceneTest, public ::testing::WithParamInterface<ScreenSize> {
+ protected:
+  MenuLayoutTest() { Canvas::SetScreenSize({float(GetParam().width), float(GetParam().height)}); }
+  ~MenuLayoutTest() override { Screen::SetSafeAreaInsets({}); }
+
+  static bool Shows(const GameObject& go) {
+    return go.activeInHierarchy() && CanvasGroup::StateAt(go.transform()).alpha > 0;
+  }
+  Rect ScreenRectOf(std::string_view path) {
+    Canvas::ForceUpdateCanvases();
+    return Find(path).GetComponent<RectTransform>()->ScreenRect();
+  }
+  Rect Screen() const { return {0, 0, float(GetParam().width), float(GetParam().height)}; }
+  static bool Inside(const Rect& inner, const Rect& outer) {
+    constexpr float e = 0.5f;
+    return inner.xMin() >= outer.xMin() - e && inner.xMax() <= outer.xMax() + e && inner.yMin() >= outer.yMin() - e &&
+           inner.yMax() <= outer.yMax() + e;
+  }
+  static bool Under(const Transform& t, const GameObject& root) {
+    for (const Transform* p = &t; p; p = p->parent())
+      if (&p->gameObject() == &root) return true;
+    return false;
+  }
+
+  // The panel on top dims the whole screen, its box fits on the screen, and every control that
+  // still shows beneath it lies wholly under its box: nothing peeks out around it.
+  void ExpectOnTop(std::string_view panelPath) {
+    SCOPED_TRACE(std::string(panelPath));
+    app.Step(1);
+    GameObject& panel = Find(panelPath);
+    ASSERT_TRUE(Shows(panel));
+    EXPECT_TRUE(Inside(Screen(), ScreenRectOf(panelPath))) << "the dimmer covers the screen";
+    EXPECT_GT(panel.GetComponent<Image>()->color.a, 0.3f);
+    const Rect box = ScreenRectOf(std::string(panelPath) + "/Box");
+    EXPECT_TRUE(Inside(box, Screen())) << "the box fits on the screen";
+    for (Selectable* control : app.scene().FindObjectsOfType<Selectable>()) {
+      const GameObject& go = control->gameObject();
+      if (Under(go.transform(), panel) || !Shows(go)) continue;
+      EXPECT_TRUE(Inside(go.GetComponent<RectTransform>()->ScreenRect(), box)) << go.name() << " peeks out";
+    }
+  }
+};
+
+TEST_P(MenuLayoutTest, APanelOverAnotherHidesItOrCoversItWholly) {
+  Open();
+  app.StepSeconds(0.5);  // the opening animations showed the menu buttons and the top bar
+  ExpectOnTop("PrivacyPanel");
+  Press("PrivacyPanel/Box/AgreeButton");
+  app.Step(3);
+  ExpectOnTop("LoginPanel");
+  Press("LoginPanel/Box/LoginButton");
+  app.Step(6);
+  app.StepSeconds(0.5);
+  Press("MainButtons/StartButton");
+  ExpectOnTop("ModePanel");
+  Press("ModePanel/Box/TeamButton");
+  ExpectOnTop("DifficultyPanel");
+  Press("DifficultyPanel/Box/BackButton");
+  ExpectOnTop("ModePanel");  // back again, whole
+  EXPECT_TRUE(Shows(Find("ModePanel/Box/KnifeButton")));
+  Press("ModePanel/Box/BackButton");
+  app.Step(1);
+  EXPECT_TRUE(Shows(Find("MainButtons/StartButton")));
+  EXPECT_TRUE(Shows(Find("TopBar")));
+  for (const char* open : {"MainButtons/MapButton", "MainButtons/LotteryButton", "MainButtons/AccountButton"}) {
+    Press(open);
+    app.Step(1);
+    for (const char* panel : {"MapListPanel", "LotteryUI", "AccountPanel"})
+      if (Find(panel).activeSelf()) {
+        ExpectOnTop(panel);
+        Find(panel).SetActive(false);
+      }
+  }
+}
+
+// The top bar lies inside the safe area at every size: each text whole (none cut or wrapped), the
+// player's side and the wallet's side apart, and the level number beside "等级".
+TEST_P(MenuLayoutTest, TheTopBarLiesInsideTheSafeArea) {
+  ASSERT_TRUE(Prefs::SetInt("AgreeToTheAgreement", 1));
+  Open();
+  app.StepSeconds(0.5);
+  struct Case {
+    const char* name;
+    ScreenInsets insets;
+  } cases[] = {{"no cut-outs", {}}, {"a notch at the left and a status bar", {90, 40, 30, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen::SetSafeAreaInsets(c.insets);
+    app.Step(2);
+    Canvas::ForceUpdateCanvases();
+    const Rect safe = Rect::MinMax(c.insets.left, c.insets.bottom, GetParam().width - c.insets.right,
+                                   GetParam().height - c.insets.top);
+    for (Text* text : Find("TopBar").GetComponentsInChildren<Text>()) {
+      if (Under(text->transform(), Find("TopBar/Wallet/LanguageDropdown"))) continue;  // the list's own rows
+      SCOPED_TRACE(text->gameObject().name() + " \"" + text->text() + "\"");
+      const Rect r = text->rectTransform().ScreenRect();
+      EXPECT_TRUE(Inside(r, safe));
+      EXPECT_LE(text->preferredWidth(), text->rectTransform().rect().width + 0.5f);
+      EXPECT_EQ(text->layout().lines.size(), text->text().empty() ? 0u : 1u);
+    }
+    EXPECT_TRUE(Inside(ScreenRectOf("TopBar/Wallet/LanguageDropdown"), safe));
+    EXPECT_LT(ScreenRectOf("TopBar/Player").xMax(), ScreenRectOf("TopBar/Wallet").xMin());
+  }
+  Text& level = *Find("TopBar/Player/Level").GetComponent<Text>();
+  EXPECT_EQ(level.text(), "0");
+  const Rect label = ScreenRectOf("TopBar/Player/LevelLabel");
+  EXPECT_GE(level.rectTransform().ScreenRect().xMin(), label.xMax());
+  EXPECT_LT(level.rectTransform().ScreenRect().xMin(), label.xMax() + 30);
+  ASSERT_NE(LevelSystem::Instance, nullptr);
+  LevelSystem::Instance->AddExp(250);  // level 2 starts at 205
+  app.Step(1);
+  EXPECT_EQ(level.text(), "2");
+  EXPECT_EQ(Find("TopBar/Player/LevelValue").GetComponent<Text>()->text(), "45/110");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MenuLayoutTest,
+                         ::testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}, ScreenSize{1280, 720},
+                                           ScreenSize{1920, 1080}, ScreenSize{2400, 1080}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace
 }  // namespace app

@@ -42,12 +42,21 @@ inline constexpr int kRenderSystemOrder = 1000;  // UI overlay submitters run be
 // ---------------------------------------------------------------------------------------------
 // Screen: the size of the window's drawable area (or of the headless frame).
 
+// How far the safe area (clear of notches and rounded corners) lies inside each screen edge.
+struct ScreenInsets {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const ScreenInsets&) const = default;
+};
+
 class Screen {
  public:
   static int width();
   static int height();
   static float dpi();
   static bool fullScreen();
+  // None on the desktop; the platform layer sets them where the display has cut-outs.
+  static ScreenInsets safeAreaInsets();
+  static void SetSafeAreaInsets(ScreenInsets insets);
   // Requests take effect at the start of the next frame.
   static void SetFullScreen(bool on);
   static void SetResolution(int width, int height, bool fullscreen);

@@ -25,6 +25,7 @@ struct ScreenState {
   bool requested = false;
   int reqWidth = 0, reqHeight = 0;
   bool reqFullscreen = false;
+  ScreenInsets safeArea;
 };
 ScreenState& SS() {
   static ScreenState s;
@@ -36,6 +37,8 @@ int Screen::width() { return SS().width; }
 int Screen::height() { return SS().height; }
 float Screen::dpi() { return SS().dpi; }
 bool Screen::fullScreen() { return SS().fullscreen; }
+ScreenInsets Screen::safeAreaInsets() { return SS().safeArea; }
+void Screen::SetSafeAreaInsets(ScreenInsets insets) { SS().safeArea = insets; }
 void Screen::SetFullScreen(bool on) { SetResolution(SS().width, SS().height, on); }
 void Screen::SetResolution(int w, int h, bool fs) {
   SS().requested = true;
