@@ -23,7 +23,7 @@ constexpr int kChannelTolerance = 3;
 // ... and this share of pixels may differ by more (edges).
 constexpr double kOutlierShare = 0.005;
 
-std::filesystem::path TestData() { return std::filesystem::path(__FILE__).parent_path() / "testdata"; }
+std::filesystem::path TestData() { return std::filesystem::path(GAME_TEST_SOURCE_DIR) / "testdata"; }
 
 // Keeps the frame as drawn, read at the end of the frame like a game screenshot.
 class FrameGrabber : public Component {

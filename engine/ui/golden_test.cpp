@@ -28,7 +28,7 @@ constexpr int kChannelTolerance = 8;     // per channel (rasteriser rounding) ..
 constexpr double kOutlierShare = 0.002;  // ... and the share of pixels allowed beyond it
 const Color kBackground{0.08f, 0.1f, 0.14f, 1};
 
-std::filesystem::path Golden() { return std::filesystem::path(__FILE__).parent_path() / "testdata" / "ui_demo_panel.png"; }
+std::filesystem::path Golden() { return std::filesystem::path(GAME_TEST_SOURCE_DIR) / "testdata" / "ui_demo_panel.png"; }
 
 class UiGoldenTest : public ::testing::Test {
  protected:
