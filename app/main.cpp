@@ -79,6 +79,7 @@ int Run(const app::AppOptions& opt) {
   display.width = opt.width;
   display.height = opt.height;
   display.fullscreen = opt.fullscreen;
+  display.title = "方块枪战";  // the name the menu shows
   auto shown = Presentation::Create(engine, display);
   if (!shown) {
     Log::Error("无法打开窗口: " + shown.error());
