@@ -337,7 +337,7 @@ void BuildHud(Scene& scene, Game::GameMode mode) {
   auto& uiObject = scene.CreateObject("UiControl");
   auto& ui = uiObject.AddComponent<UiControl>();
   auto& hud = UiFactory::CreateObject(root, "HUD");
-  UiFactory::Place(hud, {0, 0}, {1920, 1080});
+  RectTransform::Ensure(hud).Stretch();  // its widgets keep to the screen's edges at every size
   ui.hud = hud;
   ui.canvasGroup = hud.AddComponent<CanvasGroup>();
   BuildTeamBars(ui, hud.transform());

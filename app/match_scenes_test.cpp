@@ -5,20 +5,24 @@
 #include "ai/soldier/ai.h"
 #include "app/menu_scene.h"
 #include "app/scene_table.h"
+#include "economy/fp_weapon_data.h"
 #include "economy/level_system.h"
 #include "economy/log_capture.h"
 #include "engine/core/scene_manager.h"
 #include "engine/nav/nav.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/headless_app.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/widgets.h"
 #include "mapeditor/simple_voxel_ui.h"
 #include "match/camp_select.h"
 #include "match/game.h"
 #include "match/session/configuration.h"
+#include "match/session/game_player_data.h"
 #include "match/settlement.h"
 #include "player/fp_input.h"
 #include "player/player.h"
+#include "ui/kill_feed_manager.h"
 #include "ui/model_ui.h"
 #include "ui/occupation_point_manager.h"
 #include "ui/ui_control.h"
@@ -203,6 +207,53 @@ TEST(MatchScenes, TheMenuAppliesTheLastSettlementsExperienceOnce) {
   ASSERT_TRUE(SceneManager::LoadScene(kMenuSceneName));
   app.Step(3);
   EXPECT_FLOAT_EQ(LevelSystem::Instance->currentExp, 120);
+}
+
+// The HUD spans the screen: at 4:3 and at a wide phone the score bars and a long kill line lie
+// wholly on the screen (a HUD of the reference size stuck out of both).
+TEST(MatchScenes, TheHudKeepsToTheScreenAtEverySize) {
+  struct Size {
+    int width, height;
+  } sizes[] = {{800, 600}, {1920, 1080}, {2400, 1080}};
+  const Vector2 before = Canvas::screenSize();
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    HeadlessApp app;
+    Canvas::SetScreenSize({float(size.width), float(size.height)});
+    RegisterScenes();
+    ASSERT_TRUE(SceneManager::LoadScene(kTeamDeathmatchSceneIndex));
+    app.Step();
+    campSelect::Instance->SelectBlue();
+    app.StepSeconds(1.6);
+    GamePlayerData killer, victim;
+    killer.playerName = "一个名字很长很长很长的玩家";
+    victim.playerName = "Red4";
+    FP_WeaponData weapon;
+    weapon.weaponName = "M4A1 突击步枪";
+    ASSERT_NE(KillFeedManager::Instance, nullptr);
+    KillFeedManager::Instance->AddKillMessage(killer, victim, &weapon, true, false);
+    app.StepSeconds(0.5);  // the feed's layout has placed the line
+    Canvas::ForceUpdateCanvases();
+    const Rect screen{0, 0, float(size.width), float(size.height)};
+    auto onScreen = [&](const RectTransform& rt, const char* what) {
+      const Rect r = rt.ScreenRect();
+      EXPECT_TRUE(r.xMin() >= -0.5f && r.yMin() >= -0.5f && r.xMax() <= screen.xMax() + 0.5f &&
+                  r.yMax() <= screen.yMax() + 0.5f)
+          << what << " at " << r.xMin() << ".." << r.xMax() << " x " << r.yMin() << ".." << r.yMax();
+    };
+    Transform* hud = nullptr;
+    for (GameObject* root : app.scene().GetRootGameObjects())
+      if (Transform* t = root->transform().Find("HUD")) hud = t;
+    ASSERT_NE(hud, nullptr);
+    onScreen(*hud->Find("TdUi")->gameObject().GetComponent<RectTransform>(), "the score bars");
+    Text& line = *KillFeedManager::Instance->activeItems().back()->killerText;
+    ASSERT_EQ(line.layout().lines.size(), 1u);
+    RectTransform& lineRect = line.rectTransform();
+    onScreen(lineRect, "the kill line's box");
+    // The text runs on to the left of its box: the whole of it still on the screen.
+    EXPECT_GE(lineRect.ScreenRect().xMax() - line.preferredWidth() * line.canvas()->scaleFactor(), 0) << line.text();
+  }
+  Canvas::SetScreenSize(before);
 }
 
 }  // namespace
