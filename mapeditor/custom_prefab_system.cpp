@@ -41,25 +41,31 @@ std::vector<LightData> CustomPrefabSystem::GetAllPlacedPrefabLightData() const {
 }
 
 void CustomPrefabSystem::RestorePlacedPrefabs(const std::vector<PlacedPrefabData>& list) {
+  ClearPlacedPrefabs();
+  for (const PlacedPrefabData& d : list) RestorePlacedPrefab(d);
+}
+
+void CustomPrefabSystem::ClearPlacedPrefabs() {
   for (auto& ref : placed_)
     if (auto* go = ref.get()) gameObject().scene().DestroyImmediate(*go);
   placed_.clear();
-  for (const PlacedPrefabData& d : list) {
-    if (d.prefabIndex < 0 || d.prefabIndex >= static_cast<int>(prefabLibrary.size())) continue;
-    const PrefabEntry& entry = prefabLibrary[d.prefabIndex];
-    if (!entry.prefab) continue;
-    engine::GameObject& prop = engine::Instantiate(entry.prefab, d.position, d.rotation);
-    prop.transform().SetLocalScale(d.scale);
-    prop.SetName(entry.displayName + "_" + std::to_string(nextNameNumber_++));
-    if (!prop.GetComponent<PlacedPrefabIndex>()) prop.AddComponent<PlacedPrefabIndex>().prefabIndex = d.prefabIndex;
-    if (!prop.GetComponentInChildren<engine::Collider>(true)) prop.AddComponent<engine::BoxCollider>();
-    if (d.hasLightData)
-      if (engine::Light* light = LightOf(prop)) {
-        light->range = d.lightRange;
-        light->intensity = d.lightIntensity;
-      }
-    placed_.emplace_back(prop);
-  }
+}
+
+void CustomPrefabSystem::RestorePlacedPrefab(const PlacedPrefabData& d) {
+  if (d.prefabIndex < 0 || d.prefabIndex >= static_cast<int>(prefabLibrary.size())) return;
+  const PrefabEntry& entry = prefabLibrary[d.prefabIndex];
+  if (!entry.prefab) return;
+  engine::GameObject& prop = engine::Instantiate(entry.prefab, d.position, d.rotation);
+  prop.transform().SetLocalScale(d.scale);
+  prop.SetName(entry.displayName + "_" + std::to_string(nextNameNumber_++));
+  if (!prop.GetComponent<PlacedPrefabIndex>()) prop.AddComponent<PlacedPrefabIndex>().prefabIndex = d.prefabIndex;
+  if (!prop.GetComponentInChildren<engine::Collider>(true)) prop.AddComponent<engine::BoxCollider>();
+  if (d.hasLightData)
+    if (engine::Light* light = LightOf(prop)) {
+      light->range = d.lightRange;
+      light->intensity = d.lightIntensity;
+    }
+  placed_.emplace_back(prop);
 }
 
 std::vector<engine::GameObject*> CustomPrefabSystem::GetAllPlacedPrefabs() const {

@@ -44,6 +44,9 @@ class CustomPrefabSystem : public engine::Component {
   // Destroys every placed prop, then recreates those whose index the library knows, each with a
   // collider (a unit box when its template has none).
   void RestorePlacedPrefabs(const std::vector<PlacedPrefabData>& list);
+  // The two halves of it, so that a load can spread the props over frames.
+  void ClearPlacedPrefabs();
+  void RestorePlacedPrefab(const PlacedPrefabData& data);
   std::vector<engine::GameObject*> GetAllPlacedPrefabs() const;
   // Each placed prop with a light takes the first record of its index within 0.01 of it.
   void ApplyLightDataToPrefabs(const std::vector<LightData>& list);

@@ -1,5 +1,5 @@
 // Ground generation: the flat square floor of a new map, laid over several frames with progress
-// or in one call, and clearing the world.
+// (yielding whenever the frame's work budget is spent) or in one call, and clearing the world.
 #include <algorithm>
 
 #include "engine/core/log.h"
@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kGroundBatch = 200;       // voxels between progress reports and yields
-constexpr int kGroundChunkBatch = 8;    // chunk rebuilds between progress reports and yields
+constexpr int kGroundBatch = 200;       // voxels between progress reports
+constexpr int kGroundChunkBatch = 8;    // chunk rebuilds between progress reports
 constexpr int kGroundMaterial = 0;
 
 }  // namespace
@@ -19,6 +19,7 @@ engine::Routine SimpleVoxelSystem::GenerateGroundAsyncWithProgress(std::function
     if (onProgress) onProgress(p);
   };
   engine::Log::Info("开始收集地面体素数据...");
+  voxel::WorkBudget budget(frameWorkBudgetSeconds, workClock);
   tempChunkData_.clear();
   std::vector<engine::Vector3Int> affected;
   const int h = mapSize / 2;
@@ -31,12 +32,19 @@ engine::Routine SimpleVoxelSystem::GenerateGroundAsyncWithProgress(std::function
       auto [it, isNew] = tempChunkData_.try_emplace(c);
       if (isNew) affected.push_back(c);
       it->second.push_back({GetLocalPos(pos), kGroundMaterial});
-      if (++count % kGroundBatch == 0) {
-        report(static_cast<float>(count) / static_cast<float>(total) * 0.5f);
+      if (++count % kGroundBatch == 0) report(static_cast<float>(count) / static_cast<float>(total) * 0.5f);
+      if (count % world_settings::kRecordsPerBudgetCheck == 0 && budget.Spent()) {
         co_await engine::NextFrame();
+        budget.Restart();
       }
     }
-  WriteBuckets(tempChunkData_, affected);
+  for (const engine::Vector3Int& c : affected) {
+    WriteBucket(tempChunkData_, c);
+    if (budget.Spent()) {
+      co_await engine::NextFrame();
+      budget.Restart();
+    }
+  }
   tempChunkData_.clear();
 
   int done = 0;
@@ -45,9 +53,10 @@ engine::Routine SimpleVoxelSystem::GenerateGroundAsyncWithProgress(std::function
     SimpleVoxelChunk* chunk = FindChunk(c);
     if (!chunk) continue;
     chunk->RebuildMesh();
-    if (++done % kGroundChunkBatch == 0) {
-      report(static_cast<float>(done) / static_cast<float>(chunkTotal) * 0.5f + 0.5f);
+    if (++done % kGroundChunkBatch == 0) report(static_cast<float>(done) / static_cast<float>(chunkTotal) * 0.5f + 0.5f);
+    if (budget.Spent()) {
       co_await engine::NextFrame();
+      budget.Restart();
     }
   }
   report(1.0f);
@@ -55,13 +64,11 @@ engine::Routine SimpleVoxelSystem::GenerateGroundAsyncWithProgress(std::function
   if (onComplete) onComplete();
 }
 
-void SimpleVoxelSystem::WriteBuckets(const BucketTable& table, const std::vector<engine::Vector3Int>& order) {
-  for (const engine::Vector3Int& c : order) {
-    auto it = table.find(c);
-    if (it == table.end()) continue;
-    SimpleVoxelChunk& chunk = GetOrCreateChunk(c);
-    for (const Bucket& b : it->second) chunk.SetVoxelRaw(b.local, b.material);
-  }
+void SimpleVoxelSystem::WriteBucket(const BucketTable& table, const engine::Vector3Int& chunkCoord) {
+  auto it = table.find(chunkCoord);
+  if (it == table.end()) return;
+  SimpleVoxelChunk& chunk = GetOrCreateChunk(chunkCoord);
+  for (const Bucket& b : it->second) chunk.SetVoxelRaw(b.local, b.material);
 }
 
 void SimpleVoxelSystem::GenerateGround() {

@@ -54,8 +54,31 @@ TEST_F(Ground, DefaultMapSizeLaysTwentyFiveHundredVoxelsInSixteenChunks) {
   EXPECT_FLOAT_EQ(run.progress[12], 0.75f);
   EXPECT_FLOAT_EQ(run.progress[13], 1.0f);
   EXPECT_FLOAT_EQ(run.progress.back(), 1.0f);
-  EXPECT_EQ(run.frames, 12 + 2);  // one yield per report before the last
+  // 39 checks of the clock while collecting (one per 64 voxels), one per chunk written and one per
+  // chunk rebuilt: 71 checks, seven to a frame's share (the fixture's clock), ten yields.
+  EXPECT_EQ(run.frames, 10);
   EXPECT_EQ(log.Count("地面异步生成完成"), 1);
+}
+
+// Collecting, writing and rebuilding all yield on the frame's budget: no frame does more than the
+// budget and one item (a chunk rebuild, or writing one chunk's 256 voxels), none but the last less.
+TEST_F(Ground, EachFrameOfTheGroundDoesItsBudgetOfWorkAndAtMostOneItemMore) {
+  for (const double budget : {0.001, 0.006, 100.0}) {
+    SCOPED_TRACE(budget);
+    world->ClearAllVoxels();
+    app.Step();
+    WorkMeter meter(*world, nullptr);
+    world->workClock = [&meter] { return meter.Look(); };
+    world->frameWorkBudgetSeconds = budget;
+    world->mapSize = 100;
+    bool complete = false;
+    const double start = meter.Now();
+    world->StartRoutine(world->GenerateGroundAsyncWithProgress(nullptr, [&complete] { complete = true; }));
+    const auto shares = FrameShares(app, meter, start, [&complete] { return complete; });
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(world->GetVoxelCount(), 100 * 100);
+    ExpectPacedByBudget(shares, budget, WorkMeter::kRebuild);
+  }
 }
 
 TEST_F(Ground, OddAndTinyMapSizesReportAgainstTheNominalArea) {
@@ -65,7 +88,7 @@ TEST_F(Ground, OddAndTinyMapSizesReportAgainstTheNominalArea) {
     std::vector<float> progress;
   };
   const Case cases[] = {
-      {7, 36, {1.0f}},                                                // 6 x 6 floor, four chunks: no yield
+      {7, 36, {1.0f}},                                                // 6 x 6 floor, four chunks
       {21, 400, {200.0f / 441 * 0.5f, 400.0f / 441 * 0.5f, 1.0f}},  // 20 x 20 against 21 x 21
       {1, 0, {1.0f}},
       {0, 0, {1.0f}},

@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr int kVoxelsPerYield = 2000;
-constexpr int kRebuildsPerYield = 5;
-constexpr int kPropsPerYield = 500;
+constexpr int kRecordsPerCheck = world_settings::kRecordsPerBudgetCheck;
 
 void ShowTip(const std::string& text) {
   if (UiControl::Instance) UiControl::Instance->ShowTip(text);
@@ -128,7 +126,8 @@ engine::Routine SimpleVoxelSystem::LoadMapOldFormat(std::vector<uint8_t> bytes, 
 }
 
 // Reads and checks the whole body first (bucketing voxels by chunk as it goes), then clears the
-// world and builds it. The yields keep each frame's share small on large maps.
+// world and builds it chunk by chunk. One work budget runs through every phase: whenever a
+// frame's share is spent the load yields, so no frame waits on it for long, however large the map.
 engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel::MapLayout layout,
                                                LoadCallback onComplete) {
   isLoading_ = true;
@@ -137,6 +136,7 @@ engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel:
     FailLoad(s.error, onComplete);
     co_return;
   }
+  voxel::WorkBudget budget(frameWorkBudgetSeconds, workClock);
   tempChunkData_.clear();
   const size_t maxChunks = MapChunkBudget();
   std::vector<engine::Vector3Int> affected;
@@ -164,8 +164,9 @@ engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel:
       bucket->push_back({GetLocalPos(v.pos), v.material});
       if (materialLibrary && materialLibrary->IsEmissive(v.material)) lights.push_back(v.pos);
     }
-    if (i >= 1 && i % kVoxelsPerYield == 0) {
+    if ((i + 1) % kRecordsPerCheck == 0 && budget.Spent()) {
       co_await engine::NextFrame();
+      budget.Restart();
       bucket = nullptr;  // a yield may let other code touch the table
     }
   }
@@ -183,7 +184,10 @@ engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel:
     if (record == voxel::PropRecord::Cut) break;
     if (record == voxel::PropRecord::Read) props.push_back(p);
     else ++dropped;
-    if (i >= 1 && i % kPropsPerYield == 0) co_await engine::NextFrame();
+    if ((i + 1) % kRecordsPerCheck == 0 && budget.Spent()) {
+      co_await engine::NextFrame();
+      budget.Restart();
+    }
   }
   if (dropped > 0) engine::Log::Warning(engine::Format("已丢弃 {0} 个数据无效的预制体", dropped));
   const voxel::MapEnvironment env = reader.ReadEnvironment();
@@ -193,23 +197,41 @@ engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel:
   // The body is whole: replace the world.
   ClearAllVoxels();
   for (const engine::Vector3Int& p : lights) lightSourcePositions.insert(p);
-  WriteBuckets(tempChunkData_, affected);
+  for (const engine::Vector3Int& c : affected) {
+    WriteBucket(tempChunkData_, c);
+    if (budget.Spent()) {
+      co_await engine::NextFrame();
+      budget.Restart();
+    }
+  }
   tempChunkData_.clear();
   engine::Log::Info(engine::Format("开始批量重建 {0} 个Chunk...", static_cast<int>(affected.size())));
-  int rebuilt = 0;
   for (const engine::Vector3Int& c : affected) {
     SimpleVoxelChunk* chunk = FindChunk(c);
     if (!chunk) continue;
     chunk->RebuildMesh();
-    if (++rebuilt % kRebuildsPerYield == 0) co_await engine::NextFrame();
+    if (budget.Spent()) {
+      co_await engine::NextFrame();
+      budget.Restart();
+    }
   }
 
   // The loaded props replace the placed ones, even when the map has none.
   if (CustomPrefabSystem* system = customPrefabSystem.get()) {
     if (!props.empty()) engine::Log::Info(engine::Format("开始恢复 {0} 个预制体...", static_cast<int>(props.size())));
-    system->RestorePlacedPrefabs(props);
-    for (engine::GameObject* prop : system->GetAllPlacedPrefabs()) prop->isStatic = true;
+    system->ClearPlacedPrefabs();
   }
+  for (const voxel::PlacedPrefabData& p : props) {
+    CustomPrefabSystem* system = customPrefabSystem.get();  // a yield may have taken it away
+    if (!system) break;
+    system->RestorePlacedPrefab(p);
+    if (budget.Spent()) {
+      co_await engine::NextFrame();
+      budget.Restart();
+    }
+  }
+  if (CustomPrefabSystem* system = customPrefabSystem.get())
+    for (engine::GameObject* prop : system->GetAllPlacedPrefabs()) prop->isStatic = true;
   ApplyEnvironment(env);
   if (layout == voxel::MapLayout::Current) engine::Log::Info("地图异步读取完成");
   ApplyExtension(extension, json, layout);

@@ -134,9 +134,38 @@ TEST_F(MapFiles, ALargeMapIsCompressedAndLoadsOverSeveralFramesWithTheOldWorldKe
     ++steps;
   }
   ASSERT_EQ(result, std::optional<bool>(true));
-  // Yields after voxel 2,000 and 4,000, then after every 5th of the 28 chunk rebuilds.
-  EXPECT_EQ(steps, 2 + 5);
+  // One look at the clock per 64 records (78), per chunk written (28) and per chunk rebuilt (28):
+  // 134 checks, seven to a frame's share with the fixture's clock, 19 yields.
+  EXPECT_EQ(steps, 19);
   EXPECT_EQ(Voxels(), saved);
+}
+
+// Every phase of a load (reading voxels and props, writing chunks, rebuilding them, placing props)
+// works until the frame's budget is spent and then yields: no frame does more than its budget and
+// one item, none but the last stops short of it, and a budget larger than the load takes no frame.
+TEST_F(MapFiles, EachFrameOfALoadDoesItsBudgetOfWorkAndAtMostOneItemMore) {
+  for (int x = 0; x < 96; ++x)
+    for (int z = 0; z < 64; ++z) world->SetVoxelRaw({x, x % 16 == 0 ? 1 : 0, z}, (x + z) % 2);
+  for (int i = 0; i < 60; ++i) PlaceProp(i % 2, {i * 1.5f, 1, 3}, engine::Quat::identity, {1, 1, 1}, nullptr);
+  ASSERT_TRUE(world->SaveMap("测试地图"));
+  const auto saved = Voxels();
+  for (const double budget : {0.002, 0.006, 0.02, 100.0}) {
+    SCOPED_TRACE(budget);
+    world->ClearAllVoxels();  // the load then takes nothing away that the meter would miss
+    props->RestorePlacedPrefabs({});
+    WorkMeter meter(*world, props);
+    world->workClock = [&meter] { return meter.Look(); };
+    world->frameWorkBudgetSeconds = budget;
+    std::optional<bool> result;
+    const double start = meter.Now();
+    world->LoadMap("测试地图", [&result](bool ok) { result = ok; });
+    const auto shares = FrameShares(app, meter, start, [&result] { return result.has_value(); });
+    ASSERT_EQ(result, std::optional<bool>(true));
+    EXPECT_EQ(Voxels(), saved);
+    EXPECT_EQ(props->GetAllPlacedPrefabs().size(), 60u);
+    // The largest item is a chunk rebuild: a written chunk holds at most 16 x 16 x 2 voxels.
+    ExpectPacedByBudget(shares, budget, WorkMeter::kRebuild);
+  }
 }
 
 TEST_F(MapFiles, ADamagedFileLeavesTheWorldAsItWasAndReportsFailure) {
@@ -213,7 +242,7 @@ TEST_F(MapFiles, ATinyFileThatWouldCreateChunksBeyondTheBudgetIsRefused) {
   int frames = 0;
   for (; frames < 10000 && !result; ++frames) app.Step();
   EXPECT_EQ(result, std::optional<bool>(false));
-  EXPECT_LE(frames, 8);  // stopped at the 8,193rd chunk: four yields of 2,000 voxels
+  EXPECT_LE(frames, 19);  // stopped at the 8,193rd chunk: 128 looks at the clock, seven to a frame
   EXPECT_EQ(world->GetChunkCount(), chunksBefore);
   EXPECT_EQ(Voxels(), before);
   EXPECT_EQ(hud->currentTip(), "地图读取失败");
@@ -258,6 +287,7 @@ TEST_F(MapFiles, AFailedWriteKeepsTheOldFileWhole) {
 TEST_F(MapFiles, ASecondLoadWhileOneRunsIsRefused) {
   for (int x = 0; x < 100; ++x) world->CreateVoxel({x, 0, 0}, kStone);
   ASSERT_TRUE(world->SaveMap("测试地图"));
+  world->frameWorkBudgetSeconds = 0;  // yields at every check: the first load is still running
   std::optional<bool> first, second;
   world->LoadMap("测试地图", [&first](bool ok) { first = ok; });
   world->LoadMap("测试地图", [&second](bool ok) { second = ok; });

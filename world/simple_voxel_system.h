@@ -32,6 +32,7 @@
 #include "world/simple_voxel_chunk.h"
 #include "world/voxel_coords.h"
 #include "world/voxel_types.h"
+#include "world/work_budget.h"
 #include "world/world_settings.h"
 
 class SimpleVoxelSystem : public engine::Component {
@@ -81,6 +82,10 @@ class SimpleVoxelSystem : public engine::Component {
   // chunks a map creates (chunkSize^3 int32 cells each).
   size_t maxMapBodyBytes = voxel::kMaxMapBodyBytes;
   size_t mapCellBudgetBytes = world_settings::kMapCellBudgetBytes;
+  // A map load's and ground generation's work per frame, and the clock it is measured on (the
+  // steady clock when empty; tests step their own).
+  double frameWorkBudgetSeconds = world_settings::kFrameWorkBudgetSeconds;
+  voxel::WorkClock workClock;
 
   void Update() override;
   void OnDestroy() override;
@@ -174,7 +179,7 @@ class SimpleVoxelSystem : public engine::Component {
   void ApplyExtension(voxel::ExtensionState state, std::string_view json, voxel::MapLayout layout);
   size_t MapChunkBudget() const;
   void FailLoad(const std::string& reason, const LoadCallback& onComplete);
-  void WriteBuckets(const BucketTable& table, const std::vector<engine::Vector3Int>& order);
+  void WriteBucket(const BucketTable& table, const engine::Vector3Int& chunkCoord);
   voxel::MapEnvironment EnvironmentToSave() const;
 
   std::unordered_map<engine::Vector3Int, engine::Ref<SimpleVoxelChunk>, voxel::CellHash> chunks_;

@@ -1,5 +1,5 @@
 // Tuning values of the voxel world, in one place. The world copies the ones a scene may change
-// (the map budgets) into its own fields; the rest are fixed.
+// (the map budgets, the frame work budget) into its own fields; the rest are fixed.
 #pragma once
 
 #include <cstddef>
@@ -13,5 +13,12 @@ inline constexpr size_t kMapCellBudgetBytes = 128u * 1024 * 1024;
 // A loaded prop's scale, per component and by magnitude; beyond it the record is dropped.
 inline constexpr float kMinPropScale = 0.001f;
 inline constexpr float kMaxPropScale = 1000.0f;
+
+// The work a map load or ground generation does in one frame before it yields to the next: about
+// half of a 90 fps frame, so the game keeps drawing while a large map loads.
+inline constexpr double kFrameWorkBudgetSeconds = 0.006;
+
+// Voxel records read between two looks at the clock: reading one is far cheaper than the look.
+inline constexpr int kRecordsPerBudgetCheck = 64;
 
 }  // namespace world_settings

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,79 @@ inline engine::Prefab PropPrefab(bool withLight) {
   };
 }
 
+// The world's work clock in tests: every read advances it by `step` seconds, so each budget check
+// of a load costs `step` and the yields fall at counted places, whatever the machine's speed. The
+// default 1/1024 s (exact in binary) makes a frame's share of the 6 ms budget seven checks.
+struct SteppedClock {
+  double now = 0;
+  double step = 1.0 / 1024;
+  int reads = 0;
+};
+
+// A work clock read off the world itself, so a test can tell how much work each frame of a load
+// did without timing it: a chunk rebuild costs 2^-10 s, a stored voxel 2^-20 s, a placed prop
+// 2^-11 s and each look at the clock 2^-13 s (the records read between two looks). Clearing the
+// world takes its voxels away but never turns the clock back.
+class WorkMeter {
+ public:
+  static constexpr double kRebuild = 1.0 / 1024, kVoxel = 1.0 / (1 << 20), kProp = 1.0 / 2048, kLook = 1.0 / 8192;
+
+  WorkMeter(const SimpleVoxelSystem& world, const CustomPrefabSystem* props) : world_(world), props_(props) {}
+  // The world's clock: a look, then the work so far.
+  double Look() {
+    ++looks_;
+    return Now();
+  }
+  // The work so far, without a look.
+  double Now() {
+    double raw = looks_ * kLook;
+    for (const SimpleVoxelChunk* c : world_.GetAllChunks()) raw += c->rebuildCount() * kRebuild;
+    raw += world_.GetVoxelCount() * kVoxel;
+    if (props_) raw += static_cast<double>(props_->GetAllPlacedPrefabs().size()) * kProp;
+    if (raw < lastRaw_) base_ += lastRaw_ - raw;
+    lastRaw_ = raw;
+    return base_ + raw;
+  }
+
+ private:
+  const SimpleVoxelSystem& world_;
+  const CustomPrefabSystem* props_;
+  int looks_ = 0;
+  double lastRaw_ = 0, base_ = 0;
+};
+
+// The work of each frame: the first from `start` to now (the call that began the job), then one
+// a step until `done` says the job is over.
+inline std::vector<double> FrameShares(engine::HeadlessApp& app, WorkMeter& meter, double start,
+                                       const std::function<bool()>& done) {
+  std::vector<double> shares;
+  double last = start;
+  for (int i = 0; i < 10000; ++i) {
+    const double now = meter.Now();
+    shares.push_back(now - last);
+    last = now;
+    if (done()) break;
+    app.Step();
+  }
+  return shares;
+}
+
+// A job paced by its budget: no frame does more than the budget and one item (`item`, with the
+// look that finds the budget spent and the one that starts the next frame), none but the last
+// stops short of the budget, and a budget above the whole job takes no frame to wait for.
+inline void ExpectPacedByBudget(const std::vector<double>& shares, double budget, double item) {
+  for (size_t f = 0; f < shares.size(); ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_LE(shares[f], budget + item + 2 * WorkMeter::kLook);
+    if (f + 1 < shares.size()) {
+      EXPECT_GE(shares[f], budget);
+    }
+  }
+  if (budget > 1) {
+    EXPECT_EQ(shares.size(), 1u);
+  }
+}
+
 class WorldFixture : public ::testing::Test {
  protected:
   WorldFixture() {
@@ -74,6 +148,10 @@ class WorldFixture : public ::testing::Test {
     auto& worldObject = app.scene().CreateObject("VoxelWorld");
     world = &worldObject.AddComponent<SimpleVoxelSystem>();
     world->materialLibrary = TestLibrary();
+    world->workClock = [c = clock] {
+      ++c->reads;
+      return c->now += c->step;
+    };
   }
   ~WorldFixture() override { engine::Log::SetEcho(true); }
 
@@ -104,6 +182,7 @@ class WorldFixture : public ::testing::Test {
   }
 
   engine::HeadlessApp app;
+  std::shared_ptr<SteppedClock> clock = std::make_shared<SteppedClock>();
   SimpleVoxelSystem* world = nullptr;
   SimpleVoxelUI* ui = nullptr;
   engine::GameObject* switchButton = nullptr;
