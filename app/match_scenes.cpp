@@ -442,7 +442,9 @@ void BuildBuiltMap(Scene& scene) {
   game.capturePointNames = {"A点", "B点", "C点"};
   game.matchScore = [] { return Player::score; };
   game.bakeNavMesh = [] {
-    if (Status s = NavMeshBuilder::BuildNavMesh(); !s) Log::Error("导航网格烘焙失败: " + s.error);
+    NavMeshBuildSettings settings;
+    settings.voxelSize = settings.agentRadius / 2;  // the voxel world's spans need no finer cells
+    if (Status s = NavMeshBuilder::BuildNavMesh(settings); !s) Log::Error("导航网格烘焙失败: " + s.error);
   };
   auto& links = scene.CreateObject("AdvancedNavMeshLinkGenerator").AddComponent<AdvancedNavMeshLinkGenerator>();
   game.advancedNavMeshLinkGenerator = links;

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefab.h"
 #include "mapeditor/simple_voxel_ui.h"
+#include "world/chunk_nav_source.h"
 #include "world/simple_voxel_system.h"
 
 namespace {
@@ -24,6 +25,7 @@ void SimpleVoxelChunk::Awake() {
   if (!meshRenderer) meshRenderer = &go.AddComponent<engine::MeshRenderer>();
   meshCollider = go.GetComponent<engine::MeshCollider>();
   if (!meshCollider) meshCollider = &go.AddComponent<engine::MeshCollider>();
+  if (!go.GetComponent<ChunkNavSource>()) go.AddComponent<ChunkNavSource>().chunk = this;
 }
 
 // The instances are children of the chunk: they go with it.

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -289,10 +290,13 @@ const NavMeshBuildSettings& NavMeshWorld::settings() const { return impl_->setti
 
 namespace {
 
-// Which colliders are baked and with what Recast area (0 = obstacle); false: left out.
-bool SourceArea(const Collider& c, const NavMeshBuildSettings& s, uint8_t& area) {
-  if (!c.enabled() || c.isTrigger() || !c.gameObject().activeInHierarchy()) return false;
-  if (!dynamic_cast<const BoxCollider*>(&c) && !dynamic_cast<const MeshCollider*>(&c)) return false;
+bool VoxelSourceOn(const GameObject& go) {
+  const NavMeshVoxelSource* v = go.GetComponent<NavMeshVoxelSource>();
+  return v && v->enabled();
+}
+
+// The area of a component's object under the bake's rules (0 = obstacle); false: left out.
+bool ObjectArea(const Component& c, const NavMeshBuildSettings& s, uint8_t& area) {
   if (((static_cast<uint32_t>(s.layerMask) >> (c.gameObject().layer() & 31)) & 1u) == 0) return false;
   const NavMeshSource* src = c.GetComponentInParent<NavMeshSource>();
   if (src && src->ignoreFromBuild) return false;
@@ -301,6 +305,45 @@ bool SourceArea(const Collider& c, const NavMeshBuildSettings& s, uint8_t& area)
   if (a < 0 || a >= NavMesh::kMaskableAreas) a = 0;
   area = a == 1 ? 0 : static_cast<uint8_t>(a + 1);  // area 1 is "Not Walkable"
   return true;
+}
+
+// Which colliders are baked and with what Recast area; a voxel source on the object stands for them.
+bool SourceArea(const Collider& c, const NavMeshBuildSettings& s, uint8_t& area) {
+  if (!c.enabled() || c.isTrigger() || !c.gameObject().activeInHierarchy()) return false;
+  if (!dynamic_cast<const BoxCollider*>(&c) && !dynamic_cast<const MeshCollider*>(&c)) return false;
+  if (VoxelSourceOn(c.gameObject())) return false;
+  return ObjectArea(c, s, area);
+}
+
+// A voxel source's runs as one block, bounded in x and z by its runs' cells.
+void AddVoxels(const NavMeshVoxelSource& v, uint8_t area, navtiles::Geometry& g, bool& any, Bounds& bounds) {
+  navtiles::VoxelBlock block;
+  const Vector3 o = v.transform().position();
+  Put(o, block.origin);
+  block.cellSize = v.cellSize;
+  block.area = area;
+  block.first = g.runs.size();
+  v.AppendSolidRuns(g.runs);
+  block.count = g.runs.size() - block.first;
+  if (block.count == 0) return;
+  Vector3Int lo(INT_MAX), hi(INT_MIN);
+  for (size_t i = block.first; i < g.runs.size(); ++i) {
+    const NavMeshVoxelRun& r = g.runs[i];
+    lo = glm::min(lo, Vector3Int(r.x, r.y0, r.z));
+    hi = glm::max(hi, Vector3Int(r.x + 1, r.y1, r.z + 1));
+  }
+  const Vector3 wlo = o + Vector3(lo) * v.cellSize, whi = o + Vector3(hi) * v.cellSize;
+  block.lo[0] = wlo.x;
+  block.lo[1] = wlo.z;
+  block.hi[0] = whi.x;
+  block.hi[1] = whi.z;
+  g.blocks.push_back(block);
+  if (!any) bounds = Bounds::FromMinMax(wlo, whi);
+  else {
+    bounds.Encapsulate(wlo);
+    bounds.Encapsulate(whi);
+  }
+  any = true;
 }
 
 // Twelve triangles, fronts outward (clockwise seen from outside); a mirroring scale flips them.
@@ -368,6 +411,15 @@ navtiles::Geometry Gather(Scene& scene, const NavMeshBuildSettings& s, const Bou
       any = true;
     }
   }
+  for (NavMeshVoxelSource* v : scene.FindObjectsOfType<NavMeshVoxelSource>()) {
+    uint8_t area = 0;
+    if (!v->enabled() || !(v->cellSize > 0) || !ObjectArea(*v, s, area)) continue;
+    if (region) {
+      const Vector3 o = v->transform().position();
+      if (!Bounds::FromMinMax(o, o + Vector3(v->cellCount()) * v->cellSize).Intersects(*region)) continue;
+    }
+    AddVoxels(*v, area, g, any, bounds);
+  }
   return g;
 }
 
@@ -388,8 +440,17 @@ void NavMeshBakeOp::State::Run() {
   const navtiles::Config& c = config;
   std::map<TileKey, int> slot;
   for (size_t i = 0; i < tiles.size(); ++i) slot[tiles[i]] = static_cast<int>(i);
-  std::vector<std::vector<int>> perTile(tiles.size());
+  std::vector<navtiles::TileInput> perTile(tiles.size());
   const float border = c.borderSize * c.cs;
+  auto bin = [&](const float lo[2], const float hi[2], auto add) {
+    int tx0 = std::max(0, static_cast<int>(std::floor((lo[0] - border - c.origin[0]) / c.tileWorld)));
+    int tx1 = std::min(gridW - 1, static_cast<int>(std::floor((hi[0] + border - c.origin[0]) / c.tileWorld)));
+    int ty0 = std::max(0, static_cast<int>(std::floor((lo[1] - border - c.origin[2]) / c.tileWorld)));
+    int ty1 = std::min(gridH - 1, static_cast<int>(std::floor((hi[1] + border - c.origin[2]) / c.tileWorld)));
+    for (int ty = ty0; ty <= ty1; ++ty)
+      for (int tx = tx0; tx <= tx1; ++tx)
+        if (auto it = slot.find({tx, ty}); it != slot.end()) add(perTile[it->second]);
+  };
   for (int t = 0; t < geometry.triangleCount(); ++t) {
     float lo[2] = {FLT_MAX, FLT_MAX}, hi[2] = {-FLT_MAX, -FLT_MAX};
     for (int k = 0; k < 3; ++k) {
@@ -399,14 +460,11 @@ void NavMeshBakeOp::State::Run() {
       lo[1] = std::min(lo[1], v[2]);
       hi[1] = std::max(hi[1], v[2]);
     }
-    int tx0 = std::max(0, static_cast<int>(std::floor((lo[0] - border - c.origin[0]) / c.tileWorld)));
-    int tx1 = std::min(gridW - 1, static_cast<int>(std::floor((hi[0] + border - c.origin[0]) / c.tileWorld)));
-    int ty0 = std::max(0, static_cast<int>(std::floor((lo[1] - border - c.origin[2]) / c.tileWorld)));
-    int ty1 = std::min(gridH - 1, static_cast<int>(std::floor((hi[1] + border - c.origin[2]) / c.tileWorld)));
-    for (int ty = ty0; ty <= ty1; ++ty)
-      for (int tx = tx0; tx <= tx1; ++tx)
-        if (auto it = slot.find({tx, ty}); it != slot.end()) perTile[it->second].push_back(t);
+    bin(lo, hi, [t](navtiles::TileInput& in) { in.triangles.push_back(t); });
   }
+  for (size_t b = 0; b < geometry.blocks.size(); ++b)
+    bin(geometry.blocks[b].lo, geometry.blocks[b].hi,
+        [b](navtiles::TileInput& in) { in.blocks.push_back(static_cast<int>(b)); });
   results.resize(tiles.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
@@ -490,7 +548,7 @@ std::shared_ptr<NavMeshBakeOp> NavMeshWorld::Impl::StartBake(Scene& scene, const
   op->settings = s;
   Bounds bounds;
   op->geometry = Gather(scene, s, nullptr, bounds);
-  if (op->geometry.triangleCount() == 0) {
+  if (op->geometry.empty()) {
     Clear();
     settings = s;
     return Finished(Status::Fail("nothing to bake: no static box or mesh colliders"));

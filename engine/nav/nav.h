@@ -12,7 +12,7 @@
 //
 // What is baked: every enabled, non-trigger BoxCollider and MeshCollider whose object is marked
 // static (GameObject::isStatic) or that has a NavMeshSource on itself or above it (which also sets
-// its area, or leaves it out). A triangle is walkable from its front only, the front being
+// its area, or leaves it out), and under the same rules the solid cells of NavMeshVoxelSources. A triangle is walkable from its front only, the front being
 // clockwise seen from outside (the game's convention; mesh makers must wind faces that way), when
 // flat enough and with head room above it.
 //
@@ -178,6 +178,26 @@ class NavMeshSource : public Component {
  public:
   int area = 0;
   bool ignoreFromBuild = false;
+};
+
+// Solid cells y0 .. y1 - 1 of the column (x, z) of a voxel grid.
+struct NavMeshVoxelRun {
+  int x = 0, z = 0;
+  int y0 = 0, y1 = 0;
+};
+
+// A grid of solid cells that bakes go through column by column, one height-field span per run,
+// instead of rasterising triangles: a voxel chunk. The colliders on its own object are left out
+// of the bake (the cells stand for them; children's colliders are baked as usual); otherwise it is
+// taken as a collider there would be (enabled, active, layer, static or under a NavMeshSource,
+// which also gives its area). Cell (x, y, z) fills the box from position + (x, y, z) * cellSize,
+// axis-aligned whatever the object's rotation and scale. Read on the main thread as a bake starts.
+class NavMeshVoxelSource : public Component {
+ public:
+  float cellSize = 1;
+  // Cells along x, y and z; every run lies within them.
+  virtual Vector3Int cellCount() const = 0;
+  virtual void AppendSolidRuns(std::vector<NavMeshVoxelRun>& runs) const = 0;
 };
 
 class NavMeshAgent : public Component {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
+#include <tuple>
 #include <thread>
 
 #include "engine/core/engine.h"
@@ -62,6 +64,28 @@ class NavTest : public ::testing::Test {
   NavMeshWorld nav;
   Engine engine;
   NavMeshBuildSettings settings;
+};
+
+// A voxel grid for the bake: solid cells by position, one run per vertical stretch of them.
+class TestVoxels : public NavMeshVoxelSource {
+ public:
+  std::set<std::tuple<int, int, int>> solid;  // x, z, y
+  Vector3Int size{0, 0, 0};
+  Vector3Int cellCount() const override { return size; }
+  void AppendSolidRuns(std::vector<NavMeshVoxelRun>& runs) const override {
+    for (auto [x, z, y] : solid) {
+      if (!runs.empty() && runs.back().x == x && runs.back().z == z && runs.back().y1 == y) ++runs.back().y1;
+      else runs.push_back({x, z, y, y + 1});
+    }
+  }
+  void Fill(Vector3Int lo, Vector3Int hi, bool on = true) {  // inclusive
+    for (int x = lo.x; x <= hi.x; ++x)
+      for (int y = lo.y; y <= hi.y; ++y)
+        for (int z = lo.z; z <= hi.z; ++z) {
+          if (on) solid.insert({x, z, y});
+          else solid.erase({x, z, y});
+        }
+  }
 };
 
 }  // namespace
@@ -425,4 +449,115 @@ TEST(NavTeardown, WorldSceneAndBakesGoInAnyOrder) {
     NavMeshWorld::SetCurrent(nullptr);
     PhysicsWorld::SetCurrent(nullptr);
   }
+}
+
+// A voxel grid baked from its columns, at the coarser cells it allows, finds the paths and points
+// that its cells built as boxes (the triangles a voxel collider had) find at today's cells: round
+// a wall, through a gap, under a high roof but not a low one, onto nothing that is too high.
+TEST_F(NavTest, VoxelColumnsBakeAsTheirCellsAsBoxesDo) {
+  auto build = [](TestVoxels& v) {
+    v.size = {32, 8, 32};
+    v.Fill({0, 0, 0}, {31, 0, 31});     // the floor, top at y = 1
+    v.Fill({16, 1, 0}, {16, 3, 13});    // a wall with a 4 m gap
+    v.Fill({16, 1, 18}, {16, 3, 31});
+    v.Fill({4, 1, 20}, {10, 1, 26});    // a block 1 m high: a step too high to climb
+    v.Fill({20, 4, 20}, {28, 4, 28});   // a roof 3 m up: walked under
+    v.Fill({20, 2, 4}, {28, 2, 10});    // a roof 1 m up: no head room
+  };
+  struct Query {
+    Vector3 from, to;
+  };
+  const Query queries[] = {
+      {{3, 1, 3}, {29, 1, 3}},      // under the low roof's edge: round it, through the gap
+      {{3, 1, 16}, {29, 1, 16}},    // straight through the gap
+      {{3, 1, 29}, {24, 1, 24}},    // round the block, under the high roof
+      {{5, 1, 17}, {5, 1, 29}},     // round the block by its near end
+      {{29, 1, 29}, {12, 1, 3}},    // from the far corner back through the gap
+  };
+  struct Baked {
+    std::vector<NavMeshPath> paths;
+    std::vector<bool> sampled;
+  };
+  const Vector3 samples[] = {{24, 1, 24}, {24, 1, 7}, {7, 2, 23}, {16.5f, 4, 6}, {2, 1, 2}, {12, 1, 16}};
+  auto run = [&]() {
+    Baked b;
+    for (const Query& q : queries) {
+      NavMeshPath path;
+      NavMesh::CalculatePath(q.from, q.to, NavMesh::AllAreas, path);
+      b.paths.push_back(path);
+    }
+    for (const Vector3& p : samples) {
+      NavMeshHit hit;
+      b.sampled.push_back(NavMesh::SamplePosition(p, hit, 0.4f, NavMesh::AllAreas));
+    }
+    return b;
+  };
+
+  auto& grid = scene().CreateObject("Voxels");
+  grid.isStatic = true;
+  auto& voxels = grid.AddComponent<TestVoxels>();
+  build(voxels);
+  NavMeshBuildSettings coarse = settings;
+  coarse.voxelSize = coarse.agentRadius / 2;
+  ASSERT_TRUE(NavMeshBuilder::BuildNavMesh(coarse, &scene()));
+  const Baked fromColumns = run();
+
+  voxels.SetEnabled(false);
+  std::vector<NavMeshVoxelRun> runs;
+  voxels.AppendSolidRuns(runs);
+  for (const NavMeshVoxelRun& r : runs)
+    Block("Cell", {r.x + 0.5f, (r.y0 + r.y1) * 0.5f, r.z + 0.5f}, {1, static_cast<float>(r.y1 - r.y0), 1});
+  Bake();
+  const Baked fromBoxes = run();
+
+  for (size_t i = 0; i < std::size(queries); ++i) {
+    SCOPED_TRACE(i);
+    const NavMeshPath& a = fromColumns.paths[i];
+    const NavMeshPath& b = fromBoxes.paths[i];
+    ASSERT_EQ(a.status, b.status);
+    ASSERT_FALSE(a.corners.empty());
+    EXPECT_NEAR(PathLength(a), PathLength(b), 0.05f * PathLength(b) + 0.5f);
+    EXPECT_LT(glm::length(a.corners.back() - b.corners.back()), 0.4f);
+    EXPECT_NEAR(a.corners.back().y, 1, 0.15f) << "on the floor's top";
+  }
+  EXPECT_EQ(fromColumns.paths[0].status, NavMeshPathStatus::PathComplete);
+  EXPECT_EQ(fromColumns.sampled, fromBoxes.sampled);
+  EXPECT_EQ(fromColumns.sampled, (std::vector<bool>{true, false, true, false, true, true}));
+}
+
+// The cells stand for the colliders on their own object, not for those of its children; an
+// update re-reads the cells, and a source left out by the rules adds nothing.
+TEST_F(NavTest, AVoxelSourceReplacesItsObjectsCollidersAndUpdatesFromItsCells) {
+  auto& grid = scene().CreateObject("Voxels");
+  grid.isStatic = true;
+  grid.transform().SetPosition({-10, -1, -10});
+  auto& voxels = grid.AddComponent<TestVoxels>();
+  voxels.size = {20, 4, 20};
+  voxels.Fill({0, 0, 0}, {19, 0, 19});
+  voxels.Fill({10, 1, 0}, {10, 2, 19});  // a wall right across
+  grid.AddComponent<BoxCollider>().SetSize({100, 1, 100});  // a slab at the grid's origin: left out
+  auto& child = scene().CreateObject("Crate", &grid.transform());
+  child.transform().SetPosition({-5, 0, -6});
+  child.AddComponent<BoxCollider>().SetSize({4, 2, 4});  // a child's crate, top at 1: baked
+  child.isStatic = true;
+  Bake();
+
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath({-8, 0, 0}, {8, 0, 0}, NavMesh::AllAreas, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathPartial) << "the wall cuts the floor in two";
+  EXPECT_NEAR(path.corners.back().x, -0.5f, 0.2f) << "wall face minus the agent radius";
+  NavMeshHit hit;
+  EXPECT_FALSE(NavMesh::SamplePosition({-5, 0, -6}, hit, 0.5f, NavMesh::AllAreas)) << "under the crate";
+  EXPECT_TRUE(NavMesh::SamplePosition({-5, 1, -6}, hit, 0.5f, NavMesh::AllAreas)) << "on the crate";
+  EXPECT_NEAR(hit.position.y, 1, 0.15f);
+  EXPECT_FALSE(NavMesh::SamplePosition({30, -1, 30}, hit, 1, NavMesh::AllAreas)) << "no slab";
+
+  voxels.Fill({10, 1, 8}, {10, 2, 11}, false);  // a door
+  ASSERT_TRUE(NavMeshBuilder::UpdateNavMesh(Bounds({0, 0, 0}, {2, 4, 6}), &scene()));
+  ASSERT_TRUE(NavMesh::CalculatePath({-8, 0, 0}, {8, 0, 0}, NavMesh::AllAreas, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+  EXPECT_LT(PathLength(path), 16.5f);
+
+  grid.isStatic = child.isStatic = false;  // neither static nor under a NavMeshSource: not baked
+  EXPECT_FALSE(NavMeshBuilder::BuildNavMesh(settings, &scene()).ok);
 }

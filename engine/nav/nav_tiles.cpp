@@ -49,6 +49,38 @@ void CopyOut(const rcPolyMesh& pm, const rcPolyMeshDetail& dm, TilePolys& out) {
   out.detailTris.assign(dm.tris, dm.tris + dm.ntris * 4);
 }
 
+// Each run becomes one span in every height-field column whose centre lies inside the run's cell
+// box. The span's bottom and top snap as the rasteriser snaps a flat face (floor of the height,
+// and one above the floor for the top), so a voxel floor stands where its triangles stood.
+bool RasterizeRuns(rcContext& ctx, const Geometry& g, const std::vector<int>& blocks, rcHeightfield& hf,
+                   int flagMergeThreshold) {
+  const float ics = 1.0f / hf.cs, ich = 1.0f / hf.ch;
+  const float top = hf.bmax[1] - hf.bmin[1];
+  for (int b : blocks) {
+    const VoxelBlock& block = g.blocks[b];
+    const float s = block.cellSize;
+    for (size_t r = block.first; r < block.first + block.count; ++r) {
+      const NavMeshVoxelRun& run = g.runs[r];
+      const float x0 = block.origin[0] + run.x * s - hf.bmin[0], z0 = block.origin[2] + run.z * s - hf.bmin[2];
+      const int i0 = std::max(0, static_cast<int>(std::ceil(x0 * ics - 0.5f)));
+      const int i1 = std::min(hf.width, static_cast<int>(std::ceil((x0 + s) * ics - 0.5f)));
+      const int j0 = std::max(0, static_cast<int>(std::ceil(z0 * ics - 0.5f)));
+      const int j1 = std::min(hf.height, static_cast<int>(std::ceil((z0 + s) * ics - 0.5f)));
+      if (i0 >= i1 || j0 >= j1) continue;
+      const float y0 = block.origin[1] + run.y0 * s - hf.bmin[1], y1 = block.origin[1] + run.y1 * s - hf.bmin[1];
+      if (y1 < 0 || y0 > top) continue;
+      const int lo = std::clamp(static_cast<int>(std::floor(std::max(y0, 0.0f) * ich)), 0, RC_SPAN_MAX_HEIGHT - 1);
+      const int hi = std::clamp(static_cast<int>(std::floor(std::min(y1, top) * ich)) + 1, lo + 1, RC_SPAN_MAX_HEIGHT);
+      for (int j = j0; j < j1; ++j)
+        for (int i = i0; i < i1; ++i)
+          if (!rcAddSpan(&ctx, hf, i, j, static_cast<unsigned short>(lo), static_cast<unsigned short>(hi), block.area,
+                         flagMergeThreshold))
+            return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Config MakeConfig(const NavMeshBuildSettings& s, const Bounds& geometry) {
@@ -88,14 +120,16 @@ void TileBounds(const Config& c, int tx, int ty, float bmin[3], float bmax[3]) {
   bmax[2] = bmin[2] + c.tileWorld;
 }
 
-// The usual Recast pipeline for one tile with a border: rasterise, filter, compact, erode by the
-// agent radius, watershed regions, contours, polygons, height detail.
-bool BuildTile(const Config& c, const Geometry& g, const std::vector<int>& triangles, int tx, int ty,
-               TilePolys& out, std::string& error) {
+// The usual Recast pipeline for one tile with a border: rasterise (triangles, and voxel runs as
+// spans), filter, compact, erode by the agent radius, watershed regions, contours, polygons,
+// height detail.
+bool BuildTile(const Config& c, const Geometry& g, const TileInput& input, int tx, int ty, TilePolys& out,
+               std::string& error) {
   out = TilePolys{};
   out.tx = tx;
   out.ty = ty;
-  if (triangles.empty()) return true;
+  if (input.empty()) return true;
+  const std::vector<int>& triangles = input.triangles;
 
   rcConfig rc{};
   rc.cs = c.cs;
@@ -141,7 +175,8 @@ bool BuildTile(const Config& c, const Geometry& g, const std::vector<int>& trian
     areas.push_back(area);
   }
   if (!rcRasterizeTriangles(&ctx, g.verts.data(), g.vertexCount(), tris.data(), areas.data(),
-                            static_cast<int>(areas.size()), *solid, rc.walkableClimb)) {
+                            static_cast<int>(areas.size()), *solid, rc.walkableClimb) ||
+      !RasterizeRuns(ctx, g, input.blocks, *solid, rc.walkableClimb)) {
     error = "rasterise";
     return false;
   }

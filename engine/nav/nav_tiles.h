@@ -29,13 +29,27 @@ struct Config {
 
 Config MakeConfig(const NavMeshBuildSettings& s, const Bounds& geometry);
 
-// Triangles in world space; area per triangle: 0 obstacle, otherwise navigation area + 1.
+// One voxel source's runs (runs[first .. first + count)) with its grid; lo and hi bound the runs'
+// cells in world x and z.
+struct VoxelBlock {
+  float origin[3] = {0, 0, 0};
+  float cellSize = 1;
+  uint8_t area = 0;
+  float lo[2] = {0, 0}, hi[2] = {0, 0};
+  size_t first = 0, count = 0;
+};
+
+// Triangles in world space; area per triangle: 0 obstacle, otherwise navigation area + 1. The voxel
+// blocks' runs go into the height field as spans, with the block's area.
 struct Geometry {
   std::vector<float> verts;
   std::vector<int> tris;
   std::vector<uint8_t> areas;
+  std::vector<NavMeshVoxelRun> runs;
+  std::vector<VoxelBlock> blocks;
   int vertexCount() const { return static_cast<int>(verts.size() / 3); }
   int triangleCount() const { return static_cast<int>(areas.size()); }
+  bool empty() const { return areas.empty() && runs.empty(); }
 };
 
 // A tile's polygons (Recast output), kept so its Detour data can be made again when links change.
@@ -66,10 +80,17 @@ struct Link {
 // Tile bounds in the grid (x and z from the grid, y over the whole geometry).
 void TileBounds(const Config& c, int tx, int ty, float bmin[3], float bmax[3]);
 
-// Bakes the listed triangles (indices into the geometry) into the tile's polygons. A tile with no
-// walkable surface comes back empty and is not an error.
-bool BuildTile(const Config& c, const Geometry& g, const std::vector<int>& triangles, int tx, int ty,
-               TilePolys& out, std::string& error);
+// What of the geometry reaches into one tile with its border: indices of triangles and blocks.
+struct TileInput {
+  std::vector<int> triangles;
+  std::vector<int> blocks;
+  bool empty() const { return triangles.empty() && blocks.empty(); }
+};
+
+// Bakes the tile's triangles and voxel runs into its polygons. A tile with no walkable surface
+// comes back empty and is not an error.
+bool BuildTile(const Config& c, const Geometry& g, const TileInput& input, int tx, int ty, TilePolys& out,
+               std::string& error);
 
 // Detour tile data for the polygons and the links that start in the tile, allocated for Detour
 // (the mesh frees it when the tile goes).
