@@ -1,16 +1,20 @@
 // Voxel world hot paths: one chunk rebuild, a map load, and an edit at a chunk corner.
 // Goals (conventions' frame budget): a 50 % random chunk with greedy meshing and AO and no light
 // rebuilds in under 100 us; a corner edit with its neighbour rebuilds stays under 2 ms (a 90 fps
-// frame is 11.1 ms, mostly rendering); a 10^6-voxel map loads in under 3 s of work.
+// frame is 11.1 ms, mostly rendering); a 10^6-voxel map loads in under 0.5 s of wall time at 60 fps
+// (frames of at least 1/60 s), no frame much over the 6 ms work budget.
 //
 // Work sizes: chunks are 16^3 = 4,096 cells; maps state their voxel count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <random>
+#include <thread>
 
 #include "engine/platform/files.h"
 #include "engine/testing/headless_app.h"
@@ -163,19 +167,35 @@ void BM_LoadMap(benchmark::State& state) {
   auto path = MapDataSaver::GetMapFilePath("bench");
   (void)engine::Files::CreateDirectories(path->parent_path());
   (void)engine::Files::WriteFileAtomic(*path, voxel::PackMapFile(voxel::EncodeMapBody(voxels, {}, {}, "{}")).bytes);
+  // Frames paced at 60 fps (a frame that works less than 1/60 s waits out the rest, while the
+  // file unpacks on its worker): the wall time to the callback and the longest frame's work (the
+  // first frame is LoadMap's own slice).
   int frames = 0;
+  double longest = 0, wall = 0;
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
   for (auto _ : state) {
     bool done = false;
+    const auto loadStart = Clock::now();
+    auto start = loadStart;
     world.LoadMap("bench", [&done](bool) { done = true; });
-    frames = 0;
+    longest = seconds(Clock::now() - start);
+    frames = 1;
     while (!done) {
+      std::this_thread::sleep_until(start + frame);
+      start = Clock::now();
       app.engine().StepFrame(1.0 / 60.0);
+      longest = std::max(longest, seconds(Clock::now() - start));
       ++frames;
     }
+    wall = seconds(Clock::now() - loadStart);
   }
   state.counters["voxels"] = n;
   state.counters["chunks"] = world.GetChunkCount();
   state.counters["frames"] = frames;
+  state.counters["longest_frame_ms"] = longest * 1000;
+  state.counters["wall_at_60fps_s"] = wall;
 }
 BENCHMARK(BM_LoadMap)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -84,11 +84,19 @@ void SimpleVoxelSystem::RegenerateGround() {
 }
 
 void SimpleVoxelSystem::ClearAllVoxels() {
+  for (const engine::Ref<engine::GameObject>& go : DetachAllChunks())
+    if (go) engine::Destroy(*go.get());
+}
+
+std::vector<engine::Ref<engine::GameObject>> SimpleVoxelSystem::DetachAllChunks() {
+  std::vector<engine::Ref<engine::GameObject>> objects;
+  objects.reserve(chunkOrder_.size());
   for (const engine::Vector3Int& c : chunkOrder_)
-    if (SimpleVoxelChunk* chunk = FindChunk(c)) engine::Destroy(chunk->gameObject());
+    if (SimpleVoxelChunk* chunk = FindChunk(c)) objects.emplace_back(chunk->gameObject());
   chunks_.clear();
   chunkOrder_.clear();
   lightSourcePositions.clear();
   roadPointPositions.clear();
   engine::Log::Info("已清除所有方块");
+  return objects;
 }

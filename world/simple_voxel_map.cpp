@@ -7,6 +7,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/json.h"
 #include "engine/platform/paths.h"
+#include "engine/platform/worker.h"
 #include "mapeditor/map_data_saver.h"
 #include "ui/ui_control.h"
 #include "world/simple_voxel_system.h"
@@ -17,6 +18,21 @@ constexpr int kRecordsPerCheck = world_settings::kRecordsPerBudgetCheck;
 
 void ShowTip(const std::string& text) {
   if (UiControl::Instance) UiControl::Instance->ShowTip(text);
+}
+
+struct MapBody {
+  std::vector<uint8_t> bytes;
+  voxel::MapLayout layout = voxel::MapLayout::Current;
+};
+
+// Unpacking and walking the whole body are one long step each: off the main thread, so that no
+// frame waits on them.
+engine::Result<MapBody> UnpackMap(std::vector<uint8_t> file, size_t maxBodyBytes) {
+  auto body = voxel::UnpackMapFile(std::move(file), maxBodyBytes);
+  if (!body) return engine::Result<MapBody>::Fail(body.error());
+  const auto layout = voxel::ChooseMapLayout(*body);
+  if (!layout) return engine::Result<MapBody>::Fail(layout.error());
+  return MapBody{std::move(*body), *layout};
 }
 
 }  // namespace
@@ -99,21 +115,26 @@ engine::Routine SimpleVoxelSystem::LoadMapAsync(std::string mapName, LoadCallbac
     FailLoad(file.error(), onComplete);
     co_return;
   }
-  auto body = voxel::UnpackMapFile(std::move(*file), maxMapBodyBytes);
-  if (!body) {
-    FailLoad(body.error(), onComplete);
-    co_return;
-  }
-  const auto layout = voxel::ChooseMapLayout(*body);
-  if (!layout) {
-    FailLoad(layout.error(), onComplete);
-    co_return;
-  }
-  if (*layout == voxel::MapLayout::Old) {
-    engine::Log::Info("检测到旧格式地图文件，使用兼容模式读取");
-    co_await LoadMapOldFormat(std::move(*body), std::move(onComplete));
+  engine::Result<MapBody> unpacked = engine::Result<MapBody>::Fail("");
+  if (!unpackMapsOnWorker) {
+    unpacked = UnpackMap(std::move(*file), maxMapBodyBytes);
   } else {
-    co_await LoadMapNewFormat(std::move(*body), std::move(onComplete));
+    // A named task: GCC 12 mishandles a capturing lambda's temporary inside a co_await expression.
+    const auto unpacking = engine::RunOnWorker(
+        [bytes = std::move(*file), max = maxMapBodyBytes]() mutable { return UnpackMap(std::move(bytes), max); });
+    auto done = co_await unpacking;
+    unpacked = done ? std::move(*done) : engine::Result<MapBody>::Fail(done.error());
+  }
+  if (!unpacked) {
+    FailLoad(unpacked.error(), onComplete);
+    co_return;
+  }
+  MapBody& body = *unpacked;
+  if (body.layout == voxel::MapLayout::Old) {
+    engine::Log::Info("检测到旧格式地图文件，使用兼容模式读取");
+    co_await LoadMapOldFormat(std::move(body.bytes), std::move(onComplete));
+  } else {
+    co_await LoadMapNewFormat(std::move(body.bytes), std::move(onComplete));
   }
 }
 
@@ -194,8 +215,19 @@ engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel:
   std::string_view json;
   const voxel::ExtensionState extension = reader.ReadExtension(json);
 
-  // The body is whole: replace the world.
-  ClearAllVoxels();
+  // The body is whole: replace the world. The old chunks go one by one within the budget (all at
+  // once at the frame's end would be one long frame on a large map).
+  if (budget.Spent()) {
+    co_await engine::NextFrame();
+    budget.Restart();
+  }
+  for (const engine::Ref<engine::GameObject>& old : DetachAllChunks()) {
+    if (engine::GameObject* go = old.get(); go && !go->destroyRequested()) go->scene().DestroyImmediate(*go);
+    if (budget.Spent()) {
+      co_await engine::NextFrame();
+      budget.Restart();
+    }
+  }
   for (const engine::Vector3Int& p : lights) lightSourcePositions.insert(p);
   for (const engine::Vector3Int& c : affected) {
     WriteBucket(tempChunkData_, c);

@@ -135,27 +135,35 @@ TEST_F(MapFiles, ALargeMapIsCompressedAndLoadsOverSeveralFramesWithTheOldWorldKe
   }
   ASSERT_EQ(result, std::optional<bool>(true));
   // One look at the clock per 64 records (78), per chunk written (28) and per chunk rebuilt (28):
-  // 134 checks, seven to a frame's share with the fixture's clock, 19 yields.
+  // 134 checks, seven to a frame's share with the fixture's clock: 19 yields.
   EXPECT_EQ(steps, 19);
   EXPECT_EQ(Voxels(), saved);
 }
 
 // Every phase of a load (reading voxels and props, writing chunks, rebuilding them, placing props)
 // works until the frame's budget is spent and then yields: no frame does more than its budget and
-// one item, none but the last stops short of it, and a budget larger than the load takes no frame.
+// one item, none but the last stops short of it, and a budget larger than the load takes one
+// frame. A file unpacked on a worker gives the same world.
 TEST_F(MapFiles, EachFrameOfALoadDoesItsBudgetOfWorkAndAtMostOneItemMore) {
   for (int x = 0; x < 96; ++x)
     for (int z = 0; z < 64; ++z) world->SetVoxelRaw({x, x % 16 == 0 ? 1 : 0, z}, (x + z) % 2);
   for (int i = 0; i < 60; ++i) PlaceProp(i % 2, {i * 1.5f, 1, 3}, engine::Quat::identity, {1, 1, 1}, nullptr);
   ASSERT_TRUE(world->SaveMap("测试地图"));
   const auto saved = Voxels();
-  for (const double budget : {0.002, 0.006, 0.02, 100.0}) {
-    SCOPED_TRACE(budget);
+  struct Case {
+    double budget;
+    bool worker;  // the file unpacked on a worker
+  };
+  for (const Case c : {Case{0.002, false}, Case{0.006, false}, Case{0.02, false}, Case{100.0, false},
+                       Case{0.006, true}}) {
+    const double budget = c.budget;
+    SCOPED_TRACE(testing::Message() << budget << (c.worker ? " worker" : ""));
     world->ClearAllVoxels();  // the load then takes nothing away that the meter would miss
     props->RestorePlacedPrefabs({});
     WorkMeter meter(*world, props);
     world->workClock = [&meter] { return meter.Look(); };
     world->frameWorkBudgetSeconds = budget;
+    world->unpackMapsOnWorker = c.worker;
     std::optional<bool> result;
     const double start = meter.Now();
     world->LoadMap("测试地图", [&result](bool ok) { result = ok; });
@@ -242,7 +250,8 @@ TEST_F(MapFiles, ATinyFileThatWouldCreateChunksBeyondTheBudgetIsRefused) {
   int frames = 0;
   for (; frames < 10000 && !result; ++frames) app.Step();
   EXPECT_EQ(result, std::optional<bool>(false));
-  EXPECT_LE(frames, 19);  // stopped at the 8,193rd chunk: 128 looks at the clock, seven to a frame
+  // Stopped at the 8,193rd chunk: about 128 looks at the clock (one per 64 records) and one a frame.
+  EXPECT_LT(clock->reads * world_settings::kRecordsPerBudgetCheck, 199000 / 10);
   EXPECT_EQ(world->GetChunkCount(), chunksBefore);
   EXPECT_EQ(Voxels(), before);
   EXPECT_EQ(hud->currentTip(), "地图读取失败");

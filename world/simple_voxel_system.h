@@ -86,6 +86,9 @@ class SimpleVoxelSystem : public engine::Component {
   // steady clock when empty; tests step their own).
   double frameWorkBudgetSeconds = world_settings::kFrameWorkBudgetSeconds;
   voxel::WorkClock workClock;
+  // A map file is unpacked (and its body walked) on a worker, however well it packs: its size says
+  // little of the body's. Tests that count frames unpack in the frame that reads the file.
+  bool unpackMapsOnWorker = true;
 
   void Update() override;
   void OnDestroy() override;
@@ -180,6 +183,8 @@ class SimpleVoxelSystem : public engine::Component {
   size_t MapChunkBudget() const;
   void FailLoad(const std::string& reason, const LoadCallback& onComplete);
   void WriteBucket(const BucketTable& table, const engine::Vector3Int& chunkCoord);
+  // Empties the world as ClearAllVoxels does but leaves the chunk objects to the caller.
+  std::vector<engine::Ref<engine::GameObject>> DetachAllChunks();
   voxel::MapEnvironment EnvironmentToSave() const;
 
   std::unordered_map<engine::Vector3Int, engine::Ref<SimpleVoxelChunk>, voxel::CellHash> chunks_;

@@ -127,8 +127,10 @@ inline std::vector<double> FrameShares(engine::HeadlessApp& app, WorkMeter& mete
 
 // A job paced by its budget: no frame does more than the budget and one item (`item`, with the
 // look that finds the budget spent and the one that starts the next frame), none but the last
-// stops short of the budget, and a budget above the whole job takes no frame to wait for.
-inline void ExpectPacedByBudget(const std::vector<double>& shares, double budget, double item) {
+// stops short of the budget, and a budget above the whole job takes one frame of work. Frames
+// before the first look at the clock do no work (a map file is read on a worker meanwhile).
+inline void ExpectPacedByBudget(std::vector<double> shares, double budget, double item) {
+  while (shares.size() > 1 && shares.front() == 0) shares.erase(shares.begin());
   for (size_t f = 0; f < shares.size(); ++f) {
     SCOPED_TRACE(f);
     EXPECT_LE(shares[f], budget + item + 2 * WorkMeter::kLook);
@@ -148,6 +150,7 @@ class WorldFixture : public ::testing::Test {
     auto& worldObject = app.scene().CreateObject("VoxelWorld");
     world = &worldObject.AddComponent<SimpleVoxelSystem>();
     world->materialLibrary = TestLibrary();
+    world->unpackMapsOnWorker = false;  // frames counted whatever the worker's speed
     world->workClock = [c = clock] {
       ++c->reads;
       return c->now += c->step;
