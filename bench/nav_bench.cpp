@@ -1,5 +1,6 @@
 // Navigation costs: a full bake of a 256 m x 256 m floor with 100 box obstacles (one thread and
-// every core), re-baking the tiles under one moved obstacle (a single edit: budget 2 ms of main
+// every core), a full bake of a 10^6-voxel map (its chunks' triangles at today's sixth-metre cells
+// against their voxel runs at quarter-metre cells; goal under 150 ms on 8 threads), re-baking the tiles under one moved obstacle (a single edit: budget 2 ms of main
 // thread, the rest on workers), a path across the map, and one frame of 40 agents walking with
 // avoidance (part of the 2 ms game frame).
 #include <benchmark/benchmark.h>
@@ -10,6 +11,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/nav/nav.h"
+#include "engine/testing/headless_app.h"
+#include "world/chunk_nav_source.h"
+#include "world/simple_voxel_system.h"
+#include "world/voxel_material_library.h"
 
 using namespace engine;
 
@@ -147,5 +152,66 @@ void BM_FortyAgentsOneFrame(benchmark::State& state) {
   state.counters["moving"] = moving;
 }
 BENCHMARK(BM_FortyAgentsOneFrame)->Unit(benchmark::kMicrosecond);
+
+// A 10^6-voxel built map: a 440 m x 440 m floor five cells deep and a 12 x 12 grid of houses
+// (12 x 12, walls 6 high with a door, a roof), in 16^3 chunks that are meshed and static.
+struct VoxelMap {
+  HeadlessApp app;
+  SimpleVoxelSystem* world = nullptr;
+  int voxels = 0;
+  VoxelMap() {
+    world = &app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
+    auto library = voxel::LoadVoxelMaterialLibrary();
+    if (!library) std::abort();
+    world->materialLibrary = *library;
+    auto set = [this](int x, int y, int z, int m) {
+      world->SetVoxelRaw({x, y, z}, m);
+      ++voxels;
+    };
+    constexpr int kSide = 440;
+    for (int x = 0; x < kSide; ++x)
+      for (int z = 0; z < kSide; ++z)
+        for (int y = 0; y < 5; ++y) set(x, y, z, y == 4 ? 0 : 2);
+    for (int hx = 0; hx < 12; ++hx)
+      for (int hz = 0; hz < 12; ++hz) {
+        const int x0 = 14 + hx * 36, z0 = 14 + hz * 36;
+        for (int dx = 0; dx < 12; ++dx)
+          for (int dz = 0; dz < 12; ++dz) {
+            const bool wall = dx == 0 || dz == 0 || dx == 11 || dz == 11;
+            const bool door = dx == 0 && (dz == 5 || dz == 6);
+            for (int y = 5; y < 11; ++y)
+              if (wall && !(door && y < 8)) set(x0 + dx, y, z0 + dz, 5);
+            set(x0 + dx, 11, z0 + dz, 5);
+          }
+      }
+    world->RebuildAllChunks();
+    world->SwitchToCreateMode(false);  // static, as in play
+  }
+  void UseTriangles(bool on) {
+    for (SimpleVoxelChunk* chunk : world->GetAllChunks())
+      chunk->gameObject().GetComponent<ChunkNavSource>()->SetEnabled(!on);
+  }
+};
+
+// Args: threads, then 0 = the chunks' collider triangles at agentRadius / 3 cells (as before),
+// 1 = their voxel runs at agentRadius / 2 cells (as the game bakes now), 2 = the triangles at
+// agentRadius / 2 cells (what the coarser cells alone give).
+void BM_BakeVoxelMap(benchmark::State& state) {
+  static VoxelMap* map = new VoxelMap;  // built once for every run of this benchmark
+  const int mode = static_cast<int>(state.range(1));
+  map->UseTriangles(mode != 1);
+  NavMeshBuildSettings s;
+  s.threads = static_cast<int>(state.range(0));
+  s.voxelSize = mode == 0 ? 0 : s.agentRadius / 2;
+  for (auto _ : state) {
+    Status ok = NavMeshBuilder::BuildNavMesh(s, &map->app.scene());
+    if (!ok) state.SkipWithError(ok.error.c_str());
+  }
+  const char* labels[] = {"triangles, 0.167 m cells", "voxel runs, 0.25 m cells", "triangles, 0.25 m cells"};
+  state.SetLabel(labels[mode]);
+  state.counters["voxels"] = map->voxels;
+  state.counters["tiles"] = NavMeshWorld::Current().tileCount();
+}
+BENCHMARK(BM_BakeVoxelMap)->Args({8, 0})->Args({8, 1})->Args({8, 2})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
