@@ -32,7 +32,7 @@ CellSet CellsOfRuns(const SimpleVoxelSystem& world) {
     const auto* source = chunk->gameObject().GetComponent<ChunkNavSource>();
     EXPECT_NE(source, nullptr);
     if (!source) continue;
-    EXPECT_EQ(source->cellCount(), Vector3Int(16));
+    EXPECT_EQ(source->cellCount(), Vector3Int(world.chunkSize));
     std::vector<engine::NavMeshVoxelRun> runs;
     source->AppendSolidRuns(runs);
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -40,29 +40,37 @@ CellSet CellsOfRuns(const SimpleVoxelSystem& world) {
       if (i > 0 && runs[i - 1].x == r.x && runs[i - 1].z == r.z) {
         EXPECT_LT(runs[i - 1].y1, r.y0) << "split run";
       }
-      const Vector3Int base = chunk->chunkCoord * 16;
+      const Vector3Int base = chunk->chunkCoord * world.chunkSize;
       for (int y = r.y0; y < r.y1; ++y) cells.insert({base.x + r.x, base.y + y, base.z + r.z});
     }
   }
   return cells;
 }
 
+// Chunks of the default size take the bit-row path; chunks wider than 64 cells the cell-by-cell one.
 TEST_F(ChunkNav, RunsCoverExactlyTheCellsTheLibraryKnowsGlassAndRoadPointsIncluded) {
-  std::mt19937 rng(7);
-  CellSet solid;
-  const int materials[] = {kStone, kDirt, kGlass, kRoad, kLamp, kUnknownMaterial, -1, -1};
-  for (int x = -20; x < 20; ++x)
-    for (int y = -18; y < 18; ++y)
-      for (int z = -3; z < 3; ++z) {
-        const int m = materials[rng() % std::size(materials)];
-        if (m < 0) continue;
-        world->SetVoxelRaw({x, y, z}, m);
-        if (m != kUnknownMaterial) solid.insert({x, y, z});
-      }
-  for (int y = -18; y < 18; ++y) world->SetVoxelRaw({30, y, 30}, kStone);  // one column across three chunks
-  for (int y = -18; y < 18; ++y) solid.insert({30, y, 30});
-  EXPECT_EQ(CellsOfRuns(*world), solid);
-
+  for (const int size : {16, 80}) {
+    SCOPED_TRACE(size);
+    world->ClearAllVoxels();
+    app.Step();
+    world->chunkSize = size;
+    std::mt19937 rng(7);
+    CellSet solid;
+    const int materials[] = {kStone, kDirt, kGlass, kRoad, kLamp, kUnknownMaterial, -1, -1};
+    for (int x = -20; x < 20; ++x)
+      for (int y = -18; y < 18; ++y)
+        for (int z = -3; z < 3; ++z) {
+          const int m = materials[rng() % std::size(materials)];
+          if (m < 0) continue;
+          world->SetVoxelRaw({x, y, z}, m);
+          if (m != kUnknownMaterial) solid.insert({x, y, z});
+        }
+    for (int y = -100; y < 100; ++y) {  // one column across several chunks, ending at both ends of one
+      world->SetVoxelRaw({30, y, 30}, kStone);
+      solid.insert({30, y, 30});
+    }
+    EXPECT_EQ(CellsOfRuns(*world), solid);
+  }
   world->ClearAllVoxels();
   world->GetOrCreateChunk({5, 5, 5});
   EXPECT_TRUE(CellsOfRuns(*world).empty()) << "an empty chunk";
