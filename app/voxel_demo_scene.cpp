@@ -66,7 +66,7 @@ class FlyingCamera : public Component {
 };
 
 // G switches greedy meshing (the game's "highQuality" setting is its inverse), O ambient
-// occlusion; the world is meshed again.
+// occlusion; the world is meshed again, within the frame's work budget.
 class MeshingToggles : public Component {
  public:
   void Update() override {
@@ -75,7 +75,7 @@ class MeshingToggles : public Component {
     auto* world = GetComponent<SimpleVoxelSystem>();
     if (greedy) UiControl::greedyMeshingEnabled = !UiControl::greedyMeshingEnabled;
     if (ao) world->enableVertexAO = !world->enableVertexAO;
-    world->RebuildAllChunks();
+    world->StartRoutine(world->RebuildAllChunksWithinBudget());
     Log::Info(Format("合并网格: {0}, 顶点AO: {1}", UiControl::greedyMeshingEnabled, world->enableVertexAO));
   }
 };

@@ -238,15 +238,7 @@ engine::Routine SimpleVoxelSystem::ReadMapBody(std::vector<uint8_t> body, voxel:
   }
   tempChunkData_.clear();
   engine::Log::Info(engine::Format("开始批量重建 {0} 个Chunk...", static_cast<int>(affected.size())));
-  for (const engine::Vector3Int& c : affected) {
-    SimpleVoxelChunk* chunk = FindChunk(c);
-    if (!chunk) continue;
-    chunk->RebuildMesh();
-    if (budget.Spent()) {
-      co_await engine::NextFrame();
-      budget.Restart();
-    }
-  }
+  co_await RebuildChunksWithinBudget(std::move(affected), budget);
 
   // The loaded props replace the placed ones, even when the map has none.
   if (CustomPrefabSystem* system = customPrefabSystem.get()) {

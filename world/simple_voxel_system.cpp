@@ -408,6 +408,25 @@ void SimpleVoxelSystem::RebuildAllChunks() {
   for (SimpleVoxelChunk* chunk : GetAllChunks()) chunk->RebuildMesh();
 }
 
+engine::Routine SimpleVoxelSystem::RebuildAllChunksWithinBudget() {
+  voxel::WorkBudget budget(frameWorkBudgetSeconds, workClock);
+  co_await RebuildChunksWithinBudget(chunkOrder_, budget);  // the chunks as the rebuild starts
+}
+
+// The budget is the caller's, which waits on this routine meanwhile.
+engine::Routine SimpleVoxelSystem::RebuildChunksWithinBudget(std::vector<engine::Vector3Int> coords,
+                                                             voxel::WorkBudget& budget) {
+  for (const engine::Vector3Int& c : coords) {
+    SimpleVoxelChunk* chunk = FindChunk(c);
+    if (!chunk) continue;
+    chunk->RebuildMesh();
+    if (budget.Spent()) {
+      co_await engine::NextFrame();
+      budget.Restart();
+    }
+  }
+}
+
 SimpleVoxelSystem* CreateAuthoredVoxelWorld(engine::Scene& scene) {
   auto library = voxel::LoadVoxelMaterialLibrary();
   if (!library) {

@@ -101,6 +101,8 @@ class SimpleVoxelSystem : public engine::Component {
   // light, as a map load does; for worlds built in code, meshed once at the end.
   void SetVoxelRaw(const engine::Vector3Int& worldPos, int materialIndex);
   void RebuildAllChunks();
+  // The same while the game runs: over as many frames as the work budget needs.
+  engine::Routine RebuildAllChunksWithinBudget();
   SimpleVoxelChunk* FindChunk(const engine::Vector3Int& chunkCoord) const;
   bool HasVoxel(const engine::Vector3Int& worldPos) const;
   VoxelData GetVoxelData(const engine::Vector3Int& worldPos) const;
@@ -183,6 +185,7 @@ class SimpleVoxelSystem : public engine::Component {
   size_t MapChunkBudget() const;
   void FailLoad(const std::string& reason, const LoadCallback& onComplete);
   void WriteBucket(const BucketTable& table, const engine::Vector3Int& chunkCoord);
+  engine::Routine RebuildChunksWithinBudget(std::vector<engine::Vector3Int> coords, voxel::WorkBudget& budget);
   // Empties the world as ClearAllVoxels does but leaves the chunk objects to the caller.
   std::vector<engine::Ref<engine::GameObject>> DetachAllChunks();
   voxel::MapEnvironment EnvironmentToSave() const;

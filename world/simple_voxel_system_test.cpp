@@ -117,6 +117,27 @@ TEST_F(VoxelWorld, ARequestLongAfterTheLastRebuildRunsAtOnce) {
   EXPECT_EQ(log.Count("没有待重建的区块"), 1);
 }
 
+// A whole-map rebuild while the game runs: every chunk once, paced by the frame's budget.
+TEST_F(VoxelWorld, AWholeMapRebuildWithinTheBudgetRebuildsEachChunkOncePacedByTheBudget) {
+  for (int x = 0; x < 96; ++x)
+    for (int z = 0; z < 96; ++z) world->SetVoxelRaw({x, 0, z}, kStone);
+  ASSERT_EQ(world->GetChunkCount(), 36);
+  for (const double budget : {0.003, 100.0}) {
+    SCOPED_TRACE(budget);
+    std::vector<int> before;
+    for (SimpleVoxelChunk* c : world->GetAllChunks()) before.push_back(c->rebuildCount());
+    WorkMeter meter(*world, nullptr);
+    world->workClock = [&meter] { return meter.Look(); };
+    world->frameWorkBudgetSeconds = budget;
+    const double start = meter.Now();
+    engine::RoutineHandle rebuild = world->StartRoutine(world->RebuildAllChunksWithinBudget());
+    const auto shares = FrameShares(app, meter, start, [&rebuild] { return !rebuild.IsRunning(); });
+    ExpectPacedByBudget(shares, budget, WorkMeter::kRebuild);
+    const auto chunks = world->GetAllChunks();
+    for (size_t i = 0; i < chunks.size(); ++i) EXPECT_EQ(chunks[i]->rebuildCount(), before[i] + 1);
+  }
+}
+
 TEST_F(VoxelWorld, LightRadiusRebuildsChunksWhoseCentreIsWithinReach) {
   for (int x = -3; x <= 3; ++x)
     for (int y = -3; y <= 3; ++y)
