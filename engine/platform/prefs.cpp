@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
@@ -131,12 +132,24 @@ class BackgroundFlusher {
   bool requested_ = false, stop_ = false;
 };
 
+namespace {
+std::atomic<uint64_t> gLastBatchId{0};
+
+// What a Save or Flush asked for inside a batch, done after its commit.
+enum class Durability { None, Background, Now };
+}  // namespace
+
 struct PrefsStore::Impl {
   sqlite3* db = nullptr;
   std::unique_ptr<BackgroundFlusher> flusher;  // absent when its connection could not open
   Stmt select, upsert, erase, eraseAll, begin, commit, rollback;
   int batchDepth = 0;
   bool batchFailed = false;
+  uint64_t batchId = 0;
+  Durability folded = Durability::None;
+  int writesUntilInjectedFailure = 0;  // 0: none armed
+  bool readOnly = false;
+  bool refusalTaken = false;
 
   ~Impl() {
     flusher.reset();  // before the last checkpoint and the close
@@ -177,8 +190,16 @@ struct PrefsStore::Impl {
     return Status::Ok();
   }
 
+  // A write-protected file opens read-only; every write would fail with the same message.
+  void NoteReadOnly() {
+    if (readOnly) return;
+    readOnly = true;
+    Log::Warning("Prefs: the store cannot be written; progress is not saved");
+  }
+
   Status Init() {
     sqlite3_extended_result_codes(db, 1);
+    if (sqlite3_db_readonly(db, "main") == 1) NoteReadOnly();
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (Status s = UseWal(); !s) return s;
     if (Status s = Exec("PRAGMA synchronous=NORMAL"); !s) return s;
@@ -219,48 +240,98 @@ struct PrefsStore::Impl {
     return v;
   }
 
-  // A failed write inside a batch dooms the batch; SQLite may already have rolled it back, so
-  // later writes must not run as separate commits.
+  // The checks before a write. A failed write inside a batch dooms the batch; SQLite may already
+  // have rolled it back, so later writes must not run as separate commits.
+  std::optional<Status> RefuseWrite(std::string_view what) {
+    if (batchDepth > 0 && batchFailed) return Status::Fail("Prefs: the batch already failed");
+    if (writesUntilInjectedFailure > 0 && --writesUntilInjectedFailure == 0) {
+      if (batchDepth > 0) batchFailed = true;
+      std::string message = "Prefs: " + std::string(what) + ": injected failure";
+      Log::Error(message);
+      return Status::Fail(message);
+    }
+    return std::nullopt;
+  }
+
+  Status WriteDone(int rc, std::string_view what) {
+    if (rc == SQLITE_DONE) return Status::Ok();
+    if (batchDepth > 0) batchFailed = true;
+    if ((rc & 0xff) == SQLITE_READONLY) NoteReadOnly();
+    return Fail(what);
+  }
+
   template <class BindValue>
   Status Write(PrefsNamespace ns, std::string_view key, ValueType type, BindValue bindValue) {
-    if (batchDepth > 0 && batchFailed) return Status::Fail("Prefs: the batch already failed");
+    if (auto refused = RefuseWrite("write")) return *refused;
     StmtUse use(upsert);
     sqlite3_stmt* s = use.get();
     int rc = BindKey(s, ns, key);
     if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 3, static_cast<int64_t>(type));
     if (rc == SQLITE_OK) rc = bindValue(s, 4);
     if (rc == SQLITE_OK) rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return Status::Ok();
-    if (batchDepth > 0) batchFailed = true;
-    return Fail("write");
+    return WriteDone(rc, "write");
   }
 
   Status Remove(const Stmt& stmt, PrefsNamespace ns, std::string_view key, bool oneKey) {
-    if (batchDepth > 0 && batchFailed) return Status::Fail("Prefs: the batch already failed");
+    if (auto refused = RefuseWrite("delete")) return *refused;
     StmtUse use(stmt);
     int rc = oneKey ? BindKey(use.get(), ns, key) : sqlite3_bind_int64(use.get(), 1, static_cast<int64_t>(ns));
     if (rc == SQLITE_OK) rc = sqlite3_step(use.get());
-    if (rc == SQLITE_DONE) return Status::Ok();
-    if (batchDepth > 0) batchFailed = true;
-    return Fail("delete");
+    return WriteDone(rc, "delete");
+  }
+
+  Status Checkpoint() {
+    // A checkpoint syncs the WAL, copies it into the main file, syncs that, and empties the WAL.
+    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK) return Fail("save");
+    return Status::Ok();
+  }
+
+  Status RequestSave() {
+    if (readOnly) return Status::Ok();  // nothing of ours to make durable
+    if (!flusher) return Checkpoint();
+    flusher->Request();
+    return Status::Ok();
+  }
+
+  void RunFolded() {
+    const Durability asked = std::exchange(folded, Durability::None);
+    if (asked == Durability::Now && !readOnly) (void)Checkpoint();
+    if (asked == Durability::Background) (void)RequestSave();
   }
 
   Status RunOutermostBatch(const std::function<void()>& writes);
+  static Result<std::unique_ptr<Impl>> Open(const std::filesystem::path& file, int flags);
 };
+
+Result<std::unique_ptr<PrefsStore::Impl>> PrefsStore::Impl::Open(const std::filesystem::path& file, int flags) {
+  using R = Result<std::unique_ptr<Impl>>;
+  auto impl = std::make_unique<Impl>();
+  if (sqlite3_open_v2(file.c_str(), &impl->db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    return R::Fail(impl->db ? impl->Fail("open").error : "Prefs: open: out of memory");
+  }
+  if (Status s = impl->Init(); !s) return R::Fail(s.error);
+  return impl;
+}
 
 Result<std::unique_ptr<PrefsStore>> PrefsStore::Open(const std::filesystem::path& file) {
   using R = Result<std::unique_ptr<PrefsStore>>;
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  auto impl = std::make_unique<Impl>();
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(file.c_str(), &impl->db, flags, nullptr) != SQLITE_OK) {
-    return R::Fail(impl->db ? impl->Fail("open").error : "Prefs: open: out of memory");
+  auto impl = Impl::Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!impl) return R::Fail(impl.error());
+  if (!(*impl)->readOnly) {
+    (*impl)->flusher = std::make_unique<BackgroundFlusher>();
+    if (!(*impl)->flusher->Start(file)) (*impl)->flusher.reset();  // Save() then flushes on this thread
   }
-  if (Status s = impl->Init(); !s) return R::Fail(s.error);
-  impl->flusher = std::make_unique<BackgroundFlusher>();
-  if (!impl->flusher->Start(file)) impl->flusher.reset();  // Save() then flushes on this thread
-  return std::unique_ptr<PrefsStore>(new PrefsStore(std::move(impl)));
+  return std::unique_ptr<PrefsStore>(new PrefsStore(std::move(*impl)));
+}
+
+Result<std::unique_ptr<PrefsStore>> PrefsStore::OpenReadOnly(const std::filesystem::path& file) {
+  using R = Result<std::unique_ptr<PrefsStore>>;
+  auto impl = Impl::Open(file, SQLITE_OPEN_READONLY);
+  if (!impl) return R::Fail(impl.error());
+  return std::unique_ptr<PrefsStore>(new PrefsStore(std::move(*impl)));
 }
 
 Result<std::unique_ptr<PrefsStore>> PrefsStore::OpenDefault() {
@@ -353,6 +424,8 @@ Status PrefsStore::Impl::RunOutermostBatch(const std::function<void()>& writes) 
   if (Status s = Run(begin, "begin"); !s) return s;
   batchDepth = 1;
   batchFailed = false;
+  batchId = ++gLastBatchId;
+  folded = Durability::None;
   std::string error;
   try {
     writes();
@@ -364,44 +437,89 @@ Status PrefsStore::Impl::RunOutermostBatch(const std::function<void()>& writes) 
   batchDepth = 0;
   if (error.empty() && batchFailed) error = "a write failed";
   if (error.empty()) {
-    if (Status s = Run(commit, "commit"); s) return s;
+    if (Status s = Run(commit, "commit"); s) {
+      batchId = 0;
+      RunFolded();
+      return s;
+    }
     error = "commit failed";
   }
   // SQLite rolls back by itself after some errors; a second rollback would only fail.
   if (!sqlite3_get_autocommit(db)) (void)Run(rollback, "rollback");
+  folded = Durability::None;
   Log::Error("Prefs: batch not applied: " + error);
   return Status::Fail("Prefs: batch not applied: " + error);
 }
 
 Status PrefsStore::Batch(const std::function<void()>& writes) {
-  std::lock_guard lock(mutex_);
-  if (impl_->batchDepth == 0) return impl_->RunOutermostBatch(writes);
-  // Nested: the outer batch owns the transaction and decides.
-  ++impl_->batchDepth;
-  try {
-    writes();
-  } catch (...) {
-    impl_->batchFailed = true;
+  uint64_t rolledBack = 0;
+  Status result;
+  {
+    std::lock_guard lock(mutex_);
+    if (impl_->batchDepth == 0) {
+      result = impl_->RunOutermostBatch(writes);
+      rolledBack = std::exchange(impl_->batchId, 0);  // still set only when it did not commit
+    } else {
+      // Nested: the outer batch owns the transaction and decides.
+      ++impl_->batchDepth;
+      try {
+        writes();
+      } catch (...) {
+        impl_->batchFailed = true;
+      }
+      --impl_->batchDepth;
+      return impl_->batchFailed ? Status::Fail("Prefs: batch failed") : Status::Ok();
+    }
   }
-  --impl_->batchDepth;
-  return impl_->batchFailed ? Status::Fail("Prefs: batch failed") : Status::Ok();
+  // Outside the lock: listeners read the store again.
+  if (rolledBack != 0) Prefs::BatchRolledBack().Invoke(rolledBack);
+  return result;
+}
+
+uint64_t PrefsStore::OpenBatch() {
+  std::lock_guard lock(mutex_);
+  return impl_->batchDepth > 0 ? impl_->batchId : 0;
 }
 
 Status PrefsStore::Save() {
   std::lock_guard lock(mutex_);
-  if (impl_->batchDepth > 0) return Status::Fail("Prefs: Save inside a batch");
-  if (!impl_->flusher) return Flush();
-  impl_->flusher->Request();
-  return Status::Ok();
+  if (impl_->batchDepth > 0) {
+    if (impl_->folded == Durability::None) impl_->folded = Durability::Background;
+    return Status::Ok();
+  }
+  return impl_->RequestSave();
 }
 
 Status PrefsStore::Flush() {
   std::lock_guard lock(mutex_);
-  if (impl_->batchDepth > 0) return Status::Fail("Prefs: Flush inside a batch");
-  // A checkpoint syncs the WAL, copies it into the main file, syncs that, and empties the WAL.
-  int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  if (rc != SQLITE_OK) return impl_->Fail("save");
-  return Status::Ok();
+  if (impl_->batchDepth > 0) {
+    impl_->folded = Durability::Now;
+    return Status::Ok();
+  }
+  if (impl_->readOnly) return Status::Ok();
+  return impl_->Checkpoint();
+}
+
+bool PrefsStore::Writable() {
+  std::lock_guard lock(mutex_);
+  return !impl_->readOnly;
+}
+
+bool PrefsStore::TakeWriteRefusal() {
+  std::lock_guard lock(mutex_);
+  if (!impl_->readOnly || impl_->refusalTaken) return false;
+  impl_->refusalTaken = true;
+  return true;
+}
+
+void PrefsStore::InjectWriteFailure(int k) {
+  std::lock_guard lock(mutex_);
+  impl_->writesUntilInjectedFailure = std::max(k, 0);
+}
+
+bool PrefsStore::WriteFailurePending() {
+  std::lock_guard lock(mutex_);
+  return impl_->writesUntilInjectedFailure > 0;
 }
 
 // ---- The facade ----
@@ -442,6 +560,33 @@ Status Prefs::Save() {
 Status Prefs::Flush() {
   PrefsStore* store = StoreForWrite();
   return store ? store->Flush() : NoStore();
+}
+
+uint64_t Prefs::OpenBatch() {
+  PrefsStore* store = gInstalled.load();
+  return store ? store->OpenBatch() : 0;
+}
+
+Event<uint64_t>& Prefs::BatchRolledBack() {
+  static Event<uint64_t> rolledBack;
+  return rolledBack;
+}
+
+bool Prefs::TakeWriteRefusal() {
+  PrefsStore* store = gInstalled.load();
+  return store && store->TakeWriteRefusal();
+}
+
+PrefsRollbackWatch::PrefsRollbackWatch(std::function<void()> reread)
+    : reread_(std::move(reread)),
+      token_(Prefs::BatchRolledBack().Subscribe([this](uint64_t batch) {
+        if (batch_ != batch) return;
+        batch_ = 0;
+        if (reread_) reread_();
+      })) {}
+
+void PrefsRollbackWatch::Touch() {
+  if (uint64_t open = Prefs::OpenBatch(); open != 0) batch_ = open;
 }
 
 int PrefsView::GetInt(std::string_view key, int def) const {

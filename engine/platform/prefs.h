@@ -6,6 +6,11 @@
 // it returns (or its Batch commits), so a killed process loses nothing. Save() asks a background
 // flusher to checkpoint the WAL (syncing it), so what was written also survives a power cut without
 // the main thread waiting for the disk; Flush() does the same at once and waits (quit, tests).
+// Inside a batch both are folded into the batch's commit.
+//
+// A batch that fails is rolled back and announced (Prefs::BatchRolledBack); whoever changed its
+// copy of stored values inside it re-reads them (PrefsRollbackWatch). A store whose file cannot be
+// written (a write-protected prefs.db) keeps reading; its refused writes fail and it says so once.
 //
 // Game code calls the static facade:
 //   Prefs::SetInt("fps", 90);  int fps = Prefs::GetInt("fps", 90);
@@ -21,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/event.h"
 #include "engine/core/result.h"
 
 namespace engine {
@@ -34,6 +40,9 @@ class PrefsStore {
   static Result<std::unique_ptr<PrefsStore>> Open(const std::filesystem::path& file);
   // prefs.db in Paths::PersistentDataPath().
   static Result<std::unique_ptr<PrefsStore>> OpenDefault();
+  // For reading only, as SQLite opens by itself a file it may not write (tests that run as root,
+  // where file modes do not bind, get the write-protected store this way).
+  static Result<std::unique_ptr<PrefsStore>> OpenReadOnly(const std::filesystem::path& file);
   ~PrefsStore();
   PrefsStore(const PrefsStore&) = delete;
   PrefsStore& operator=(const PrefsStore&) = delete;
@@ -57,14 +66,31 @@ class PrefsStore {
   Status DeleteKey(PrefsNamespace ns, std::string_view key);
   Status DeleteAll(PrefsNamespace ns);
 
-  // Runs writes in one transaction. If they throw or any write fails, nothing of them is kept and
-  // the failure is returned (the exception does not leave). Batches nest into the outer one.
+  // Runs writes in one transaction. If they throw or any write fails, nothing of them is kept, the
+  // failure is returned (the exception does not leave) and Prefs::BatchRolledBack is raised with
+  // the batch's id before Batch returns. Batches nest into the outer one.
   Status Batch(const std::function<void()>& writes);
+  // The id of the outermost batch open on this store (unique in the process), 0 outside batches.
+  uint64_t OpenBatch();
   // Makes every write durable against power loss (WAL checkpoint) on the background flusher; the
-  // main thread does not wait for the disk. Refused inside a batch.
+  // main thread does not wait for the disk. Inside a batch: succeeds, and runs after the commit.
   Status Save();
-  // The same, now, waiting for the disk; the main file alone then holds everything.
+  // The same, now, waiting for the disk; the main file alone then holds everything. Inside a
+  // batch: succeeds, and runs (waiting) after the commit.
   Status Flush();
+
+  // False once the store found that it cannot write its file (opened read-only, or a write
+  // refused as read-only); reads go on working.
+  bool Writable();
+  // True once per store: at the first call after it found that it cannot write (to tell the
+  // player once).
+  bool TakeWriteRefusal();
+
+  // Test hook: the k-th write from now (k >= 1, deletes included) fails as a disk error would,
+  // dooming the batch it is in; once. 0 disarms.
+  void InjectWriteFailure(int k);
+  // The injected failure has not happened yet.
+  bool WriteFailurePending();
 
  private:
   struct Impl;
@@ -129,6 +155,29 @@ class Prefs {
   static Status Batch(const std::function<void()>& writes);
   static Status Save();
   static Status Flush();
+  // The installed store's open outermost batch (0 outside batches or without a store).
+  static uint64_t OpenBatch();
+  // Raised after any store's outermost batch rolled back, with that batch's id.
+  static Event<uint64_t>& BatchRolledBack();
+  // The installed store's TakeWriteRefusal (false without a store).
+  static bool TakeWriteRefusal();
+};
+
+// For an owner of a copy of stored values (a wallet, the level): Touch() wherever the copy
+// changes. When that happens inside a batch that then rolls back, `reread` runs once the rollback
+// is done, so memory never keeps what the store refused. Outside a batch Touch does nothing.
+// The owner keeps the watch as a member; the watch must not outlive what `reread` uses.
+class PrefsRollbackWatch {
+ public:
+  explicit PrefsRollbackWatch(std::function<void()> reread);
+  PrefsRollbackWatch(const PrefsRollbackWatch&) = delete;
+  PrefsRollbackWatch& operator=(const PrefsRollbackWatch&) = delete;
+  void Touch();
+
+ private:
+  std::function<void()> reread_;
+  uint64_t batch_ = 0;
+  EventToken token_;
 };
 
 }  // namespace engine

@@ -47,6 +47,14 @@ class PrefsTest : public ::testing::Test {
     store_ = std::move(*opened);
   }
   fs::path File() const { return dir_ / kPrefsFileName; }
+  // The main file alone, without its WAL, as a power cut would leave it.
+  Result<std::unique_ptr<PrefsStore>> OpenCopyOfTheMainFile() const {
+    fs::path copyDir = dir_ / "copy";
+    (void)Files::CreateDirectories(copyDir);
+    fs::remove(copyDir / kPrefsFileName);
+    if (Status s = Files::Copy(File(), copyDir / kPrefsFileName); !s) return Result<std::unique_ptr<PrefsStore>>::Fail(s.error);
+    return PrefsStore::Open(copyDir / kPrefsFileName);
+  }
 
   fs::path dir_;
   std::unique_ptr<PrefsStore> store_;
@@ -195,10 +203,7 @@ TEST_F(PrefsTest, FlushMovesEverythingIntoTheMainFile) {
   ASSERT_TRUE(store_->Batch([&] { (void)store_->SetString(kOld, "old", "v"); }));
   ASSERT_TRUE(store_->Save());  // the background checkpoint may run meanwhile
   ASSERT_TRUE(store_->Flush());
-  fs::path copyDir = dir_ / "copy";
-  ASSERT_TRUE(Files::CreateDirectories(copyDir));
-  ASSERT_TRUE(Files::Copy(File(), copyDir / kPrefsFileName));
-  auto copy = PrefsStore::Open(copyDir / kPrefsFileName);
+  auto copy = OpenCopyOfTheMainFile();
   ASSERT_TRUE(copy) << copy.error();
   EXPECT_EQ((*copy)->GetInt(kCur, "level"), 7);
   EXPECT_EQ((*copy)->GetString(kOld, "old"), "v");
@@ -273,6 +278,133 @@ TEST_F(PrefsTest, BatchIsAllOrNothing) {
     Reopen();  // and the same on disk
     EXPECT_EQ(store_->GetInt(kCur, "coins"), c.applied ? 20 : 10);
   }
+}
+
+// A Save or Flush asked for by a write inside a batch (a wallet's own save) succeeds and is done by
+// the commit: after a Flush inside it, the main file alone holds the batch.
+TEST_F(PrefsTest, SaveAndFlushInsideABatchAreFoldedIntoItsCommit) {
+  Status save, flush;
+  ASSERT_TRUE(store_->Batch([&] {
+    (void)store_->SetInt(kCur, "coins", 5);
+    save = store_->Save();
+    flush = store_->Flush();
+  }));
+  EXPECT_TRUE(save) << save.error;
+  EXPECT_TRUE(flush) << flush.error;
+  auto copy = OpenCopyOfTheMainFile();
+  ASSERT_TRUE(copy) << copy.error();
+  EXPECT_EQ((*copy)->GetInt(kCur, "coins"), 5);
+
+  QuietLog quiet;
+  EXPECT_FALSE(store_->Batch([&] {
+    EXPECT_TRUE(store_->Save());
+    throw std::runtime_error("boom");
+  }));
+  EXPECT_TRUE(store_->Save());
+}
+
+// Whoever changed its copy of stored values inside a batch that rolled back hears of it once,
+// after the rollback, with the batch's id; a committed batch and touches outside batches are not
+// announced.
+TEST_F(PrefsTest, ARolledBackBatchIsAnnouncedToTheWatchesTouchedInsideIt) {
+  QuietLog quiet;
+  Prefs::Install(store_.get());
+  std::vector<uint64_t> announced;
+  auto listener = Prefs::BatchRolledBack().Subscribe([&](uint64_t id) { announced.push_back(id); });
+  int rereads = 0, untouchedRereads = 0;
+  PrefsRollbackWatch watch([&] {
+    ++rereads;
+    EXPECT_EQ(Prefs::OpenBatch(), 0u);  // the rollback is over
+    EXPECT_EQ(Prefs::GetInt("coins"), 1);
+  });
+  PrefsRollbackWatch untouched([&] { ++untouchedRereads; });
+  ASSERT_TRUE(Prefs::SetInt("coins", 1));
+  watch.Touch();  // outside a batch: nothing to roll back
+
+  uint64_t committedId = 0;
+  ASSERT_TRUE(Prefs::Batch([&] {
+    committedId = Prefs::OpenBatch();
+    watch.Touch();
+  }));
+  EXPECT_NE(committedId, 0u);
+  EXPECT_TRUE(announced.empty());
+
+  uint64_t failedId = 0;
+  EXPECT_FALSE(Prefs::Batch([&] {
+    (void)Prefs::SetInt("coins", 2);
+    (void)Prefs::Batch([&] {
+      failedId = Prefs::OpenBatch();  // a nested batch belongs to the outer one
+      watch.Touch();
+      throw std::runtime_error("boom");
+    });
+  }));
+  EXPECT_NE(failedId, committedId);
+  EXPECT_EQ(announced, std::vector<uint64_t>{failedId});
+  EXPECT_EQ(rereads, 1);
+  EXPECT_EQ(untouchedRereads, 0);
+
+  EXPECT_FALSE(Prefs::Batch([] { throw std::runtime_error("again"); }));
+  EXPECT_EQ(rereads, 1);  // not touched in this one
+  EXPECT_EQ(announced.size(), 2u);
+}
+
+// The k-th write from now fails once, whatever kind of write it is, and takes its batch with it.
+TEST_F(PrefsTest, AnInjectedFailureHitsTheKthWriteOnce) {
+  QuietLog quiet;
+  const auto batch = [&] {
+    return store_->Batch([&] {
+      (void)store_->SetInt(kCur, "a", 1);
+      (void)store_->DeleteKey(kCur, "gone");
+      (void)store_->SetString(kOld, "b", "x");
+    });
+  };
+  for (int k = 1; k <= 4; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(store_->DeleteAll(kCur));
+    ASSERT_TRUE(store_->DeleteAll(kOld));
+    ASSERT_TRUE(store_->SetInt(kCur, "gone", 7));
+    store_->InjectWriteFailure(k);
+    const bool applied = batch().ok;
+    EXPECT_EQ(applied, k == 4);
+    EXPECT_EQ(store_->WriteFailurePending(), k == 4);  // a batch of three writes never reached it
+    EXPECT_EQ(store_->HasKey(kCur, "a"), applied);
+    EXPECT_EQ(store_->HasKey(kCur, "gone"), !applied);
+    EXPECT_EQ(store_->HasKey(kOld, "b"), applied);
+    store_->InjectWriteFailure(0);
+  }
+  store_->InjectWriteFailure(2);
+  EXPECT_TRUE(store_->SetInt(kCur, "plain", 1));
+  EXPECT_FALSE(store_->SetInt(kCur, "plain", 2));
+  EXPECT_TRUE(store_->SetInt(kCur, "plain", 3));
+  EXPECT_EQ(store_->GetInt(kCur, "plain"), 3);
+}
+
+// A write-protected prefs.db in a writable folder: everything reads, every write fails (a batch
+// whole), Save has nothing to do, and the refusal is handed out once.
+TEST_F(PrefsTest, AWriteProtectedFileReadsAndRefusesWritesAndSaysSoOnce) {
+  ASSERT_TRUE(store_->SetInt(kCur, "level", 7));
+  EXPECT_TRUE(store_->Writable());
+  EXPECT_FALSE(store_->TakeWriteRefusal());
+  store_.reset();
+  fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  QuietLog quiet;
+  // File modes do not bind root; the store then opens the way SQLite opens such a file.
+  auto opened = ::access(File().c_str(), W_OK) == 0 ? PrefsStore::OpenReadOnly(File()) : PrefsStore::Open(File());
+  ASSERT_TRUE(opened) << opened.error();
+  store_ = std::move(*opened);
+  EXPECT_EQ(store_->GetInt(kCur, "level"), 7);
+  EXPECT_FALSE(store_->Writable());
+  Status refused = store_->SetInt(kCur, "level", 8);
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.error.find("readonly"), std::string::npos) << refused.error;
+  EXPECT_FALSE(store_->Batch([&] { (void)store_->DeleteKey(kCur, "level"); }));
+  EXPECT_EQ(store_->GetInt(kCur, "level"), 7);
+  EXPECT_TRUE(store_->Save());
+  EXPECT_TRUE(store_->Flush());
+  EXPECT_TRUE(store_->TakeWriteRefusal());
+  EXPECT_FALSE(store_->TakeWriteRefusal());
+  store_.reset();
+  fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(PrefsTest, OpenRefusesAFileThatIsNotADatabase) {
