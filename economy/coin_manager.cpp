@@ -74,6 +74,12 @@ void CoinManager::EnsureLoaded() {
   if (!loaded_) LoadData();
 }
 
+void CoinManager::Reread() {
+  LoadCoins();
+  onCoinsChanged.Invoke(currentCoins);
+  SetCoinText();
+}
+
 void CoinManager::AddCoins(int64_t amount) {
   if (amount < 1) return;
   EnsureLoaded();
@@ -217,6 +223,7 @@ engine::Routine CoinManager::CleanUpLegacyNextFrame() {
 }
 
 void CoinManager::SaveCoins() {
+  rollback_.Touch();
   // Balance and hash together: a crash between the two would load as tampered next time.
   engine::Status saved = Prefs::Batch([&] {
     (void)Prefs::SetLong(COIN_KEY, currentCoins);

@@ -12,6 +12,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/platform/prefs.h"
 #include "engine/ui/widgets.h"
 
 class CoinManager : public engine::Component {
@@ -83,5 +84,8 @@ class CoinManager : public engine::Component {
   // stored balance, never from 0.
   bool loaded_ = false;
   void EnsureLoaded();
+  // A change inside a batch that rolls back: the stored balance is read again.
+  void Reread();
+  engine::PrefsRollbackWatch rollback_{[this] { Reread(); }};
   engine::RoutineHandle validation_;
 };

@@ -118,12 +118,15 @@ void LevelSystem::ShowLevel() {
 // ---------------------------------------------------------------------------------------------
 // Storage
 
+void LevelSystem::WriteEntries(float exp, int level) {
+  (void)Prefs::SetFloat(EXP_KEY, exp);
+  (void)Prefs::SetInt(LEVEL_KEY, level);
+  (void)Prefs::SetFloat(LAST_SAVE_TIME_KEY, Now());
+}
+
 void LevelSystem::SaveGameData() {
-  engine::Status saved = Prefs::Batch([&] {
-    (void)Prefs::SetFloat(EXP_KEY, currentExp);
-    (void)Prefs::SetInt(LEVEL_KEY, currentLevel);
-    (void)Prefs::SetFloat(LAST_SAVE_TIME_KEY, Now());
-  });
+  rollback_.Touch();
+  engine::Status saved = Prefs::Batch([&] { WriteEntries(currentExp, currentLevel); });
   if (saved) saved = Prefs::Save();
   if (!saved) {
     Log::Error("保存游戏数据时发生错误: " + saved.error);
@@ -154,24 +157,37 @@ void LevelSystem::MigrateOldData() {
   if (Prefs::HasKey(MIGRATION_FLAG) || !legacy.HasKey(EXP_KEY)) return;
   const float legacyExp = legacy.GetFloat(EXP_KEY, 0);
   const int legacyLevel = legacy.GetInt(LEVEL_KEY, 0);
-  if (legacyLevel > LEVEL_LIMIT) {
-    currentExp = levelExpRequirements[LEVEL_LIMIT];
-    currentLevel = LEVEL_LIMIT;
-    Log::Info(Format("等级数据已限制: 原等级 {0} -> 限制后 {1}", legacyLevel, LEVEL_LIMIT));
-  } else {
-    currentExp = legacyExp;
-    currentLevel = legacyLevel;
-    Log::Info(Format("成功迁移等级数据: 等级={0}, 经验={1}", legacyLevel, legacyExp));
-  }
-  SaveGameData();
+  const bool capped = legacyLevel > LEVEL_LIMIT;
+  const float exp = capped ? levelExpRequirements[LEVEL_LIMIT] : legacyExp;
+  const int level = capped ? LEVEL_LIMIT : legacyLevel;
+  // Values, flag and deletions in one transaction: a failure keeps the legacy entries for the
+  // next start instead of deleting them after a save that did not happen.
   engine::Status done = Prefs::Batch([&] {
+    WriteEntries(exp, level);
     (void)Prefs::SetBool(MIGRATION_FLAG, true);
     (void)legacy.DeleteKey(EXP_KEY);
     (void)legacy.DeleteKey(LEVEL_KEY);
     (void)legacy.DeleteKey(LAST_SAVE_TIME_KEY);
   });
   if (done) done = Prefs::Save();
-  LogIfFailed(done, "迁移等级数据时发生错误: ");
+  if (!done) {
+    LogIfFailed(done, "迁移等级数据时发生错误: ");
+    return;
+  }
+  currentExp = exp;
+  currentLevel = level;
+  if (capped) Log::Info(Format("等级数据已限制: 原等级 {0} -> 限制后 {1}", legacyLevel, LEVEL_LIMIT));
+  else Log::Info(Format("成功迁移等级数据: 等级={0}, 经验={1}", legacyLevel, legacyExp));
+  Log::Info(Format("保存游戏数据：等级={0}, 经验={1}", currentLevel, currentExp));
+}
+
+void LevelSystem::Reread() {
+  const float exp = currentExp;
+  const int level = currentLevel;
+  LoadGameData();
+  ShowLevel();
+  if (currentExp != exp) onExpChanged.Invoke(currentExp);
+  if (currentLevel != level) onLevelChanged.Invoke(currentLevel);
 }
 
 void LevelSystem::ClearSaveData() {

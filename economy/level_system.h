@@ -10,6 +10,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/platform/prefs.h"
 #include "engine/ui/widgets.h"
 
 class LevelSystem : public engine::Component {
@@ -65,7 +66,11 @@ class LevelSystem : public engine::Component {
 
  private:
   void MigrateOldData();
+  static void WriteEntries(float exp, int level);
+  // A gain inside a batch that rolls back: the stored values are read again.
+  void Reread();
   static float Now();
+  engine::PrefsRollbackWatch rollback_{[this] { Reread(); }};
 };
 
 // Built at compile time so that every platform gets the same single-precision rounding (no fused

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,57 @@ TEST_F(LevelSystemTest, LegacyLevelMigratesOnceCappedAtTwoHundred) {
     EXPECT_EQ(Prefs::GetFloat("PlayerExp"), c.expectedExp);
     for (const char* key : {"PlayerExp", "PlayerLevel", "LastSaveTime"}) EXPECT_FALSE(Prefs::Legacy().HasKey(key)) << key;
   }
+}
+
+// Values, flag and deletions are one transaction: a write failing at any step leaves the legacy
+// entries and no flag, and the next start migrates them in full.
+TEST_F(LevelSystemTest, AMigrationFailingAtAnyWriteKeepsTheLegacyLevelForTheNextStart) {
+  int failedAt = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(Prefs::DeleteAll());
+    ASSERT_TRUE(Prefs::Legacy().DeleteAll());
+    StoreLegacy(5000, 150);
+    app.prefs().InjectWriteFailure(k);
+    log.Clear();
+    LevelSystem& first = MakeLevels();
+    if (app.prefs().WriteFailurePending()) break;  // the migration has fewer writes than k
+    failedAt = k;
+    EXPECT_TRUE(log.Mentions("迁移等级数据时发生错误: "));
+    EXPECT_FALSE(log.Mentions("成功迁移等级数据"));
+    EXPECT_EQ(first.currentLevel, 0);
+    EXPECT_FALSE(Prefs::HasKey("LevelMigrationDone"));
+    for (const char* key : {"PlayerExp", "PlayerLevel", "LastSaveTime"}) EXPECT_TRUE(Prefs::Legacy().HasKey(key)) << key;
+    app.ReopenPrefs();  // a restart
+    LevelSystem& next = MakeLevels();
+    EXPECT_EQ(next.currentExp, 5000);
+    EXPECT_EQ(next.currentLevel, 25);
+    EXPECT_EQ(Prefs::GetInt("LevelMigrationDone", 0), 1);
+    EXPECT_FALSE(Prefs::Legacy().HasKey("PlayerExp"));
+  }
+  EXPECT_EQ(failedAt, 7);  // three values, the flag, three deletions
+}
+
+// A gain inside a batch that fails (a reward paid with goods that did not fit) is read back from
+// the store, events and display included; its save inside a batch that commits is no error.
+TEST_F(LevelSystemTest, AGainInsideAFailedBatchIsReadBackFromTheStore) {
+  LevelSystem& levels = MakeLevels();
+  levels.AddExp(50);
+  expEvents.clear();
+  levelEvents.clear();
+  EXPECT_FALSE(Prefs::Batch([&] {
+    EXPECT_TRUE(levels.AddExp(200));
+    throw std::runtime_error("the goods did not fit");
+  }));
+  EXPECT_EQ(levels.currentExp, 50);
+  EXPECT_EQ(levels.currentLevel, 0);
+  EXPECT_EQ(expEvents, (std::vector<float>{250, 50}));
+  EXPECT_EQ(levelEvents, (std::vector<int>{2, 0}));
+  EXPECT_EQ(Label(levels), "50/100");
+  EXPECT_TRUE(Prefs::Batch([&] { levels.AddExp(60); }));
+  EXPECT_EQ(levels.currentLevel, 1);
+  EXPECT_EQ(Prefs::GetFloat("PlayerExp"), 110);
+  EXPECT_FALSE(log.Mentions("保存游戏数据时发生错误"));
 }
 
 TEST_F(LevelSystemTest, MigrationSkipsWhenFlaggedOrWithoutLegacyExperience) {

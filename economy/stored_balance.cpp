@@ -11,6 +11,7 @@ using engine::Prefs;
 
 template <class T>
 void StoredBalance<T>::Load() {
+  loaded_ = true;
   try {
     if (Prefs::HasKey(texts_.key)) {
       if constexpr (sizeof(T) == 8) value_ = Prefs::GetLong(texts_.key);
@@ -28,6 +29,7 @@ void StoredBalance<T>::Load() {
 
 template <class T>
 void StoredBalance<T>::Save() const {
+  rollback_.Touch();
   engine::Status saved;
   if constexpr (sizeof(T) == 8) saved = Prefs::SetLong(texts_.key, value_);
   else saved = Prefs::SetInt(texts_.key, value_);
@@ -55,6 +57,7 @@ bool StoredBalance<T>::Spend(T amount) {
 
 template <class T>
 void StoredBalance<T>::Clear() {
+  loaded_ = true;
   value_ = 0;
   Save();
 }

@@ -105,11 +105,22 @@ void TicketManager::Changed() {
 // ---------------------------------------------------------------------------------------------
 // CurrencyManager
 
+void CurrencyManager::EnsureLoaded() {
+  if (!currentCurrency.loaded()) LoadCurrency();
+}
+
+int64_t CurrencyManager::GetCurrentCurrency() {
+  EnsureLoaded();
+  return currentCurrency.value();
+}
+
 void CurrencyManager::AddCurrency(int64_t amount) {
+  EnsureLoaded();
   if (currentCurrency.Add(amount)) Changed();
 }
 
 bool CurrencyManager::SpendCurrency(int64_t amount) {
+  EnsureLoaded();
   if (!currentCurrency.Spend(amount)) return false;
   Changed();
   return true;
@@ -120,7 +131,7 @@ void CurrencyManager::ClearCurrency() {
   Changed();
 }
 
-std::string CurrencyManager::GetCurrentCurrencyFormatted() const {
+std::string CurrencyManager::GetCurrentCurrencyFormatted() {
   return Utilitys::GetFormattedCurrency(GetCurrentCurrency());
 }
 

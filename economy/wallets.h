@@ -46,7 +46,8 @@ class DiamondManager : public engine::Component {
 
  private:
   void Changed();
-  StoredBalance<int32_t> currentDiamonds{{DIAMOND_KEY, 0, "加载钻石数据时发生错误: ", "保存钻石数据时发生错误: ", true}};
+  StoredBalance<int32_t> currentDiamonds{{DIAMOND_KEY, 0, "加载钻石数据时发生错误: ", "保存钻石数据时发生错误: ", true},
+                                         [this] { Changed(); }};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -74,12 +75,13 @@ class TicketManager : public engine::Component {
  private:
   void Changed();
   // The ticket wallet logs neither load nor save failures.
-  StoredBalance<int32_t> currentTickets{{TICKET_KEY, 0, nullptr, nullptr, true}};
+  StoredBalance<int32_t> currentTickets{{TICKET_KEY, 0, nullptr, nullptr, true}, [this] { Changed(); }};
 };
 
 // ---------------------------------------------------------------------------------------------
 
-// Starts at 0 and loads only when a screen that shows or spends the currency calls LoadData.
+// Reads its stored balance before its first change or query (a screen that shows the currency also
+// calls LoadData for its label): a change on a balance never read would write over the stored one.
 class CurrencyManager : public engine::Component {
  public:
   static constexpr const char* CURRENCY_KEY = "uidser";
@@ -88,11 +90,11 @@ class CurrencyManager : public engine::Component {
   engine::Event<int64_t> onCurrencyChanged;  // (newAmount)
   engine::Ref<engine::Text> currencyText;
 
-  int64_t GetCurrentCurrency() const { return currentCurrency.value(); }
+  int64_t GetCurrentCurrency();
   void AddCurrency(int64_t amount);
   bool SpendCurrency(int64_t amount);
   void ClearCurrency();
-  std::string GetCurrentCurrencyFormatted() const;
+  std::string GetCurrentCurrencyFormatted();
   void LoadData();
   void LoadCurrency() { currentCurrency.Load(); }
   void SaveCurrency() const { currentCurrency.Save(); }
@@ -105,9 +107,11 @@ class CurrencyManager : public engine::Component {
 
  private:
   void Changed();
+  void EnsureLoaded();
   // A failed load leaves 0 in memory and does not overwrite the stored balance.
   StoredBalance<int64_t> currentCurrency{
-      {CURRENCY_KEY, kNewPlayerCurrency, "加载货币数据时发生错误: ", "保存货币数据时发生错误: ", false}};
+      {CURRENCY_KEY, kNewPlayerCurrency, "加载货币数据时发生错误: ", "保存货币数据时发生错误: ", false},
+      [this] { Changed(); }};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -139,5 +143,5 @@ class AchievementPointManager : public engine::Component {
  private:
   void Changed();
   StoredBalance<int32_t> currentPoints{
-      {POINT_KEY, 0, "加载成就点数据时发生错误: ", "保存成就点数据时发生错误: ", true}};
+      {POINT_KEY, 0, "加载成就点数据时发生错误: ", "保存成就点数据时发生错误: ", true}, [this] { Changed(); }};
 };

@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "economy/achievement_manager.h"
+#include "economy/coin_manager.h"
 #include "economy/log_capture.h"
 #include "economy/utilitys.h"
 #include "engine/platform/prefs.h"
@@ -82,6 +84,22 @@ std::vector<WalletKind> Kinds() {
        [](engine::Component& c, std::vector<int64_t>& out) { return Listen<AchievementPointManager>(As<AchievementPointManager>(c).onPointsChanged, out); },
        [](engine::Component& c, engine::Text& t) { As<AchievementPointManager>(c).pointText = t; }},
   };
+}
+
+// The coin wallet has the same shape where the plain wallets' rules and its own agree.
+WalletKind CoinKind() {
+  return {"coins", "PlayerCoins", 0, "保存金币数据时发生错误: ",
+          [](engine::GameObject& go) -> engine::Component& {
+            auto& w = go.AddComponent<CoinManager>();
+            w.LoadData();
+            return w;
+          },
+          [](engine::Component& c) -> int64_t { return As<CoinManager>(c).GetCurrentCoins(); },
+          [](engine::Component& c, int64_t v) { As<CoinManager>(c).AddCoins(v); },
+          [](engine::Component& c, int64_t v) { return As<CoinManager>(c).SpendCoins(v); },
+          [](engine::Component& c) { As<CoinManager>(c).ClearCoins(); },
+          [](engine::Component& c, std::vector<int64_t>& out) { return Listen<CoinManager>(As<CoinManager>(c).onCoinsChanged, out); },
+          [](engine::Component& c, engine::Text& t) { As<CoinManager>(c).coinText = t; }};
 }
 
 class WalletTest : public ::testing::Test {
@@ -159,6 +177,61 @@ TEST_F(WalletTest, FailedSavesAreLoggedExceptForTickets) {
     } else {
       EXPECT_FALSE(log.Mentions("错误")) << kind.name;
     }
+  }
+}
+
+// A payment and its goods go in one batch. When the batch fails, the wallet reads its entry again
+// (event and label included), so memory never keeps what the store threw away; when it commits,
+// the change stays and the wallet's own save inside it is no error.
+TEST_F(WalletTest, AChangeInsideAFailedBatchIsReadBackFromTheStore) {
+  std::vector<WalletKind> kinds = Kinds();
+  kinds.push_back(CoinKind());
+  for (const WalletKind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    auto& wallet = Make(kind);
+    kind.clear(wallet);
+    kind.add(wallet, 40);
+    auto& label = app.scene().CreateObject("label").AddComponent<engine::Text>();
+    kind.setLabel(wallet, label);
+    std::vector<int64_t> events;
+    auto token = kind.listen(wallet, events);
+    log.Clear();
+    EXPECT_FALSE(Prefs::Batch([&] {
+      kind.add(wallet, 5);
+      throw std::runtime_error("the goods did not fit");
+    }));
+    EXPECT_EQ(kind.get(wallet), 40);
+    EXPECT_EQ(Prefs::GetLong(kind.key), 40);
+    EXPECT_EQ(events, (std::vector<int64_t>{45, 40}));
+    EXPECT_EQ(label.text(), "40");
+    EXPECT_TRUE(Prefs::Batch([&] { EXPECT_TRUE(kind.spend(wallet, 15)); }));
+    EXPECT_EQ(kind.get(wallet), 25);
+    app.ReopenPrefs();
+    EXPECT_EQ(Prefs::GetLong(kind.key), 25);
+    if (kind.saveError) EXPECT_EQ(log.Count(kind.saveError), 0);
+  }
+}
+
+// A fresh extraction-currency wallet that no screen has loaded reads "uidser" before it changes or
+// answers: a gain adds to the stored balance and a spend is covered by it.
+TEST_F(WalletTest, CurrencyReadsItsStoredBalanceBeforeItsFirstChangeOrQuery) {
+  struct Case {
+    const char* what;
+    std::function<void(CurrencyManager&)> act;
+    int64_t stored;
+  };
+  const Case cases[] = {
+      {"gain", [](CurrencyManager& c) { c.AddCurrency(60000); }, 183456},
+      {"spend", [](CurrencyManager& c) { EXPECT_TRUE(c.SpendCurrency(100000)); }, 23456},
+      {"query", [](CurrencyManager& c) { EXPECT_EQ(c.GetCurrentCurrencyFormatted(), "123,456"); }, 123456},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Prefs::SetLong("uidser", 123456));
+    auto& currency = app.scene().CreateObject("c").AddComponent<CurrencyManager>();
+    c.act(currency);
+    EXPECT_EQ(Prefs::GetLong("uidser"), c.stored);
+    EXPECT_EQ(currency.GetCurrentCurrency(), c.stored);
   }
 }
 
