@@ -676,14 +676,8 @@ void Game::ShowSettlementUI(bool victory) {
   settlementExp_ = rewarded ? static_cast<int>(static_cast<float>(score) * rate.experience) : 0;
   settlementCoins_ = rewarded ? static_cast<int>(static_cast<float>(score) * rate.coins) : 0;
   if (rewarded) {
-    PendingReward reward;
-    reward.exp = settlementExp_;
-    reward.coins = reward.coinsOwed = settlementCoins_;
-    if (CoinManager* coins = CoinManager::Instance; coins && settlementCoins_ > 0) {
-      coins->AddCoins(settlementCoins_);
-      reward.coinsOwed = 0;
-    }
-    if (engine::Status s = pending_reward::Store(reward); !s) engine::Log::Error("结算奖励保存失败: " + s.error);
+    if (engine::Status s = pending_reward::Settle(settlementExp_, settlementCoins_); !s)
+      engine::Log::Error("结算奖励保存失败: " + s.error);
   }
   if (ui) {
     const GamePlayerData* own = GetPlayerData(player.get());
@@ -700,39 +694,16 @@ void Game::ShowSettlementUI(bool victory) {
   onSettlement.Invoke(victory);
 }
 
-namespace {
-// Doubles the coins (and with `diamonds` the diamonds) of the pending reward once per flag;
-// the extra is paid at once when the wallet is there, else owed to the next menu start.
-bool DoublePending(bool PendingReward::*used, bool diamonds, PendingReward& out) {
-  PendingReward r;
-  if (pending_reward::Load(r) != pending_reward::LoadOutcome::Valid || r.*used) return false;
-  r.*used = true;
-  const int extraCoins = r.coins;
-  r.coins += extraCoins;
-  if (CoinManager* coins = CoinManager::Instance; coins && extraCoins > 0) coins->AddCoins(extraCoins);
-  else r.coinsOwed += extraCoins;
-  if (diamonds) {
-    const int extra = r.diamonds;
-    r.diamonds += extra;
-    if (DiamondManager* d = DiamondManager::Instance; d && extra > 0) d->AddDiamonds(extra, false);
-    else r.diamondsOwed += extra;
-  }
-  pending_reward::Store(r);
-  out = r;
-  return true;
-}
-}  // namespace
-
 void Game::Add1() {
   PendingReward r;
-  if (!DoublePending(&PendingReward::add1Used, gameMode == GameMode::Roguelike, r)) return;
+  if (!pending_reward::Double(&PendingReward::add1Used, gameMode == GameMode::Roguelike, r)) return;
   settlementCoins_ = r.coins;
   if (auto* ui = UiControl::Instance) SetText(ui->settlementGold, "金币 +" + std::to_string(r.coins));
 }
 
 void Game::Add2() {
   PendingReward r;
-  if (!DoublePending(&PendingReward::add2Used, true, r)) return;
+  if (!pending_reward::Double(&PendingReward::add2Used, true, r)) return;
   if (auto* ui = UiControl::Instance) {
     SetText(ui->settlementNanoGold, std::to_string(r.coins));
     SetText(ui->settlementNanoDiamond, std::to_string(r.diamonds));

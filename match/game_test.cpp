@@ -738,6 +738,36 @@ TEST(GameSettlement, SettlesOnceSlowsTimeAndPaysTheReward) {
   EXPECT_EQ(ui.settlementNanoGold->text(), "600");
 }
 
+// The ad doubling pays its extra and marks itself used in one transaction: when a write of it
+// fails, nothing is paid, the panel keeps its figure, and the next try pays once and only once.
+TEST(GameSettlement, ADoublingTheStoreRefusedPaysNothingAndCanStillBeTakenOnce) {
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    MatchFixture f(Mode::Td);
+    UiControl& ui = f.Hud();
+    auto& coins = f.app.scene().CreateObject("Coins").AddComponent<CoinManager>();
+    coins.LoadData();
+    f.game->matchScore = [] { return 1000; };
+    f.game->ShowSettlementUI(true);
+    const int64_t settled = coins.GetCurrentCoins();
+    f.app.prefs().InjectWriteFailure(k);
+    f.game->Add1();
+    if (f.app.prefs().WriteFailurePending()) {  // past the doubling's last write
+      EXPECT_GT(k, 1);
+      break;
+    }
+    EXPECT_EQ(coins.GetCurrentCoins(), settled);
+    EXPECT_EQ(ui.settlementGold->text(), "金币 +" + std::to_string(f.game->settlementCoins()));
+    f.game->Add1();
+    f.game->Add1();
+    EXPECT_EQ(coins.GetCurrentCoins(), settled + f.game->settlementCoins() / 2);
+    PendingReward r;
+    ASSERT_EQ(pending_reward::Load(r), pending_reward::LoadOutcome::Valid);
+    EXPECT_TRUE(r.add1Used);
+    EXPECT_EQ(r.coinsOwed, 0);
+  }
+}
+
 TEST(GameSettlement, NoRewardOnBuiltMapsOrWithCustomCounts) {
   for (int variant : {0, 1}) {
     MatchFixture f(Mode::Td);

@@ -1,5 +1,7 @@
 #include "match/settlement.h"
 
+#include <limits>
+
 #include "economy/coin_manager.h"
 #include "economy/level_system.h"
 #include "economy/wallets.h"
@@ -10,6 +12,41 @@
 #include "match/match_settings.h"
 
 namespace pending_reward {
+namespace {
+
+constexpr const char* kInvalidText = "结算奖励记录无效，已丢弃";
+
+// Amounts stop at the record's range rather than wrapping.
+int AddAmount(int a, int b) {
+  int sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<int>::max() : sum;
+}
+
+// A field that does not read as its type (an amount beyond int, a text) keeps its default, and
+// the record would pay less than it says without a word: it counts as changed.
+bool EveryFieldRead(std::string_view text, const PendingReward& read) {
+  auto stored = engine::ParseJson(text);
+  if (!stored) return false;
+  const engine::Json back = read;
+  for (const auto& [name, value] : back.items()) {
+    auto it = stored->find(name);
+    if (it != stored->end() && *it != value) return false;
+  }
+  return true;
+}
+
+// A record the next menu would only drop: say so where it is found.
+PendingReward LoadOrFresh() {
+  PendingReward r;
+  switch (Load(r)) {
+    case LoadOutcome::Valid: return r;
+    case LoadOutcome::Invalid: engine::Log::Warning(kInvalidText); break;
+    case LoadOutcome::None: break;
+  }
+  return PendingReward{};
+}
+
+}  // namespace
 
 std::string CheckValue(std::string_view recordText) {
   return engine::Sha256Base64(std::string(recordText) + match_settings::kPendingRewardSalt);
@@ -28,7 +65,7 @@ LoadOutcome Load(PendingReward& out) {
   const std::string text = engine::Prefs::GetString(kRecordKey);
   if (engine::Prefs::GetString(kCheckKey) != CheckValue(text)) return LoadOutcome::Invalid;
   auto parsed = engine::ReadRecord<PendingReward>(text);
-  if (!parsed) return LoadOutcome::Invalid;
+  if (!parsed || !EveryFieldRead(text, parsed.value())) return LoadOutcome::Invalid;
   out = parsed.value();
   const bool sane = out.exp >= 0 && out.coinsOwed >= 0 && out.diamondsOwed >= 0;
   return sane ? LoadOutcome::Valid : LoadOutcome::Invalid;
@@ -39,6 +76,50 @@ void Delete() {
     engine::Prefs::DeleteKey(kRecordKey);
     engine::Prefs::DeleteKey(kCheckKey);
   });
+}
+
+engine::Status Settle(int exp, int coins) {
+  PendingReward r = LoadOrFresh();
+  r.exp = AddAmount(r.exp, exp);
+  r.coins = coins;
+  r.diamonds = 0;
+  r.add1Used = r.add2Used = false;
+  CoinManager* wallet = CoinManager::Instance;
+  const bool payNow = wallet && coins > 0;
+  if (!payNow) r.coinsOwed = AddAmount(r.coinsOwed, coins);
+  // Coins and record together: a kill between two transactions would lose the experience.
+  return engine::Prefs::Batch([&] {
+    if (payNow) wallet->AddCoins(coins);
+    (void)Store(r);
+  });
+}
+
+bool Double(bool PendingReward::*used, bool diamonds, PendingReward& out) {
+  PendingReward r;
+  if (Load(r) != LoadOutcome::Valid || r.*used) return false;
+  r.*used = true;
+  const int extraCoins = r.coins;
+  r.coins = AddAmount(r.coins, extraCoins);
+  CoinManager* coins = CoinManager::Instance;
+  const bool payCoins = coins && extraCoins > 0;
+  if (!payCoins) r.coinsOwed = AddAmount(r.coinsOwed, extraCoins);
+  const int extraDiamonds = diamonds ? r.diamonds : 0;
+  r.diamonds = AddAmount(r.diamonds, extraDiamonds);
+  DiamondManager* wallet = DiamondManager::Instance;
+  const bool payDiamonds = wallet && extraDiamonds > 0;
+  if (!payDiamonds) r.diamondsOwed = AddAmount(r.diamondsOwed, extraDiamonds);
+  // The extra and the used flag together: a refused record must not let the doubling pay again.
+  engine::Status s = engine::Prefs::Batch([&] {
+    if (payCoins) coins->AddCoins(extraCoins);
+    if (payDiamonds) wallet->AddDiamonds(extraDiamonds, false);
+    (void)Store(r);
+  });
+  if (!s) {
+    engine::Log::Error("结算奖励保存失败: " + s.error);
+    return false;
+  }
+  out = r;
+  return true;
 }
 
 }  // namespace pending_reward
@@ -54,7 +135,7 @@ bool settlement::ApplyPendingReward() {
   switch (pending_reward::Load(reward)) {
     case pending_reward::LoadOutcome::None: return false;
     case pending_reward::LoadOutcome::Invalid:
-      engine::Log::Warning("结算奖励记录无效，已丢弃");
+      engine::Log::Warning(pending_reward::kInvalidText);
       pending_reward::Delete();
       return false;
     case pending_reward::LoadOutcome::Valid: break;
@@ -67,6 +148,8 @@ bool settlement::ApplyPendingReward() {
     return false;
   }
   const int levelBefore = levels->currentLevel;
+  // A failed transaction keeps the record for the next start; the level and the wallets read
+  // their entries again, so nothing of it stays in memory to be saved later.
   engine::Status s = engine::Prefs::Batch([&] {
     if (reward.exp > 0) levels->AddExp(static_cast<float>(reward.exp));
     if (reward.coinsOwed > 0 && CoinManager::Instance) CoinManager::Instance->AddCoins(reward.coinsOwed);
@@ -74,7 +157,10 @@ bool settlement::ApplyPendingReward() {
     engine::Prefs::DeleteKey(pending_reward::kRecordKey);
     engine::Prefs::DeleteKey(pending_reward::kCheckKey);
   });
-  if (!s) engine::Log::Error("结算奖励写入失败: " + s.error);
+  if (!s) {
+    engine::Log::Error("结算奖励写入失败: " + s.error);
+    return false;
+  }
   if (levels->currentLevel != levelBefore) {
     if (auto* text = upgradeText.get()) text->SetText(engine::Format("等级提升至{0}级", levels->currentLevel));
     if (auto* panel = upgradeUI.get()) panel->SetActive(true);

@@ -2,9 +2,12 @@
 //
 // A settlement pays its coins at once and stores the rest (experience, whatever could not be
 // paid) as one JSON record under "PendingReward" with the check value "PendingRewardCheck" =
-// Base64(SHA-256(UTF-8(record text + salt))). The next menu start validates the record, applies
-// it and deletes it in one store transaction, so it pays exactly once; a changed or unreadable
-// record pays nothing, is deleted and leaves a warning.
+// Base64(SHA-256(UTF-8(record text + salt))), payment and record in one store transaction; a
+// record still kept (no menu start applied it yet) takes the new amounts on top. The next menu
+// start validates the record, applies it and deletes it in one transaction, so it pays exactly
+// once; a changed or unreadable record (an amount beyond int included) pays nothing, is deleted and
+// leaves a warning. Wallets and the level read their entries again after a transaction that
+// failed, so memory never holds a payment the store does not.
 #pragma once
 
 #include <string>
@@ -36,9 +39,19 @@ enum class LoadOutcome { None, Valid, Invalid };
 
 std::string CheckValue(std::string_view recordText);
 engine::Status Store(const PendingReward& reward);
-// Invalid: the record does not parse or its check value does not match.
+// Invalid: the record does not parse, a field does not read as its type (an amount beyond int)
+// or its check value does not match.
 LoadOutcome Load(PendingReward& out);
 void Delete();
+
+// A match's reward: `coins` into the coin wallet when there is one (else owed), `exp` and the owed
+// coins added to a record still kept; the record then describes this settlement for the panel and
+// its ad doublings.
+engine::Status Settle(int exp, int coins);
+// An ad doubling, once per settlement for each flag: the record's coins (with `diamonds` also its
+// diamonds) doubled, the extra paid where the wallet is, else owed. False, with nothing paid,
+// without a valid record, when the flag is used, or when the store refused the change.
+bool Double(bool PendingReward::*used, bool diamonds, PendingReward& out);
 
 }  // namespace pending_reward
 
