@@ -5,6 +5,7 @@
 #include "ai/soldier/ai.h"
 #include "app/menu_scene.h"
 #include "app/scene_table.h"
+#include "economy/coin_manager.h"
 #include "economy/fp_weapon_data.h"
 #include "economy/level_system.h"
 #include "economy/log_capture.h"
@@ -254,6 +255,50 @@ TEST(MatchScenes, TheHudKeepsToTheScreenAtEverySize) {
     EXPECT_GE(lineRect.ScreenRect().xMax() - line.preferredWidth() * line.canvas()->scaleFactor(), 0) << line.text();
   }
   Canvas::SetScreenSize(before);
+}
+
+// A match ends, the game quits, the next start opens the menu: the settlement's experience and
+// coins arrive exactly once, and later starts add nothing. When a write of the settlement fails
+// (each in turn), nothing of it arrives, nor half of it.
+TEST(MatchScenes, ASettlementArrivesOnceAfterARestartWhicheverOfItsWritesFails) {
+  for (int failing = 0;; ++failing) {  // 0: no write fails
+    SCOPED_TRACE(failing);
+    HeadlessApp app;
+    LogCapture log;
+    RegisterScenes();
+    ASSERT_TRUE(Prefs::SetString("MainWeaponName", "AK47"));
+    ASSERT_TRUE(SceneManager::LoadScene(kDeathmatchSceneName));
+    app.Step();
+    ASSERT_NE(Game::Instance, nullptr);
+    ASSERT_NE(CoinManager::Instance, nullptr);
+    const int64_t coinsBefore = CoinManager::Instance->GetCurrentCoins();
+    Game::Instance->matchScore = [] { return 1000; };
+    if (failing > 0) app.prefs().InjectWriteFailure(failing);
+    Game::Instance->ShowSettlementUI(true);
+    const bool refused = failing > 0 && !app.prefs().WriteFailurePending();
+    app.prefs().InjectWriteFailure(0);
+    const int exp = refused ? 0 : Game::Instance->settlementExp();
+    const int coins = refused ? 0 : Game::Instance->settlementCoins();
+    EXPECT_GT(Game::Instance->settlementCoins(), 0);
+    EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), coinsBefore + coins);  // paid in the match
+
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "first start" : "second start");
+      app.scene().DestroyAll();
+      app.ReopenPrefs();
+      ASSERT_TRUE(SceneManager::LoadScene(kMenuSceneName));
+      app.Step(3);
+      ASSERT_NE(LevelSystem::Instance, nullptr);
+      ASSERT_NE(CoinManager::Instance, nullptr);
+      EXPECT_FLOAT_EQ(LevelSystem::Instance->currentExp, static_cast<float>(exp));
+      EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), coinsBefore + coins);
+      EXPECT_FALSE(Prefs::HasKey(pending_reward::kRecordKey));
+    }
+    if (failing == 0) {  // a payout that went through reports no error (its wallets' saves included)
+      for (const LogEntry& e : log.entries()) EXPECT_NE(e.type, LogType::Error) << e.message;
+    }
+    if (failing > 0 && !refused) break;  // past the settlement's last write: each one has failed
+  }
 }
 
 }  // namespace

@@ -234,6 +234,15 @@ std::shared_ptr<Texture> Badge(Color field, Color mark, bool cross) {
 // ---------------------------------------------------------------------------------------------
 // The kept application objects
 
+// One of a kind for the whole run.
+template <class T>
+void KeepOne(Scene& scene, const char* name) {
+  if (scene.FindObjectOfType<T>(/*includeInactive=*/true)) return;
+  GameObject& go = scene.CreateObject(name);
+  scene.DontDestroyOnLoad(go);
+  go.AddComponent<T>();
+}
+
 void BuildApplicationObjects(Scene& scene) {
   if (!aus::instance) {
     GameObject& go = scene.CreateObject("aus");
@@ -255,6 +264,11 @@ void BuildApplicationObjects(Scene& scene) {
                       Badge(kWhite, {0.15f, 0.3f, 0.7f, 1}, true)};
   }
   if (!CoinManager::Instance) scene.CreateObject("CoinManager").AddComponent<CoinManager>();
+  // Every wallet beside it, so that a settlement's record can be paid at any menu start.
+  KeepOne<DiamondManager>(scene, "DiamondManager");
+  KeepOne<TicketManager>(scene, "TicketManager");
+  KeepOne<CurrencyManager>(scene, "CurrencyManager");
+  KeepOne<AchievementPointManager>(scene, "AchievementPointManager");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,7 +484,10 @@ void BuildLottery(main& menu, Scene& scene, Transform& canvas) {
     m.lotteries.push_back({lottery, pool});
     menu.lotteryManager = m;
   });
-  AddWired<TicketManager>(scene.CreateObject("TicketManager"), [&](TicketManager& t) { t.ticketText = tickets; });
+  if (TicketManager* t = TicketManager::Instance) {  // the run's wallet shows on this visit's label
+    t->ticketText = tickets;
+    t->SetTicketText();
+  }
   OnClick(MenuButton(box, "CloseButton", "关闭", {0, -300}, {300, 80}, UiStyle::kControl, 34), menu,
           [&menu] { menu.CloseLottery(); });
   menu.lottery = lottery;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "economy/achievement_manager.h"
+#include "economy/coin_manager.h"
 #include "economy/level_system.h"
+#include "economy/wallets.h"
 #include "engine/core/scene_manager.h"
 #include "engine/platform/prefs.h"
 #include "engine/render/render.h"
@@ -17,6 +19,7 @@
 #include "match/aus.h"
 #include "match/main_menu.h"
 #include "match/session/configuration.h"
+#include "match/settlement.h"
 #include "persistence/permission_manager.h"
 #include "persistence/platform/sdk_management.h"
 #include "ui/localization_manager.h"
@@ -127,13 +130,22 @@ TEST_F(MenuSceneTest, LanguageSwitchRelabelsAtOnce) {
   EXPECT_EQ(Prefs::GetInt(LocalizationManager::PREF_LANGUAGE), 3);
 }
 
+// The run's application objects, every wallet among them, are made once and kept across
+// reloads; the lottery's label shows the run's ticket wallet on every visit.
 TEST_F(MenuSceneTest, ApplicationObjectsAreKeptOnceAcrossReloads) {
   ASSERT_TRUE(Prefs::SetInt("AgreeToTheAgreement", 1));
+  ASSERT_TRUE(Prefs::SetInt("PlayerTickets", 3));
   Open();
   aus* sounds = aus::instance;
   configuration* setUp = configuration::instance;
   LocalizationManager* localization = LocalizationManager::Instance;
   PermissionManager* permissions = PermissionManager::Instance;
+  CoinManager* coins = CoinManager::Instance;
+  DiamondManager* diamonds = DiamondManager::Instance;
+  TicketManager* tickets = TicketManager::Instance;
+  CurrencyManager* currency = app.scene().FindObjectOfType<CurrencyManager>();
+  AchievementPointManager* points = AchievementPointManager::Instance;
+  ASSERT_TRUE(coins && diamonds && tickets && currency && points);
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(SceneManager::LoadScene(kMenuSceneName));
     app.Step(2);
@@ -142,10 +154,41 @@ TEST_F(MenuSceneTest, ApplicationObjectsAreKeptOnceAcrossReloads) {
   EXPECT_EQ(configuration::instance, setUp);
   EXPECT_EQ(LocalizationManager::Instance, localization);
   EXPECT_EQ(PermissionManager::Instance, permissions);
+  EXPECT_EQ(CoinManager::Instance, coins);
+  EXPECT_EQ(DiamondManager::Instance, diamonds);
+  EXPECT_EQ(TicketManager::Instance, tickets);
+  EXPECT_EQ(AchievementPointManager::Instance, points);
+  EXPECT_EQ(app.scene().FindObjectOfType<CurrencyManager>(), currency);
   EXPECT_EQ(app.scene().FindObjectsOfType<aus>().size(), 1u);
   EXPECT_EQ(app.scene().FindObjectsOfType<LocalizationManager>().size(), 1u);
+  EXPECT_EQ(app.scene().FindObjectsOfType<CoinManager>().size(), 1u);
+  EXPECT_EQ(app.scene().FindObjectsOfType<DiamondManager>().size(), 1u);
+  EXPECT_EQ(app.scene().FindObjectsOfType<TicketManager>().size(), 1u);
+  EXPECT_EQ(app.scene().FindObjectsOfType<CurrencyManager>().size(), 1u);
+  EXPECT_EQ(app.scene().FindObjectsOfType<AchievementPointManager>().size(), 1u);
   EXPECT_TRUE(PermissionManager::Instance->permissionIntroUI);  // re-wired to this visit's panel
+  EXPECT_EQ(Find("LotteryUI/Box/Tickets").GetComponent<Text>()->text(), "3");
   EXPECT_NE(main::Instance, nullptr);
+}
+
+// A record that owes diamonds besides experience and coins is paid whole at the menu's start, once.
+TEST_F(MenuSceneTest, ARecordOwingDiamondsIsPaidAtTheMenuOnce) {
+  ASSERT_TRUE(Prefs::SetInt("AgreeToTheAgreement", 1));
+  PendingReward owed;
+  owed.exp = 120;
+  owed.coins = owed.coinsOwed = 30;
+  owed.diamonds = owed.diamondsOwed = 7;
+  ASSERT_TRUE(pending_reward::Store(owed));
+  Open();
+  ASSERT_NE(LevelSystem::Instance, nullptr);
+  EXPECT_FLOAT_EQ(LevelSystem::Instance->currentExp, 120);
+  EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), 30);
+  EXPECT_EQ(DiamondManager::Instance->GetCurrentDiamonds(), 7);
+  EXPECT_FALSE(Prefs::HasKey(pending_reward::kRecordKey));
+  ASSERT_TRUE(SceneManager::LoadScene(kMenuSceneName));
+  app.Step(2);
+  EXPECT_EQ(DiamondManager::Instance->GetCurrentDiamonds(), 7);
+  EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), 30);
 }
 
 // ---------------------------------------------------------------------------------------------
