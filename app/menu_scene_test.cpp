@@ -5,6 +5,9 @@
 #include "app/menu_scene.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "economy/achievement_manager.h"
 #include "economy/coin_manager.h"
@@ -14,6 +17,8 @@
 #include "engine/platform/prefs.h"
 #include "engine/render/render.h"
 #include "engine/testing/headless_app.h"
+#include "engine/ui/ui_driver.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/widgets.h"
 #include "match/aus.h"
@@ -22,7 +27,9 @@
 #include "match/settlement.h"
 #include "persistence/permission_manager.h"
 #include "persistence/platform/sdk_management.h"
+#include "persistence/platform/tap_sdk_compliance.h"
 #include "ui/localization_manager.h"
+#include "ui/popup.h"
 
 namespace app {
 namespace {
@@ -169,6 +176,48 @@ TEST_F(MenuSceneTest, ApplicationObjectsAreKeptOnceAcrossReloads) {
   EXPECT_TRUE(PermissionManager::Instance->permissionIntroUI);  // re-wired to this visit's panel
   EXPECT_EQ(Find("LotteryUI/Box/Tickets").GetComponent<Text>()->text(), "3");
   EXPECT_NE(main::Instance, nullptr);
+}
+
+// A prefs.db that cannot be written (in a folder that can): the menu tells the player once, with
+// the dialog, that progress is not saved, and the game goes on: a click closes the dialog, the
+// menu answers clicks again, and a later visit says nothing.
+TEST_F(MenuSceneTest, AStoreThatCannotBeWrittenIsToldOnceAndPlayGoesOn) {
+  ASSERT_TRUE(Prefs::SetInt("AgreeToTheAgreement", 1));
+  ASSERT_TRUE(Prefs::SetString(TapSDKCompliance::kUnionIdKey, "u-1"));  // a player who logged in before
+  ASSERT_TRUE(Prefs::SetString(TapSDKCompliance::kNameKey, "玩家"));
+  ASSERT_TRUE(app.prefs().Flush());
+  const std::filesystem::path file = app.dataDir() / kPrefsFileName;
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  // File modes do not bind root; the store then opens the way SQLite opens such a file for
+  // anyone else (the store's own test opens it as an unprivileged user).
+  auto opened = ::access(file.c_str(), W_OK) == 0 ? PrefsStore::OpenReadOnly(file) : PrefsStore::Open(file);
+  ASSERT_TRUE(opened) << opened.error();
+  Prefs::Install(opened->get());
+  struct BackToTheWritableStore {
+    HeadlessApp& app;
+    ~BackToTheWritableStore() { Prefs::Install(&app.prefs()); }
+  } back{app};
+  UiSystem pointers;
+  pointers.readInput = false;
+  pointers.Install(app.engine());
+  UiDriver ui{&pointers.eventSystem()};
+  Open();
+  app.StepSeconds(0.5);  // the opening animations showed the buttons
+  GameObject& box = Find("Popup/PopupBox");
+  EXPECT_TRUE(box.activeInHierarchy());
+  EXPECT_EQ(Find("Popup/PopupBox/Box/Message").GetComponent<Text>()->text(), "存档无法写入，本次游戏的进度将不会保存");
+  EXPECT_FALSE(Find("Popup/PopupBox/Box/CancelButton").activeSelf());
+  EXPECT_FALSE(ui.Reachable(Find("MainButtons/StartButton")));  // the dialog is in front
+  ASSERT_TRUE(ui.Click(Find("Popup/PopupBox/Box/OkButton")));
+  app.StepSeconds(0.5);
+  EXPECT_FALSE(box.activeInHierarchy());
+  ASSERT_TRUE(ui.Click(Find("MainButtons/StartButton")));  // the game goes on
+  EXPECT_TRUE(Find("ModePanel").activeSelf());
+  ASSERT_TRUE(SceneManager::LoadScene(kMenuSceneName));
+  app.StepSeconds(0.5);
+  for (Popup* popup : app.scene().FindObjectsOfType<Popup>(/*includeInactive=*/true)) EXPECT_FALSE(popup->_isShow);
+  EXPECT_TRUE(ui.Click(Find("MainButtons/StartButton")));
 }
 
 // A record that owes diamonds besides experience and coins is paid whole at the menu's start, once.

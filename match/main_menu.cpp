@@ -22,6 +22,7 @@
 #include "persistence/platform/sdk_management.h"
 #include "persistence/platform/tap_sdk_compliance.h"
 #include "ui/localization_manager.h"
+#include "ui/popup.h"
 #include "ui/widget_refs.h"
 
 using engine::Log;
@@ -32,6 +33,7 @@ namespace {
 constexpr const char* kRefusedText = "您拒绝了隐私政策，游戏无法继续运行。";
 constexpr const char* kPermissionFailedText = "权限申请失败，游戏无法继续运行。";
 constexpr const char* kNoSceneText = "场景不存在";
+constexpr const char* kCannotSaveText = "存档无法写入，本次游戏的进度将不会保存";
 
 void PlayState(const engine::Ref<engine::Animator>& ref, std::string_view state) {
   if (engine::Animator* a = ref.get()) a->Play(state);
@@ -43,6 +45,17 @@ void PlayOpening(const engine::Ref<engine::GameObject>& ref) {
   if (!go) return;
   go->SetActive(true);
   if (auto* anim = go->GetComponent<engine::Animator>()) anim->Play("open");
+}
+
+// A store that cannot write its file (a write-protected prefs.db) keeps the game playable but
+// keeps nothing of it: the player hears so once, at the first menu start that can show the dialog.
+void TellWhenProgressCannotBeSaved() {
+  engine::PrefsStore* store = Prefs::Installed();
+  if (!store || store->Writable()) return;
+  PopupUi* ui = PopupUi::i;
+  Popup* popup = ui ? ui->Popup(1) : nullptr;
+  if (!popup || popup->_isShow) return;
+  if (store->TakeWriteRefusal()) popup->Show2("提示", kCannotSaveText, "确定", {});
 }
 
 // What a new visit of the menu clears of the last match's set-up; the shops' supplies, the
@@ -109,6 +122,7 @@ void main::Start() {
   } else {
     SetActive(privacyPanel, true);
   }
+  TellWhenProgressCannotBeSaved();
 }
 
 void main::ApplyFrameRate(int cap) { engine::Time::SetTargetFrameRate(cap); }

@@ -572,11 +572,6 @@ Event<uint64_t>& Prefs::BatchRolledBack() {
   return rolledBack;
 }
 
-bool Prefs::TakeWriteRefusal() {
-  PrefsStore* store = gInstalled.load();
-  return store && store->TakeWriteRefusal();
-}
-
 PrefsRollbackWatch::PrefsRollbackWatch(std::function<void()> reread)
     : reread_(std::move(reread)),
       token_(Prefs::BatchRolledBack().Subscribe([this](uint64_t batch) {

@@ -159,8 +159,6 @@ class Prefs {
   static uint64_t OpenBatch();
   // Raised after any store's outermost batch rolled back, with that batch's id.
   static Event<uint64_t>& BatchRolledBack();
-  // The installed store's TakeWriteRefusal (false without a store).
-  static bool TakeWriteRefusal();
 };
 
 // For an owner of a copy of stored values (a wallet, the level): Touch() wherever the copy

@@ -379,32 +379,53 @@ TEST_F(PrefsTest, AnInjectedFailureHitsTheKthWriteOnce) {
   EXPECT_EQ(store_->GetInt(kCur, "plain"), 3);
 }
 
-// A write-protected prefs.db in a writable folder: everything reads, every write fails (a batch
-// whole), Save has nothing to do, and the refusal is handed out once.
+// A write-protected prefs.db in a writable folder, opened the way the game opens its store:
+// everything reads, every write fails (a batch whole), Save has nothing to do, and the refusal is
+// handed out once. File modes do not bind root, so there the store is opened by a child that has
+// given up root, as a player's game runs.
 TEST_F(PrefsTest, AWriteProtectedFileReadsAndRefusesWritesAndSaysSoOnce) {
   ASSERT_TRUE(store_->SetInt(kCur, "level", 7));
   EXPECT_TRUE(store_->Writable());
   EXPECT_FALSE(store_->TakeWriteRefusal());
-  store_.reset();
+  store_.reset();  // a SQLite connection must not be carried across fork
   fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  QuietLog quiet;
-  // File modes do not bind root; the store then opens the way SQLite opens such a file.
-  auto opened = ::access(File().c_str(), W_OK) == 0 ? PrefsStore::OpenReadOnly(File()) : PrefsStore::Open(File());
-  ASSERT_TRUE(opened) << opened.error();
-  store_ = std::move(*opened);
-  EXPECT_EQ(store_->GetInt(kCur, "level"), 7);
-  EXPECT_FALSE(store_->Writable());
-  Status refused = store_->SetInt(kCur, "level", 8);
-  EXPECT_FALSE(refused);
-  EXPECT_NE(refused.error.find("readonly"), std::string::npos) << refused.error;
-  EXPECT_FALSE(store_->Batch([&] { (void)store_->DeleteKey(kCur, "level"); }));
-  EXPECT_EQ(store_->GetInt(kCur, "level"), 7);
-  EXPECT_TRUE(store_->Save());
-  EXPECT_TRUE(store_->Flush());
-  EXPECT_TRUE(store_->TakeWriteRefusal());
-  EXPECT_FALSE(store_->TakeWriteRefusal());
-  store_.reset();
+  const auto check = [&] {
+    QuietLog quiet;
+    auto opened = PrefsStore::Open(File());
+    ASSERT_TRUE(opened) << opened.error();
+    PrefsStore& store = **opened;
+    EXPECT_EQ(store.GetInt(kCur, "level"), 7);
+    EXPECT_FALSE(store.Writable());
+    Status refused = store.SetInt(kCur, "level", 8);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.error.find("readonly"), std::string::npos) << refused.error;
+    EXPECT_FALSE(store.Batch([&] { (void)store.DeleteKey(kCur, "level"); }));
+    EXPECT_EQ(store.GetInt(kCur, "level"), 7);
+    EXPECT_TRUE(store.Save());
+    EXPECT_TRUE(store.Flush());
+    EXPECT_TRUE(store.TakeWriteRefusal());
+    EXPECT_FALSE(store.TakeWriteRefusal());
+  };
+  if (::geteuid() != 0) {
+    check();
+  } else {
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);  // the folder stays writable for it
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(2);
+      check();
+      _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged child's checks failed (above)";
+  }
   fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+  Reopen();
+  EXPECT_EQ(store_->GetInt(kCur, "level"), 7);
 }
 
 TEST_F(PrefsTest, OpenRefusesAFileThatIsNotADatabase) {
