@@ -25,8 +25,11 @@
 #include "match/game.h"
 #include "match/session/configuration.h"
 #include "player/fp_controller.h"
+#include "player/fp_input.h"
+#include "player/mouse_cursor_manager.h"
 #include "player/player.h"
 #include "player/player_builder.h"
+#include "ui/input_config_manager.h"
 #include "ui/kill_feed_manager.h"
 #include "ui/model_ui.h"
 #include "ui/occupation_point_manager.h"
@@ -78,12 +81,7 @@ class MatchDebugWindow : public Component {
     }
     if (DebugGui::Button("打开结束游戏界面") && game->gameMode != Game::GameMode::Zombie) game->Settlement(true);
   }
-  // The kill is credited to the player, as if the player had shot.
-  static void Kill(IDamageable& d) {
-    Game* game = Game::Instance;
-    if (game && game->player.get() && game->player.get() != &d) d.enemy = game->player;
-    d.Die();
-  }
+  static void Kill(IDamageable& d) { KillForThePlayer(d); }
   EventToken window_;
 };
 
@@ -238,7 +236,7 @@ void BuildSettlementPanel(UiControl& ui, Transform& canvas) {
   panel.gameObject().SetActive(false);
 }
 
-void BuildModeHud(Scene& scene, Transform& hud) {
+ModelUi& BuildModeHud(Scene& scene, Transform& hud) {
   auto& go = scene.CreateObject("ModelUi");
   go.SetActive(false);  // its references first
   auto& model = go.AddComponent<ModelUi>();
@@ -288,6 +286,7 @@ void BuildModeHud(Scene& scene, Transform& hud) {
   };
   revive.gameObject().SetActive(false);
   go.SetActive(true);
+  return model;
 }
 
 void BuildTeamBars(UiControl& ui, Transform& hud) {
@@ -301,7 +300,7 @@ void BuildTeamBars(UiControl& ui, Transform& hud) {
   if (campSelect* camp = campSelect::Instance) camp->tdUis.push_back(bars);
 }
 
-void BuildStartPanel(Scene& scene, Transform& canvas, Game::GameMode mode) {
+GameObject& BuildStartPanel(Scene& scene, Transform& canvas, Game::GameMode mode) {
   auto& go = scene.CreateObject("campSelect");
   auto& camp = go.AddComponent<campSelect>();
   Image& panel = UiFactory::CreatePanel(canvas, "StartPanel");
@@ -312,7 +311,7 @@ void BuildStartPanel(Scene& scene, Transform& canvas, Game::GameMode mode) {
   Label(panel.transform(), "Title", m >= 0 && m < 5 ? titles[m] : "", {0, 110}, {600, 80}, 56);
   if (mode == Game::GameMode::Dm) {
     Label(panel.transform(), "Hint", "准备战斗", {0, -40}, {600, 60});
-    return;
+    return panel.gameObject();
   }
   Button& blue = UiFactory::CreateButton(panel.transform(), "BlueTeam", "蓝队");
   UiFactory::Place(blue.gameObject(), {-150, -60}, {240, 90});
@@ -320,6 +319,7 @@ void BuildStartPanel(Scene& scene, Transform& canvas, Game::GameMode mode) {
   Button& red = UiFactory::CreateButton(panel.transform(), "RedTeam", "红队");
   UiFactory::Place(red.gameObject(), {150, -60}, {240, 90});
   red.onClick.AddListener(camp, [&camp] { camp.SelectRed(); });
+  return panel.gameObject();
 }
 
 // Starts the deathmatch at once: it has no sides to choose.
@@ -330,18 +330,22 @@ class AutoStart : public Component {
   }
 };
 
-void BuildHud(Scene& scene, Game::GameMode mode) {
+// The panels that need the pointer: the cursor is free while one shows.
+using PointerPanels = std::vector<Ref<GameObject>>;
+
+PointerPanels BuildHud(Scene& scene, Game::GameMode mode, FP_Input& input) {
   Canvas& canvas = UiFactory::CreateCanvas(scene, "Canvas");
   Transform& root = canvas.transform();
-  BuildStartPanel(scene, root, mode);
+  GameObject& startPanel = BuildStartPanel(scene, root, mode);
   auto& uiObject = scene.CreateObject("UiControl");
   auto& ui = uiObject.AddComponent<UiControl>();
   auto& hud = UiFactory::CreateObject(root, "HUD");
   RectTransform::Ensure(hud).Stretch();  // its widgets keep to the screen's edges at every size
   ui.hud = hud;
   ui.canvasGroup = hud.AddComponent<CanvasGroup>();
+  CreateTouchControls(hud.transform(), input);  // first: every other HUD widget lies over it
   BuildTeamBars(ui, hud.transform());
-  BuildModeHud(scene, hud.transform());
+  ModelUi& model = BuildModeHud(scene, hud.transform());
   auto& feedObject = UiFactory::CreateObject(hud.transform(), "KillFeed");
   UiFactory::Place(feedObject, {-260, -220}, {480, 240}, {1, 1});
   feedObject.AddComponent<VerticalLayoutGroup>().spacing = 4;
@@ -351,6 +355,17 @@ void BuildHud(Scene& scene, Game::GameMode mode) {
   BuildSettlementPanel(ui, root);
   auto& icons = UiFactory::CreateObject(root, "CapturePointIcons");
   icons.AddComponent<CapturePointUIManager>().iconParent = icons;
+  return {startPanel, ui.settlementPanel, model.resurrectionButton};
+}
+
+// The stored input mode ("输入模式"), before the player's input reads it.
+void BuildInputMode(Scene& scene) {
+  if (!InputConfigManager::Instance) scene.CreateObject("InputConfigManager").AddComponent<InputConfigManager>();
+}
+
+// The desktop cursor binding of a match scene.
+void BuildInput(Scene& scene, PointerPanels panels) {
+  scene.CreateObject("MatchCursor").AddComponent<CursorBinding>().pointerPanels = std::move(panels);
 }
 
 void BuildServices(Scene& scene, Game& game) {
@@ -396,6 +411,7 @@ class BuiltMapStart : public Component {
 
 void BuildMatchScene(Scene& scene, Game::GameMode mode) {
   BuildLight(scene);
+  BuildInputMode(scene);
   BuildMap(scene);
   BuildPoints(scene, mode);  // before the driver: it collects them when it wakes
   if (mode == Game::GameMode::CapturePoint) BuildCapturePoints(scene);
@@ -413,12 +429,19 @@ void BuildMatchScene(Scene& scene, Game::GameMode mode) {
   game.playerObject = *rig.body;
   rig.body->SetActive(false);  // placed and activated when the match opens
   BuildServices(scene, game);
-  BuildHud(scene, mode);
+  BuildInput(scene, BuildHud(scene, mode, *rig.input));
   if (mode == Game::GameMode::Dm) scene.CreateObject("AutoStart").AddComponent<AutoStart>();
   Log::Info(Format("对局场景: 模式 {0}", GameModeName(mode)));
 }
 
 }  // namespace
+
+// The kill is credited to the player, as if the player had shot.
+void KillForThePlayer(IDamageable& d) {
+  Game* game = Game::Instance;
+  if (game && game->player.get() && game->player.get() != &d) d.enemy = game->player;
+  d.Die();
+}
 
 namespace {
 
@@ -430,6 +453,7 @@ GameObject& InactiveObject(Scene& scene, const char* name) {
 
 void BuildBuiltMap(Scene& scene) {
   BuildLight(scene);
+  BuildInputMode(scene);
   for (int i = 0; i < kPointsPerSide; ++i) {  // the start points of a map that places none
     auto& p = scene.CreateObject("BluePoint" + std::to_string(i));
     p.SetTag(Game::kBluePointTag);
@@ -457,7 +481,7 @@ void BuildBuiltMap(Scene& scene) {
   rig.body->SetActive(false);
   BuildServices(scene, game);
   if (GameObject* overview = scene.FindObject("OverviewCamera")) overview->SetTag("MainCamera");  // the world's view
-  BuildHud(scene, Game::GameMode::Td);
+  BuildInput(scene, BuildHud(scene, Game::GameMode::Td, *rig.input));
 
   auto library = voxel::LoadVoxelMaterialLibrary();
   auto& world = InactiveObject(scene, "SimpleVoxelSystem").AddComponent<SimpleVoxelSystem>();

@@ -6,29 +6,41 @@
 #include "app/test_map_scene.h"
 #include "app/ui_demo_scene.h"
 #include "app/voxel_demo_scene.h"
-#include "engine/core/scene_manager.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 
 namespace app {
-namespace {
-// Demo and test scenes sit above the game's own build indices.
-constexpr int kEngineDemoIndex = 100;
-constexpr int kUiDemoIndex = 101;
-constexpr int kVoxelDemoIndex = 102;
-constexpr int kTestMapIndex = 110;
-}  // namespace
+
+using engine::SceneEntry;
+using engine::SceneManager;
 
 std::string FirstSceneName() { return kMenuSceneName; }
 
+engine::Status AddScene(std::string name, int buildIndex, engine::SceneBuilder builder) {
+  const SceneEntry* byIndex = SceneManager::FindEntry(buildIndex);
+  const SceneEntry* byName = SceneManager::FindEntry(name);
+  for (const SceneEntry* other : {byIndex, byName}) {
+    if (!other || (other->name == name && other->buildIndex == buildIndex)) continue;
+    std::string error = engine::Format("场景 \"{0}\" ({1}) 与已登记的场景 \"{2}\" ({3}) 冲突", name, buildIndex,
+                                       other->name, other->buildIndex);
+    engine::Log::Error(error);
+    return engine::Status::Fail(std::move(error));
+  }
+  SceneManager::Register(std::move(name), buildIndex, std::move(builder));
+  return engine::Status::Ok();
+}
+
 void RegisterScenes() {
-  engine::SceneManager::Register(kMenuSceneName, kMenuSceneIndex, BuildMenuScene);
-  engine::SceneManager::Register("EngineDemo", kEngineDemoIndex, BuildEngineDemoScene);
-  engine::SceneManager::Register(kTeamDeathmatchSceneName, kTeamDeathmatchSceneIndex, BuildTeamDeathmatchScene);
-  engine::SceneManager::Register(kDeathmatchSceneName, kDeathmatchSceneIndex, BuildDeathmatchScene);
-  engine::SceneManager::Register(kCapturePointSceneName, kCapturePointSceneIndex, BuildCapturePointScene);
-  engine::SceneManager::Register(kBuiltMapSceneName, kBuiltMapSceneIndex, BuildBuiltMapScene);
-  engine::SceneManager::Register("UiDemo", kUiDemoIndex, BuildUiDemoScene);
-  engine::SceneManager::Register("VoxelDemo", kVoxelDemoIndex, BuildVoxelDemoScene);
-  engine::SceneManager::Register(kTestMapSceneName, kTestMapIndex, BuildTestMapScene);
+  AddScene(kMenuSceneName, kMenuSceneIndex, BuildMenuScene);
+  AddScene(kTeamDeathmatchSceneName, kTeamDeathmatchSceneIndex, BuildTeamDeathmatchScene);
+  AddScene(kDeathmatchSceneName, kDeathmatchSceneIndex, BuildDeathmatchScene);
+  AddScene(kCapturePointSceneName, kCapturePointSceneIndex, BuildCapturePointScene);
+  AddScene(kBuiltMapSceneName, kBuiltMapSceneIndex, BuildBuiltMapScene);
+  int demo = kFirstDemoSceneIndex;
+  AddScene("EngineDemo", demo++, BuildEngineDemoScene);
+  AddScene("UiDemo", demo++, BuildUiDemoScene);
+  AddScene("VoxelDemo", demo++, BuildVoxelDemoScene);
+  AddScene(kTestMapSceneName, demo++, BuildTestMapScene);
 }
 
 }  // namespace app

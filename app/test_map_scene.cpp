@@ -14,7 +14,6 @@
 #include "engine/render/render.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/debug_gui.h"
-#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_factory.h"
 #include "player/fp_controller.h"
@@ -138,23 +137,6 @@ std::vector<AudioClipPtr> FootstepClips() {
   return clips;
 }
 
-// The test map's own cursor binding: Escape frees it, a click in the view (not on a control)
-// holds it again. Only in the mouse-and-keyboard mode.
-class TestMapCursor : public Component {
- public:
-  void Start() override {
-    if (!MouseCursorManager::MouseKeyboardMode()) MouseCursorManager::FreeCursor();  // the mouse is a finger
-  }
-  void Update() override {
-    if (!MouseCursorManager::MouseKeyboardMode() || DebugGui::WantsInput()) return;
-    if (Input::GetKeyDown(KeyCode::Escape)) MouseCursorManager::FreeCursor();
-    const auto* events = EventSystem::current();
-    const bool overUi = events && events->IsPointerOverGameObject();
-    if (Input::GetMouseButtonDown(0) && !overUi && Cursor::lockState() != CursorLockMode::Locked)
-      MouseCursorManager::LockCursor();
-  }
-};
-
 // Development builds: a debug window that switches the input mode.
 class InputModeWindow : public Component {
  public:
@@ -229,7 +211,7 @@ void BuildTestMapScene(Scene& scene) {
   BuildHud(scene, rig);
 
   auto& tools = scene.CreateObject("TestMapTools");
-  tools.AddComponent<TestMapCursor>();
+  tools.AddComponent<CursorBinding>();
   tools.AddComponent<InputModeWindow>();
   Log::Info(Format("测试地图: 输入模式 {0}", InputConfigManager::ModeName(InputConfigManager::Instance->CurrentMode)));
 }

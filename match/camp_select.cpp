@@ -18,7 +18,6 @@ void campSelect::SelectRed() {
 
 void campSelect::StartGame() {
   if (started_) return;
-  started_ = true;
   Game* game = Game::Instance;
   const Game::GameMode mode = game ? game->gameMode : Game::GameMode::Td;
   if (auto* p = panel.get()) p->SetActive(false);
@@ -26,12 +25,18 @@ void campSelect::StartGame() {
     if (auto* go = ui.get()) go->SetActive(mode == Game::GameMode::Td);
   if (auto* z = zombieUi.get()) z->SetActive(mode == Game::GameMode::Zombie);
   if (game && !game->mc) game->GameInit();  // a built map's play mode ran it already
+  started_ = true;  // after GameInit, which clears it for a new match
   StartRoutine(OpenAfterStartPanel());
 }
 
 engine::Routine campSelect::OpenAfterStartPanel() {
   co_await engine::Wait(match_settings::kStartPanelSeconds);
   if (Game* game = Game::Instance) game->Init();
+}
+
+void campSelect::ResetStart() {
+  started_ = false;
+  StopAllRoutines();
 }
 
 void campSelect::UpdateWaveText(const std::string& waveName, int remaining) {

@@ -25,6 +25,8 @@ class campSelect : public engine::Component {
   void SelectRed();
   void StartGame();
   bool started() const { return started_; }
+  // A new match in the same scene (the match driver's GameInit): the panel may start again.
+  void ResetStart();
   void UpdateWaveText(const std::string& waveName, int remaining);
 
  private:

@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/nav/nav.h"
 #include "engine/platform/prefs.h"
+#include "match/camp_select.h"
 #include "match/capture_point.h"
 #include "match/session/configuration.h"
 #include "match/settlement.h"
@@ -134,6 +135,11 @@ void Game::AddCapturePoint(CapturePoint& point) {
 
 void Game::GameInit() {
   engine::Log::Info("GameInit");
+  if (open_) ClearLastMatch();
+  open_ = ending_ = false;
+  hudShown_ = false;
+  Stop = false;
+  if (auto* camp = campSelect::Instance) camp->ResetStart();
   matchSeconds_ = pausedSeconds_ = 0;
   for (GamePlayerData& d : playerData_) d.kills = d.deaths = 0;
   lastDmTime_.clear();
@@ -148,6 +154,20 @@ void Game::GameInit() {
   blueTickets_ = redTickets_ = 0;
   UpdateTicketBars();
   if (auto* hud = ModelUi::instance) hud->SetCapturePoints(HudPoints(capturePoints));
+}
+
+// A built map played again: the last match's soldiers, lists and panel go.
+void Game::ClearLastMatch() {
+  CancelInvoke(&Game::ShowHud);
+  for (auto& ref : allAIs)
+    if (MatchAI* ai = ref.get()) engine::Destroy(ai->gameObject());
+  allAIs.clear();
+  aiIndex_ = 0;
+  redList->clear();
+  blueList->clear();
+  playerData_.clear();
+  if (UiControl* ui = UiControl::Instance)
+    if (GameObject* panel = ui->settlementPanel.get()) panel->SetActive(false);
 }
 
 void Game::Init() {

@@ -127,7 +127,8 @@ class Game : public engine::Component {
   void OnDestroy() override;
 
   // ---- life cycle
-  // Restarts clocks and statistics; in CapturePoint rebuilds `capturePoints` and zeroes tickets.
+  // Restarts clocks, statistics and the running and ending flags (a built map may be played again
+  // in the same scene); in CapturePoint rebuilds `capturePoints` and zeroes tickets.
   void GameInit();
   // Numbers the point by its place in `capturePoints`, names it from `capturePointNames` (while
   // they last), resets it and appends it.
@@ -212,6 +213,7 @@ class Game : public engine::Component {
  private:
   void LoadSpawnPoints();
   static void ConnectLowerRooms();
+  void ClearLastMatch();
   const std::vector<engine::Prefab>& AiWeaponList(const std::vector<engine::Prefab>* spawnPointWeapons) const;
   MatchAiWeapon* PlaceAiWeapon(engine::GameObject* hand, const MatchAI& ai,
                                const std::vector<engine::Prefab>* spawnPointWeapons);

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/platform/application.h"
 #include "engine/platform/prefs.h"
 #include "match/aus.h"
@@ -93,7 +94,10 @@ void main::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 // Start
 
 void main::Start() {
-  ApplyFrameRate(Prefs::GetInt(kFpsKey, kDefaultFps));
+  ApplyFrameRate(StoredFrameRate());
+  // The menu is worked with the pointer: a match may have left the cursor held.
+  engine::Cursor::SetLockState(engine::CursorLockMode::None);
+  engine::Cursor::SetVisible(true);
   // Before the set-up is refreshed: the last match's custom count must still refuse the reset.
   if (AchievementManager* achievements = AchievementManager::Instance) {
     achievements->OnSessionEnd();
@@ -127,7 +131,13 @@ void main::Start() {
 
 void main::ApplyFrameRate(int cap) { engine::Time::SetTargetFrameRate(cap); }
 
-void main::RefreshFrameRate() { ApplyFrameRate(std::min(Prefs::GetInt(kFpsKey, kDefaultFps), kMaxFps)); }
+// A stored rate of 0 or below would leave the frame rate uncapped: it reads as the default.
+int main::StoredFrameRate() {
+  const int stored = Prefs::GetInt(kFpsKey, kDefaultFps);
+  return stored >= 1 ? stored : kDefaultFps;
+}
+
+void main::RefreshFrameRate() { ApplyFrameRate(std::min(StoredFrameRate(), kMaxFps)); }
 
 void main::PlayFirstOpening() { PlayOpening(openingFirst); }
 
@@ -243,16 +253,16 @@ void main::HideModeSelection() {
   SetActive(modePanel, false);
 }
 
-void main::KnifeMode() {
-  if (configuration* c = configuration::instance) c->knife = true;
-  ShowDifficultySelection(kTeamDeathmatchScene);
-}
+void main::KnifeMode() { ChooseMode(kTeamDeathmatchScene, true); }
 
-void main::ShowDifficultySelection(int sceneIndex) {
-  if (!SceneExists(sceneIndex)) return;
-  configuration* c = configuration::instance;
-  if (c) c->sceneID = sceneIndex;
-  const bool knife = c && c->knife;
+void main::ShowDifficultySelection(int sceneIndex) { ChooseMode(sceneIndex, false); }
+
+// A mode button sets the whole match set-up it needs, so nothing of an earlier choice (the knife
+// flag, custom sizes, a map) reaches this mode. The zombie supplies open before any scene check:
+// their own start loads the zombie scene.
+void main::ChooseMode(int sceneIndex, bool knife) {
+  if (sceneIndex != kZombieScene && !SceneExists(sceneIndex)) return;
+  if (configuration* c = configuration::instance) SetUpMatch(*c, sceneIndex, knife);
   SetActive(normalButton, !knife);
   SetActive(hardButton, !knife);
   aus::Click();
@@ -268,6 +278,20 @@ void main::ShowDifficultySelection(int sceneIndex) {
     return;
   }
   SetActive(difficultyPanel, true);
+}
+
+void main::SetUpMatch(configuration& c, int sceneIndex, bool knife) {
+  c.sceneID = sceneIndex;
+  c.knife = knife;
+  c.customPlayerCount = false;
+  c.blueNum = c.redNum = 0;
+  c.dmzMode = false;
+  c.difficulty = 0;
+  c.BlueCount = c.RedCount = 0;
+  if (sceneIndex != kBuiltMapScene) {
+    c.mapData = MapData{};
+    c.isPlayer = false;
+  }
 }
 
 void main::DifficultySelectionClick(int difficulty) {

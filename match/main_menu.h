@@ -16,6 +16,7 @@
 #include "engine/ui/widgets.h"
 
 class AchievementNotifierUI;
+class configuration;
 class Lottery;
 class LotteryManager;
 class TapSDKCompliance;
@@ -114,6 +115,7 @@ class main : public engine::Component {
  private:
   void ContinueStartRoad(bool permissionsGranted);
   static void ApplyFrameRate(int cap);
+  static int StoredFrameRate();
   void RefreshFrameRate();
   void PlayFirstOpening();
   void PlaySecondOpening();
@@ -121,6 +123,8 @@ class main : public engine::Component {
   void QuitAfterMessage();
   // False (with the error, the toast and nothing changed) when the table has no such scene.
   bool SceneExists(int buildIndex);
+  void ChooseMode(int sceneIndex, bool knife);
+  static void SetUpMatch(configuration& c, int sceneIndex, bool knife);
   static std::pair<int, int> TeamSizesForScene(int buildIndex);
   bool stopping_ = false;
 };

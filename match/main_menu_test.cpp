@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ namespace {
 class MenuTest : public ::testing::Test {
  protected:
   MenuTest() {
-    for (int index : {1, 2, 3, 5, 10, 17})
+    for (int index : {1, 2, 3, 10, 17})  // no zombie scene: its supplies open without one
       SceneManager::Register("scene" + std::to_string(index), index, [](engine::Scene&) {});
     BuildSettings::Current().gameServerBase = "http://127.0.0.1:9";  // the version query fails fast
     engine::AdSdk::Install(std::make_unique<engine::FakeAdSdk>());
@@ -259,19 +260,21 @@ TEST_F(MenuTest, OpeningAnimationsStartAfterPointTwoAndPointFourSeconds) {
 
 TEST(MenuFrameRate, FromTheStoreThenCappedAfterTwoSeconds) {
   struct Case {
-    int stored;  // 0: absent
+    std::optional<int> stored;
     int atStart, after2s;
   };
-  for (Case c : {Case{0, 90, 90}, Case{144, 144, 120}, Case{60, 60, 60}}) {
+  // 0 and below would leave the rate uncapped: they read as the default.
+  for (Case c : {Case{std::nullopt, 90, 90}, Case{144, 144, 120}, Case{60, 60, 60}, Case{0, 90, 90},
+                 Case{-1, 90, 90}, Case{-500, 90, 90}}) {
     engine::HeadlessApp fresh{0.05};
     if (c.stored) {
-      ASSERT_TRUE(Prefs::SetInt("fps", c.stored));
+      ASSERT_TRUE(Prefs::SetInt("fps", *c.stored));
     }
     fresh.scene().CreateObject("Menu").AddComponent<main>();
     fresh.Step();
-    EXPECT_EQ(engine::Time::targetFrameRate(), c.atStart) << c.stored;
+    EXPECT_EQ(engine::Time::targetFrameRate(), c.atStart) << c.stored.value_or(-999);
     fresh.StepSeconds(2.1);
-    EXPECT_EQ(engine::Time::targetFrameRate(), c.after2s) << c.stored;
+    EXPECT_EQ(engine::Time::targetFrameRate(), c.after2s) << c.stored.value_or(-999);
   }
 }
 
@@ -326,24 +329,55 @@ TEST_F(MenuTest, MessagePanelShowsATextAndTogglesWithout) {
 TEST_F(MenuTest, DifficultyPanelHidesNormalAndHardInKnifeMatches) {
   Open();
   for (bool knife : {true, false}) {
-    config->knife = knife;
-    menu->ShowDifficultySelection(1);
+    if (knife) menu->KnifeMode();
+    else menu->ShowDifficultySelection(1);
     EXPECT_EQ(config->sceneID, 1);
+    EXPECT_EQ(config->knife, knife);
     EXPECT_TRUE(menu->difficultyPanel->activeSelf());
     EXPECT_EQ(menu->normalButton->activeSelf(), !knife);
     EXPECT_EQ(menu->hardButton->activeSelf(), !knife);
   }
 }
 
-TEST_F(MenuTest, SceneSeventeenLoadsAtOnceAndFiveOpensTheSupplies) {
+TEST_F(MenuTest, SceneSeventeenLoadsAtOnceAndTheZombieModeOpensItsSupplies) {
   Open();
   menu->ShowDifficultySelection(5);
   EXPECT_TRUE(menu->zombieProps->gameObject().activeSelf());
   EXPECT_FALSE(menu->difficultyPanel->activeSelf());
+  EXPECT_NE(menu->tipText->text(), "场景不存在");
+  EXPECT_FALSE(log.Mentions("场景不存在"));
   menu->ShowDifficultySelection(17);
   EXPECT_TRUE(SceneManager::loadPending());
   app.Step();
   EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), 17);
+}
+
+// Whatever an earlier choice left in the set-up (a knife match, custom sizes, a map, a
+// difficulty), the next mode button starts from that mode's own.
+TEST_F(MenuTest, EachModeButtonSetsTheWholeSetUpItNeeds) {
+  Open();
+  struct Case {
+    const char* name;
+    int scene;
+  };
+  for (Case c : {Case{"团队竞技", 1}, Case{"个人竞技", 2}, Case{"占领模式", 3}, Case{"僵尸模式", 5}}) {
+    menu->KnifeMode();
+    menu->HideDifficultySelection();  // "返回"
+    config->difficulty = 2;
+    config->customPlayerCount = true;
+    config->blueNum = config->redNum = 2;
+    config->mapData.mapName = "我的地图";
+    config->isPlayer = true;
+    menu->ShowDifficultySelection(c.scene);
+    EXPECT_FALSE(config->knife) << c.name;
+    EXPECT_EQ(config->sceneID, c.scene) << c.name;
+    EXPECT_EQ(config->difficulty, 0) << c.name;
+    EXPECT_FALSE(config->customPlayerCount) << c.name;
+    EXPECT_EQ(config->blueNum + config->redNum, 0) << c.name;
+    EXPECT_EQ(config->mapData.mapName, "") << c.name;
+    EXPECT_FALSE(config->isPlayer) << c.name;
+    EXPECT_TRUE(menu->normalButton->activeSelf()) << c.name;
+  }
 }
 
 TEST_F(MenuTest, DifficultyClickSetsUpTheMatchAndLoadsIt) {

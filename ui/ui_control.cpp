@@ -2,12 +2,43 @@
 
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/ui/ui_factory.h"
 
 void UiControl::Awake() { engine::ClaimSingleton(this, Instance); }
 
 void UiControl::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 
-void UiControl::ShowTip(const std::string& text) { currentTip_ = text; }
+void UiControl::ShowTip(const std::string& text) {
+  currentTip_ = text;
+  if (!tipStrip) BuildTipStrip();
+  CancelInvoke(&UiControl::HideTip);
+  if (auto* t = tipText.get()) t->SetText(text);
+  if (auto* strip = tipStrip.get()) strip->SetActive(!text.empty());
+  if (!text.empty()) Invoke(&UiControl::HideTip, kTipSeconds);
+}
+
+bool UiControl::tipShown() const {
+  const engine::GameObject* strip = tipStrip.get();
+  return strip && strip->activeInHierarchy();
+}
+
+void UiControl::HideTip() {
+  if (auto* strip = tipStrip.get()) strip->SetActive(false);
+}
+
+// A dark band across the upper middle of the screen; it takes no pointer.
+void UiControl::BuildTipStrip() {
+  engine::Canvas& canvas = engine::UiFactory::CreateCanvas(gameObject().scene(), "TipCanvas", kTipCanvasOrder);
+  engine::Image& strip = engine::UiFactory::CreateImage(canvas.transform(), "TipStrip", {0, 0, 0, 0.6f});
+  engine::UiFactory::Place(strip.gameObject(), {0, -260}, {1100, 72}, {0.5f, 1});
+  strip.raycastTarget = false;
+  engine::Text& label = engine::UiFactory::CreateText(strip.transform(), "TipText", "", 34);
+  engine::UiFactory::Place(label.gameObject(), {0, 0}, {1060, 64});
+  label.raycastTarget = false;
+  tipStrip = strip.gameObject();
+  tipText = label;
+  strip.gameObject().SetActive(false);
+}
 
 void UiControl::ShowControl() { controlsShown_ = true; }
 

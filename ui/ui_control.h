@@ -1,4 +1,4 @@
-// The match HUD and settings hub: the settings the fighters read, the HUD tip, the controls'
+// The match HUD and settings hub: the settings the fighters read, the tip strip, the controls'
 // visibility, the HUD switch, the score bars and the settlement panel the match driver fills,
 // and the way back to the menu. The HUD's own issue grows the rest (settings panels, exits by
 // mode, the custom match panel).
@@ -45,9 +45,16 @@ class UiControl : public engine::Component {
   void Awake() override;
   void OnDestroy() override;
 
-  // Shows a short tip; a new tip replaces the one shown.
+  // The tip strip: shown for kTipSeconds over everything else on its own overlay canvas (made on
+  // the first tip when the scene authored none); a new tip replaces the one showing.
+  static constexpr float kTipSeconds = 2.5f;
+  static constexpr int kTipCanvasOrder = 100;  // above the HUD and the match panels
+  engine::Ref<engine::GameObject> tipStrip;
+  engine::Ref<engine::Text> tipText;
+
   void ShowTip(const std::string& text);
   const std::string& currentTip() const { return currentTip_; }
+  bool tipShown() const;
 
   // The touch controls: shown again on respawn, hidden on death; `free` keeps the look pad.
   void ShowControl();
@@ -61,6 +68,8 @@ class UiControl : public engine::Component {
   void ReturnLobby();
 
  private:
+  void BuildTipStrip();
+  void HideTip();
   std::string currentTip_;
   bool controlsShown_ = true;
 };
