@@ -58,7 +58,7 @@ class MatchDebugWindow : public Component {
  public:
   void Start() override {
     if (!DevTools::Enabled()) return;
-    window_ = DebugGui::AddWindow("对局调试", [this] { Draw(); }, {20, 200});
+    window_ = DebugGui::AddWindow("对局调试", [this] { Draw(); }, {20, 200}, true);  // every row whole
   }
 
  private:
@@ -72,10 +72,11 @@ class MatchDebugWindow : public Component {
         IDamageable* d = ref.get();
         if (!d) continue;
         const GamePlayerData* rec = game->GetPlayerData(d);
+        // The button first: a narrow window still shows it.
+        if (DebugGui::Button("击杀##" + d->id)) Kill(*d);
+        DebugGui::SameLine();
         DebugGui::Text(Format("{0}  生命 {1}  击杀 {2}  死亡 {3}", d->name(), d->health, rec ? rec->kills : 0,
                               rec ? rec->deaths : 0));
-        DebugGui::SameLine();
-        if (DebugGui::Button("击杀##" + d->id)) Kill(*d);
       }
       DebugGui::Separator();
     }

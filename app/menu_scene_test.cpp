@@ -1,7 +1,7 @@
 // The menu scene as a person meets it: the privacy panel on a fresh store, the login of the
 // TapTap flavour through the desktop stand-in, the way into the difficulty panel, the language
-// switch, the application objects kept (once) across reloads, and what the screen shows at every
-// supported size: panels over panels and the top bar.
+// switch, the application objects kept (once) across reloads, each mode button on the real scene
+// table, and what the screen shows at every supported size: panels over panels and the top bar.
 #include "app/menu_scene.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,9 @@
 
 #include <filesystem>
 
+#include "app/match_scenes.h"
+#include "app/pointer_test_support.h"
+#include "app/scene_table.h"
 #include "economy/achievement_manager.h"
 #include "economy/coin_manager.h"
 #include "economy/level_system.h"
@@ -22,6 +25,7 @@
 #include "engine/ui/dropdown.h"
 #include "engine/ui/widgets.h"
 #include "match/aus.h"
+#include "match/game.h"
 #include "match/main_menu.h"
 #include "match/session/configuration.h"
 #include "match/settlement.h"
@@ -38,10 +42,7 @@ using namespace engine;
 
 class MenuSceneTest : public ::testing::Test {
  protected:
-  MenuSceneTest() {
-    SceneManager::Register(kMenuSceneName, kMenuSceneIndex, BuildMenuScene);
-    SceneManager::Register("TeamMatch", 1, [](Scene&) {});
-  }
+  MenuSceneTest() { RegisterScenes(); }
   ~MenuSceneTest() override { SDKManagement::Forget(); }
 
   void Open() {
@@ -116,7 +117,8 @@ TEST_F(MenuSceneTest, AnUnlockInTheMenuShowsThePopupForItsTime) {
 TEST_F(MenuSceneTest, ModeWithoutItsSceneShowsTheToast) {
   ASSERT_TRUE(Prefs::SetInt("AgreeToTheAgreement", 1));
   Open();
-  main::Instance->ShowDifficultySelection(3);
+  ASSERT_EQ(SceneManager::FindEntry(main::kDirectStartScene), nullptr);
+  main::Instance->ShowDifficultySelection(main::kDirectStartScene);
   EXPECT_FALSE(Find("DifficultyPanel").activeSelf());
   EXPECT_TRUE(Find("Tip").activeSelf());
   EXPECT_EQ(Find("Tip/Text").GetComponent<Text>()->text(), "场景不存在");
@@ -370,6 +372,69 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MenuLayoutTest,
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+// Each mode button of the real menu, pressed with the mouse on the real scene table: the match
+// scenes load with the chosen difficulty and the stock sides, "刀战" as a knife-only team match
+// (only "简单" offered), and "僵尸模式" opens its supplies instead of a missing scene.
+TEST(MenuModes, EachModeButtonLoadsItsSceneOrOpensTheSupplies) {
+  struct Case {
+    const char* button;
+    const char* difficulty;  // null: no difficulty panel
+    const char* scene;
+    bool knife;
+  };
+  const Case cases[] = {{"团队竞技", "困难", kTeamDeathmatchSceneName, false},
+                        {"个人竞技", "普通", kDeathmatchSceneName, false},
+                        {"占领模式", "简单", kCapturePointSceneName, false},
+                        {"刀战", "简单", kTeamDeathmatchSceneName, true},
+                        {"僵尸模式", nullptr, kMenuSceneName, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    PointerApp p;
+    p.OpenMenuAndLogIn();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.ClickLabelled("开始游戏"));
+    ASSERT_TRUE(p.ClickLabelled(c.button));
+    if (!c.difficulty) {
+      EXPECT_TRUE(p.Shown("ZombieProps"));
+      EXPECT_FALSE(p.Shown("DifficultyPanel"));
+      EXPECT_FALSE(p.Shown("Tip"));
+      continue;
+    }
+    ASSERT_TRUE(p.Shown("DifficultyPanel"));
+    EXPECT_EQ(p.Shown("DifficultyPanel/Box/Difficulty1"), !c.knife);
+    EXPECT_EQ(p.Shown("DifficultyPanel/Box/Difficulty2"), !c.knife);
+    ASSERT_TRUE(p.ClickLabelled(c.difficulty));
+    p.app.Step(2);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), c.scene);
+    const configuration& set = *configuration::instance;
+    const int level = std::string(c.difficulty) == "困难" ? 2 : std::string(c.difficulty) == "普通" ? 1 : 0;
+    EXPECT_EQ(set.difficulty, level);
+    EXPECT_EQ(set.BlueCount, 5);
+    EXPECT_EQ(set.RedCount, 5);
+    EXPECT_FALSE(set.customPlayerCount);
+    EXPECT_EQ(set.knife, c.knife);
+    ASSERT_NE(Game::Instance, nullptr);
+    EXPECT_EQ(Game::Instance->knife, c.knife);
+  }
+}
+
+// "刀战", then "返回", then another mode: the knife flag does not come along.
+TEST(MenuModes, AKnifeChoiceTakenBackDoesNotCarryOver) {
+  PointerApp p;
+  p.OpenMenuAndLogIn();
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(p.ClickLabelled("开始游戏"));
+  ASSERT_TRUE(p.ClickLabelled("刀战"));
+  ASSERT_TRUE(p.Click("DifficultyPanel/Box/BackButton"));
+  p.app.StepSeconds(0.5);  // the click sound's limit
+  ASSERT_TRUE(p.ClickLabelled("占领模式"));
+  ASSERT_TRUE(p.ClickLabelled("困难"));
+  p.app.Step(2);
+  EXPECT_EQ(SceneManager::GetActiveScene().name(), kCapturePointSceneName);
+  EXPECT_FALSE(configuration::instance->knife);
+  EXPECT_FALSE(Game::Instance->knife);
+}
 
 }  // namespace
 }  // namespace app

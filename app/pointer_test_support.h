@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/menu_scene.h"
 #include "app/scene_table.h"
+#include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
 #include "engine/render/render.h"
 #include "engine/testing/headless_app.h"
@@ -74,6 +76,24 @@ class PointerApp {
     app.Step();
   }
   static bool CursorHeld() { return engine::Cursor::lockState() == engine::CursorLockMode::Locked; }
+  bool Shown(std::string_view path) const {
+    engine::GameObject* go = Find(path);
+    return go && go->activeInHierarchy();
+  }
+
+  // A fresh player's first screens: the menu, "同意" on the privacy panel, "登录", the menu
+  // reloaded and its opening played. Fails the test when a step does not show.
+  void OpenMenuAndLogIn() {
+    engine::SceneManager::LoadNow(*engine::SceneManager::FindEntry(kMenuSceneName));
+    app.Step(2);
+    ASSERT_TRUE(Click("PrivacyPanel/Box/AgreeButton"));
+    app.Step(3);
+    ASSERT_TRUE(Shown("LoginPanel"));
+    ASSERT_TRUE(Click("LoginPanel/Box/LoginButton"));
+    app.Step(6);  // login, check, reload of the menu
+    ASSERT_EQ(engine::SceneManager::GetActiveScene().name(), kMenuSceneName);
+    app.StepSeconds(0.6);  // the opening animations
+  }
 
   engine::HeadlessApp app;
   engine::UiSystem ui;

@@ -28,14 +28,7 @@ struct Road {
 
 class RoadTest : public ::testing::TestWithParam<Road> {
  protected:
-  void OpenMenu() {
-    SceneManager::LoadNow(*SceneManager::FindEntry(kMenuSceneName));
-    p.app.Step(2);
-  }
-  bool Shown(std::string_view path) {
-    GameObject* go = p.Find(path);
-    return go && go->activeInHierarchy();
-  }
+  bool Shown(std::string_view path) { return p.Shown(path); }
   // The "对局调试" window's kills (its Dear ImGui window is not drawn headless) on the other side
   // until the match ends (at most `rounds`). Each kill also reports its score to the match's
   // feed, as a weapon's kill does.
@@ -58,14 +51,8 @@ class RoadTest : public ::testing::TestWithParam<Road> {
 
 TEST_P(RoadTest, FromThePrivacyPanelThroughAMatchBackToTheMenu) {
   const Road road = GetParam();
-  OpenMenu();
-  ASSERT_TRUE(p.Click("PrivacyPanel/Box/AgreeButton"));
-  p.app.Step(3);
-  ASSERT_TRUE(Shown("LoginPanel"));
-  ASSERT_TRUE(p.Click("LoginPanel/Box/LoginButton"));
-  p.app.Step(6);  // login, check, reload of the menu
-  ASSERT_EQ(SceneManager::GetActiveScene().name(), kMenuSceneName);
-  p.app.StepSeconds(0.6);  // the opening animations
+  p.OpenMenuAndLogIn();
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(p.ClickLabelled("开始游戏"));
   ASSERT_TRUE(Shown("ModePanel"));
   ASSERT_TRUE(p.ClickLabelled(road.mode));

@@ -31,6 +31,7 @@ struct Window {
   std::string title;
   DebugGui::WindowFn draw;
   Vector2 position;
+  bool fitContent;
 };
 
 struct State {
@@ -40,6 +41,7 @@ struct State {
   bool failed = false;
   bool active = false;
   bool wantsInput = false;
+  DebugButtonQueue buttons[3];
   std::set<ImWchar> glyphs;       // characters the font was built with, beyond the common set
   bool glyphsChanged = false;
   std::vector<ImWchar> ranges;    // kept alive while the atlas refers to them
@@ -120,7 +122,8 @@ void FeedInput() {
   io.DeltaTime = std::max(Time::unscaledDeltaTime(), 1e-4f);
   Vector3 m = Input::mousePosition();
   io.MousePos = Input::mousePresent() ? ImVec2(m.x, io.DisplaySize.y - m.y) : ImVec2(-FLT_MAX, -FLT_MAX);
-  for (int b = 0; b < 3; ++b) io.MouseDown[b] = Input::GetMouseButton(b);
+  for (int b = 0; b < 3; ++b)
+    io.MouseDown[b] = S().buttons[b].Next(Input::GetMouseButtonDown(b), Input::GetMouseButtonUp(b), Input::GetMouseButton(b));
   io.MouseWheel = Input::mouseScrollDelta().y;
   io.MouseWheelH = Input::mouseScrollDelta().x;
   for (int k = 0; k < kMaxKeyCode && k < static_cast<int>(IM_ARRAYSIZE(io.KeysDown)); ++k)
@@ -133,11 +136,11 @@ void FeedInput() {
 
 }  // namespace
 
-EventToken DebugGui::AddWindow(std::string title, WindowFn draw, Vector2 initialPosition) {
+EventToken DebugGui::AddWindow(std::string title, WindowFn draw, Vector2 initialPosition, bool fitContent) {
   State& s = S();
   int id = s.nextId++;
   Note(title);
-  s.windows.push_back({id, std::move(title), std::move(draw), initialPosition});
+  s.windows.push_back({id, std::move(title), std::move(draw), initialPosition, fitContent});
   return EventToken([id] { std::erase_if(S().windows, [id](const Window& w) { return w.id == id; }); });
 }
 
@@ -165,7 +168,7 @@ void DebugGui::RenderFrame() {
     ImGui::SetNextWindowPos(ImVec2(w.position.x, w.position.y), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(kMinWindowWidth, 0), ImVec2(FLT_MAX, FLT_MAX));
     std::string id = w.title + "##" + std::to_string(w.id);
-    if (ImGui::Begin(id.c_str())) w.draw();
+    if (ImGui::Begin(id.c_str(), nullptr, w.fitContent ? ImGuiWindowFlags_AlwaysAutoResize : 0)) w.draw();
     ImGui::End();
   }
   ImGui::Render();
@@ -185,6 +188,23 @@ void DebugGui::Shutdown() {
   s.failed = false;
   s.active = false;
   s.wantsInput = false;
+}
+
+bool DebugButtonQueue::Next(bool pressed, bool released, bool held) {
+  if (pressed && released) {
+    // Both edges in one frame: the one that ends at the level came last.
+    pending_.push_back(!held);
+    pending_.push_back(held);
+  } else if (pressed || released) {
+    pending_.push_back(pressed);
+  } else if (pending_.empty() && shown_ != held) {
+    pending_.push_back(held);  // a level that changed unseen (focus loss, input reset)
+  }
+  if (!pending_.empty()) {
+    shown_ = pending_.front();
+    pending_.pop_front();
+  }
+  return shown_;
 }
 
 void DebugGui::Text(std::string_view text) {

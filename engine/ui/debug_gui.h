@@ -14,6 +14,7 @@
 // they first appear.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@ class DebugGui {
  public:
   using WindowFn = std::function<void()>;
 
-  [[nodiscard]] static EventToken AddWindow(std::string title, WindowFn draw, Vector2 initialPosition = {20, 20});
+  // `fitContent`: the window takes the size of its widgets each frame (rows that must not be cut).
+  [[nodiscard]] static EventToken AddWindow(std::string title, WindowFn draw, Vector2 initialPosition = {20, 20},
+                                            bool fitContent = false);
   static size_t windowCount();
 
   // Widgets: call only from inside a window function.
@@ -49,6 +52,19 @@ class DebugGui {
   // Frame side (the UI system calls these).
   static void RenderFrame();
   static void Shutdown();
+};
+
+// One mouse button as Dear ImGui must see it: it reads a level per frame, so a press and a
+// release within one frame would never reach it. Each frame's edges are queued and handed over
+// one change per frame: such a click arrives as a press, then a release in the next frame.
+class DebugButtonQueue {
+ public:
+  // This frame's edges and level of the button; returns the level to hand over this frame.
+  bool Next(bool pressed, bool released, bool held);
+
+ private:
+  std::deque<bool> pending_;
+  bool shown_ = false;
 };
 
 }  // namespace engine
