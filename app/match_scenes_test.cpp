@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "ai/soldier/ai.h"
 #include "app/menu_scene.h"
+#include "app/pointer_test_support.h"
 #include "app/scene_table.h"
 #include "economy/coin_manager.h"
 #include "economy/fp_weapon_data.h"
@@ -11,10 +15,12 @@
 #include "economy/log_capture.h"
 #include "engine/core/scene_manager.h"
 #include "engine/nav/nav.h"
+#include "engine/platform/files.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/headless_app.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/widgets.h"
+#include "mapeditor/map_data_saver.h"
 #include "mapeditor/simple_voxel_ui.h"
 #include "match/camp_select.h"
 #include "match/game.h"
@@ -159,19 +165,25 @@ TEST(MatchScenes, LoadingAnotherSceneReplacesTheSpawnListsAndTheDriver) {
   EXPECT_TRUE(Game::bluePoints.empty());
 }
 
-TEST(MatchScenes, BuiltMapStartsItsPartsInOrderAndOpensAfterThePlayMode) {
-  HeadlessApp app;
-  RegisterScenes();
+// A new built map played as a team match, up to the open match (null when the driver is missing).
+Game* PlayNewBuiltMap(HeadlessApp& app) {
   auto& config = app.scene().CreateObject("configuration").AddComponent<configuration>();
   config.isPlayer = true;
   config.mapData.mapName = "无文件的地图";
   config.mapData.mapMode = 1;  // 团队竞技
-  LogCapture log;
-  ASSERT_TRUE(SceneManager::LoadScene(kBuiltMapSceneIndex));
+  if (!SceneManager::LoadScene(kBuiltMapSceneIndex)) return nullptr;
   app.Step();
   Game* game = Game::Instance;
+  for (int i = 0; game && i < 40 && !game->isOpen(); ++i) app.StepSeconds(0.5);
+  return game;
+}
+
+TEST(MatchScenes, BuiltMapStartsItsPartsInOrderAndOpensAfterThePlayMode) {
+  HeadlessApp app;
+  RegisterScenes();
+  LogCapture log;
+  Game* game = PlayNewBuiltMap(app);
   ASSERT_NE(game, nullptr);
-  for (int i = 0; i < 40 && !game->isOpen(); ++i) app.StepSeconds(0.5);
   std::vector<std::string> order;
   for (const auto& e : log.entries())
     for (const char* step : {"启用体素世界与编辑器组件", "SimpleVoxelSystem.StartMap", "CustomPrefabSystem.StartMap",
@@ -298,6 +310,102 @@ TEST(MatchScenes, ASettlementArrivesOnceAfterARestartWhicheverOfItsWritesFails) 
       for (const LogEntry& e : log.entries()) EXPECT_NE(e.type, LogType::Error) << e.message;
     }
     if (failing > 0 && !refused) break;  // past the settlement's last write: each one has failed
+  }
+}
+
+// Played, settled, back to building and played again in the same scene: a fresh match that
+// settles again, without the first match's soldiers.
+TEST(MatchScenes, ABuiltMapPlaysASecondMatchAfterTheFirstSettled) {
+  HeadlessApp app;
+  RegisterScenes();
+  Game* game = PlayNewBuiltMap(app);
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(game->isOpen());
+  GameObject* panel = UiControl::Instance->settlementPanel.get();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    game->Settlement(true);
+    app.StepSeconds(1);
+    ASSERT_TRUE(game->isEnding());
+    ASSERT_TRUE(panel->activeSelf());
+    SimpleVoxelUI::Instance->SwitchToCreateMode(true);
+    SimpleVoxelUI::Instance->SwitchToCreateMode(false);
+    EXPECT_FALSE(panel->activeSelf());
+    for (int i = 0; i < 10 && !game->isOpen(); ++i) app.StepSeconds(0.5);
+    app.StepSeconds(3);
+    EXPECT_TRUE(game->isOpen());
+    EXPECT_FALSE(game->isEnding());
+    EXPECT_FALSE(Game::Stop) << "a fresh match is not paused";
+    EXPECT_EQ(app.scene().FindObjectsOfType<AI>().size(), 9u);
+    EXPECT_EQ(game->playerData().size(), 10u);
+  }
+}
+
+TEST(MatchScenes, ABuiltMapThatCannotBeReadShowsItsTip) {
+  PointerApp p;
+  auto& config = p.app.scene().CreateObject("configuration").AddComponent<configuration>();
+  config.isPlayer = true;
+  config.mapData.mapName = "坏地图";
+  const auto path = MapDataSaver::GetMapFilePath("坏地图");
+  ASSERT_TRUE(path);
+  std::filesystem::create_directories(path->parent_path());
+  ASSERT_TRUE(Files::WriteFileAtomic(*path, std::vector<uint8_t>{0xff, 0xff, 0xff, 0x7f, 1, 2, 3}));
+  ASSERT_TRUE(SceneManager::LoadScene(kBuiltMapSceneIndex));
+  p.app.StepSeconds(1);
+  bool seen = false;
+  for (Text* t : p.app.scene().FindObjectsOfType<Text>())
+    seen |= t->text() == "地图加载失败" && t->gameObject().activeInHierarchy();
+  EXPECT_TRUE(seen);
+  p.app.StepSeconds(2.5);
+  EXPECT_EQ(SceneManager::GetActiveScene().name(), kMenuSceneName);
+}
+
+// The side choice, the sky view's revive button and the settlement need the pointer: the cursor
+// is free while they show and held again when play resumes; Escape frees it during play and a
+// click in the view holds it.
+TEST(MatchCursor, PanelsThatNeedThePointerFreeTheCursorWhileTheyShow) {
+  PointerApp p;
+  ASSERT_TRUE(SceneManager::LoadScene(kCapturePointSceneName));
+  p.app.Step(2);
+  EXPECT_FALSE(PointerApp::CursorHeld());
+  ASSERT_TRUE(p.ClickLabelled("蓝队"));
+  p.app.StepSeconds(2);
+  Game* game = Game::Instance;
+  ASSERT_TRUE(game->isOpen());
+  EXPECT_TRUE(PointerApp::CursorHeld());
+  p.Tap(KeyCode::Escape);
+  EXPECT_FALSE(PointerApp::CursorHeld());
+  p.ClickAt({960, 500});
+  EXPECT_TRUE(PointerApp::CursorHeld());
+
+  Player::instance->damageable->TakeDamage(1000, nullptr, nullptr, nullptr);
+  p.app.StepSeconds(1);
+  ASSERT_TRUE(game->inSkyView());
+  EXPECT_FALSE(PointerApp::CursorHeld()) << "the revive button needs the pointer";
+  ASSERT_TRUE(p.ClickLabelled("随机复活"));
+  EXPECT_FALSE(game->inSkyView());
+  EXPECT_TRUE(PointerApp::CursorHeld()) << "play resumed";
+
+  game->Settlement(false);
+  p.app.StepSeconds(1);
+  EXPECT_FALSE(PointerApp::CursorHeld());
+  EXPECT_NE(p.ButtonLabelled("返回大厅"), nullptr);
+}
+
+// The stored "输入模式" applies in a match: in the touch mode the touch controls show with the
+// HUD and the cursor stays free; in the mouse-and-keyboard mode they stay hidden.
+TEST(MatchCursor, TheStoredInputModeAppliesInTheMatch) {
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    PointerApp p;
+    ASSERT_TRUE(Prefs::SetInt("InputMode", mode));
+    ASSERT_TRUE(SceneManager::LoadScene(kTeamDeathmatchSceneName));
+    p.app.Step(2);
+    ASSERT_TRUE(p.ClickLabelled("红队"));
+    p.app.StepSeconds(2);
+    ASSERT_TRUE(Game::Instance->isOpen());
+    EXPECT_EQ(p.Shown("Canvas/HUD/TouchControls"), mode == 1);
+    EXPECT_EQ(PointerApp::CursorHeld(), mode == 0);
   }
 }
 
