@@ -281,11 +281,9 @@ void main::ChooseMode(int sceneIndex, bool knife) {
 }
 
 void main::SetUpMatch(configuration& c, int sceneIndex, bool knife) {
+  RefreshConfiguration(c);
   c.sceneID = sceneIndex;
   c.knife = knife;
-  c.customPlayerCount = false;
-  c.blueNum = c.redNum = 0;
-  c.dmzMode = false;
   c.difficulty = 0;
   c.BlueCount = c.RedCount = 0;
   if (sceneIndex != kBuiltMapScene) {
