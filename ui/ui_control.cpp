@@ -26,11 +26,11 @@ void UiControl::HideTip() {
   if (auto* strip = tipStrip.get()) strip->SetActive(false);
 }
 
-// A dark band across the upper middle of the screen; it takes no pointer.
+// A dark band near the top, under the score bars and above the panels; it takes no pointer.
 void UiControl::BuildTipStrip() {
   engine::Canvas& canvas = engine::UiFactory::CreateCanvas(gameObject().scene(), "TipCanvas", kTipCanvasOrder);
   engine::Image& strip = engine::UiFactory::CreateImage(canvas.transform(), "TipStrip", {0, 0, 0, 0.6f});
-  engine::UiFactory::Place(strip.gameObject(), {0, -260}, {1100, 72}, {0.5f, 1});
+  engine::UiFactory::Place(strip.gameObject(), {0, -150}, {1100, 64}, {0.5f, 1});  // under the score bars
   strip.raycastTarget = false;
   engine::Text& label = engine::UiFactory::CreateText(strip.transform(), "TipText", "", 34);
   engine::UiFactory::Place(label.gameObject(), {0, 0}, {1060, 64});
