@@ -82,7 +82,12 @@ class MatchDebugWindow : public Component {
     }
     if (DebugGui::Button("打开结束游戏界面") && game->gameMode != Game::GameMode::Zombie) game->Settlement(true);
   }
-  static void Kill(IDamageable& d) { KillForThePlayer(d); }
+  // The kill is credited to the player, as if the player had shot.
+  static void Kill(IDamageable& d) {
+    Game* game = Game::Instance;
+    if (game && game->player.get() && game->player.get() != &d) d.enemy = game->player;
+    d.Die();
+  }
   EventToken window_;
 };
 
@@ -436,13 +441,6 @@ void BuildMatchScene(Scene& scene, Game::GameMode mode) {
 }
 
 }  // namespace
-
-// The kill is credited to the player, as if the player had shot.
-void KillForThePlayer(IDamageable& d) {
-  Game* game = Game::Instance;
-  if (game && game->player.get() && game->player.get() != &d) d.enemy = game->player;
-  d.Die();
-}
 
 namespace {
 

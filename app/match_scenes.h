@@ -7,8 +7,6 @@
 
 #include "engine/core/object.h"
 
-class IDamageable;
-
 namespace app {
 
 inline constexpr int kTeamDeathmatchSceneIndex = 1;
@@ -25,8 +23,5 @@ void BuildTeamDeathmatchScene(engine::Scene& scene);
 void BuildDeathmatchScene(engine::Scene& scene);
 void BuildCapturePointScene(engine::Scene& scene);
 void BuildBuiltMapScene(engine::Scene& scene);
-
-// The "对局调试" window's kill: the fighter dies, credited to the player as if it had shot.
-void KillForThePlayer(IDamageable& fighter);
 
 }  // namespace app

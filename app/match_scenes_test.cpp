@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "ai/soldier/ai.h"
@@ -13,12 +14,14 @@
 #include "economy/fp_weapon_data.h"
 #include "economy/level_system.h"
 #include "economy/log_capture.h"
+#include "engine/core/dev_tools.h"
 #include "engine/core/scene_manager.h"
 #include "engine/nav/nav.h"
 #include "engine/platform/files.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/headless_app.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/debug_gui.h"
 #include "engine/ui/widgets.h"
 #include "mapeditor/map_data_saver.h"
 #include "mapeditor/simple_voxel_ui.h"
@@ -390,6 +393,43 @@ TEST(MatchCursor, PanelsThatNeedThePointerFreeTheCursorWhileTheyShow) {
   p.app.StepSeconds(1);
   EXPECT_FALSE(PointerApp::CursorHeld());
   EXPECT_NE(p.ButtonLabelled("返回大厅"), nullptr);
+}
+
+// The "对局调试" window, laid out as on the screen: every fighter's row shows its "击杀" whole, and
+// a quick click (down and up within one frame, as a touchpad taps) kills that fighter for the
+// player.
+TEST(MatchDebugWindow, EveryRowShowsItsKillButtonAndAQuickClickReachesIt) {
+  if (!DevTools::Enabled()) GTEST_SKIP() << "the window exists in development builds only";
+  PointerApp p;
+  ASSERT_TRUE(SceneManager::LoadScene(kTeamDeathmatchSceneName));
+  p.app.Step(2);
+  ASSERT_TRUE(p.ClickLabelled("蓝队"));
+  p.app.StepSeconds(2);
+  Game* game = Game::Instance;
+  ASSERT_TRUE(game->isOpen());
+  p.Tap(KeyCode::Escape);
+  size_t rows = 0;
+  for (const auto& list : {game->blueList, game->redList})
+    for (const auto& ref : *list) {
+      const IDamageable* d = ref.get();
+      ASSERT_NE(d, nullptr);
+      EXPECT_TRUE(DebugGui::ButtonCenter("击杀##" + d->id)) << d->name();
+      ++rows;
+    }
+  EXPECT_EQ(rows, 10u);
+
+  IDamageable* target = game->redList->front().get();
+  const std::optional<Vector2> button = DebugGui::ButtonCenter("击杀##" + target->id);
+  ASSERT_TRUE(button);
+  p.app.input().MoveMouse(*button);
+  p.app.Step();
+  p.app.input().TapKey(KeyCode::Mouse0);
+  p.app.Step(3);
+  EXPECT_LE(target->health, 0);
+  const GamePlayerData* own = game->GetPlayerData(game->player.get());
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->kills, 1);
+  EXPECT_FALSE(PointerApp::CursorHeld()) << "a click on a debug window is not a click in the view";
 }
 
 // The stored "输入模式" applies in a match: in the touch mode the touch controls show with the

@@ -3,14 +3,19 @@
 // cursor free, "返回大厅", and the menu with the match's experience applied.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/match_scenes.h"
 #include "app/menu_scene.h"
 #include "app/pointer_test_support.h"
 #include "economy/experience_manager.h"
 #include "economy/level_system.h"
+#include "engine/core/dev_tools.h"
 #include "engine/core/scene_manager.h"
+#include "engine/ui/debug_gui.h"
 #include "match/game.h"
 #include "match/session/configuration.h"
 #include "player/player.h"
@@ -26,24 +31,48 @@ struct Road {
   bool choosesSide;
 };
 
+void PrintTo(const Road& road, std::ostream* os) { *os << road.mode; }
+
 class RoadTest : public ::testing::TestWithParam<Road> {
  protected:
   bool Shown(std::string_view path) { return p.Shown(path); }
-  // The "对局调试" window's kills (its Dear ImGui window is not drawn headless) on the other side
-  // until the match ends (at most `rounds`). Each kill also reports its score to the match's
-  // feed, as a weapon's kill does.
+  // As a person with a development build ends a match whose soldiers do not fight yet: Escape
+  // frees the cursor, then a click on each living enemy's "击杀" in the "对局调试" window, pass
+  // after pass (at most `rounds`) until the match ends.
   void KillTheOtherSideUntilTheEnd(int rounds) {
     Game* game = Game::Instance;
+    if (IDamageable* first = FirstLivingEnemy()) {  // held, the cursor points at no window
+      const std::optional<Vector2> button = DebugGui::ButtonCenter("击杀##" + first->id);
+      ASSERT_TRUE(button);
+      p.ClickAt(*button);
+      EXPECT_GT(first->health, 0);
+    }
+    p.Tap(KeyCode::Escape);
     for (int i = 0; i < rounds && !game->isEnding(); ++i) {
-      DamageableListPtr enemies = game->GetEnemyList(static_cast<int>(game->playerTeam), game->player.get());
-      for (const auto& ref : *enemies)
-        if (IDamageable* d = ref.get(); d && d->health > 0 && d != game->player.get()) {
-          KillForThePlayer(*d);
-          ExperienceManager::Instance->AddExperience("击杀", kKillScore, false, false);
-        }
+      const std::vector<Ref<IDamageable>> enemies =
+          *game->GetEnemyList(static_cast<int>(game->playerTeam), game->player.get());
+      for (const auto& ref : enemies) {
+        IDamageable* d = ref.get();
+        if (!d || d->health <= 0 || d == game->player.get()) continue;
+        const std::optional<Vector2> button = DebugGui::ButtonCenter("击杀##" + d->id);
+        ASSERT_TRUE(button) << d->name() << ": its row's button is not shown whole";
+        p.ClickAt(*button);
+        EXPECT_LE(d->health, 0) << d->name() << ": the click did not reach its button";
+        ReportKillScore();
+        if (game->isEnding()) return;
+      }
       p.app.StepSeconds(0.5);
     }
   }
+  static IDamageable* FirstLivingEnemy() {
+    Game* game = Game::Instance;
+    for (const auto& ref : *game->GetEnemyList(static_cast<int>(game->playerTeam), game->player.get()))
+      if (IDamageable* d = ref.get(); d && d->health > 0 && d != game->player.get()) return d;
+    return nullptr;
+  }
+  // The kill tips that will report a kill's score to the match's feed are not built yet: the
+  // test reports it as they will, so that the settlement has experience to hand to the menu.
+  static void ReportKillScore() { ExperienceManager::Instance->AddExperience("击杀敌人", kKillScore, false, false); }
   static constexpr int kKillScore = 100;
 
   PointerApp p;
@@ -77,9 +106,11 @@ TEST_P(RoadTest, FromThePrivacyPanelThroughAMatchBackToTheMenu) {
   p.ClickAt({960, 400});  // the view, away from every widget
   EXPECT_TRUE(PointerApp::CursorHeld());
 
-  if (road.choosesSide) KillTheOtherSideUntilTheEnd(200);
-  else {
-    ExperienceManager::Instance->AddExperience("击杀", kKillScore, false, false);
+  if (road.choosesSide) {
+    if (!DevTools::Enabled()) GTEST_SKIP() << "only the development build's \"对局调试\" kills end this mode yet";
+    KillTheOtherSideUntilTheEnd(200);
+  } else {
+    ReportKillScore();
     p.app.StepSeconds(match_settings::kDeathmatchSeconds + 1);  // the clock ends it
   }
   ASSERT_TRUE(game->isEnding());

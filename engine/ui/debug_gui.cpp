@@ -1,9 +1,11 @@
 // Dear ImGui behind DebugGui: one context, its OpenGL 3 backend, input taken from the Input
 // facade (so no SDL events are needed), and a font built from the UI font with the common
-// Chinese set plus every character the windows have shown.
+// Chinese set plus every character the windows have shown. Headless, the frames run without the
+// backend and the font holds only the characters shown, which is all the layout needs.
 #include "engine/ui/debug_gui.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -38,6 +40,7 @@ struct State {
   std::vector<Window> windows;
   int nextId = 1;
   bool initialized = false;
+  bool drawn = false;  // the GL backend runs (not headless)
   bool failed = false;
   bool active = false;
   bool wantsInput = false;
@@ -45,6 +48,8 @@ struct State {
   std::set<ImWchar> glyphs;       // characters the font was built with, beyond the common set
   bool glyphsChanged = false;
   std::vector<ImWchar> ranges;    // kept alive while the atlas refers to them
+  std::map<std::string, Vector2, std::less<>> buttonCenters;  // shown whole in the last frame: centres
+  std::map<std::string, Vector2, std::less<>> nextButtonCenters;
 };
 
 State& S() {
@@ -73,7 +78,7 @@ bool BuildFont() {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
   ImFontGlyphRangesBuilder builder;
-  builder.AddRanges(io.Fonts->GetGlyphRangesChineseSimplifiedCommon());
+  builder.AddRanges(s.drawn ? io.Fonts->GetGlyphRangesChineseSimplifiedCommon() : io.Fonts->GetGlyphRangesDefault());
   for (ImWchar c : s.glyphs) builder.AddChar(c);
   ImVector<ImWchar> built;
   builder.BuildRanges(&built);
@@ -104,7 +109,13 @@ bool Init() {
       {ImGuiKey_Escape, KeyCode::Escape}, {ImGuiKey_A, KeyCode::A}, {ImGuiKey_C, KeyCode::C}, {ImGuiKey_V, KeyCode::V},
       {ImGuiKey_X, KeyCode::X}, {ImGuiKey_Z, KeyCode::Z}};
   for (auto [imKey, code] : kKeys) io.KeyMap[imKey] = static_cast<int>(code);
+  s.drawn = !Graphics::isNull();
   BuildFont();
+  if (!s.drawn) {
+    io.Fonts->Build();
+    s.initialized = true;
+    return true;
+  }
   const char* glsl = epoxy_is_desktop_gl() ? "#version 330 core" : "#version 300 es";
   if (!ImGui_ImplOpenGL3_Init(glsl)) {
     Log::Error("debug windows: the ImGui OpenGL backend did not start");
@@ -121,7 +132,9 @@ void FeedInput() {
   io.DisplaySize = ImVec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   io.DeltaTime = std::max(Time::unscaledDeltaTime(), 1e-4f);
   Vector3 m = Input::mousePosition();
-  io.MousePos = Input::mousePresent() ? ImVec2(m.x, io.DisplaySize.y - m.y) : ImVec2(-FLT_MAX, -FLT_MAX);
+  // A held cursor points at nothing: its clicks belong to play.
+  const bool pointing = Input::mousePresent() && Cursor::lockState() != CursorLockMode::Locked;
+  io.MousePos = pointing ? ImVec2(m.x, io.DisplaySize.y - m.y) : ImVec2(-FLT_MAX, -FLT_MAX);
   for (int b = 0; b < 3; ++b)
     io.MouseDown[b] = S().buttons[b].Next(Input::GetMouseButtonDown(b), Input::GetMouseButtonUp(b), Input::GetMouseButton(b));
   io.MouseWheel = Input::mouseScrollDelta().y;
@@ -152,16 +165,19 @@ void DebugGui::RenderFrame() {
   State& s = S();
   s.active = false;
   s.wantsInput = false;
-  if (!DevTools::Enabled() || s.windows.empty() || Graphics::isNull() || s.failed) return;
+  s.buttonCenters.clear();
+  if (!DevTools::Enabled() || s.windows.empty() || s.failed) return;
   if (!s.initialized && !Init()) return;
   if (s.glyphsChanged) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    if (s.drawn) ImGui_ImplOpenGL3_DestroyFontsTexture();
     BuildFont();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
+    if (s.drawn) ImGui_ImplOpenGL3_CreateFontsTexture();
+    else ImGui::GetIO().Fonts->Build();
   }
   FeedInput();
-  ImGui_ImplOpenGL3_NewFrame();
+  if (s.drawn) ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
+  s.nextButtonCenters.clear();
   // A window may remove itself (or another) while drawing: walk a copy.
   auto windows = s.windows;
   for (Window& w : windows) {
@@ -172,7 +188,8 @@ void DebugGui::RenderFrame() {
     ImGui::End();
   }
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (s.drawn) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  s.buttonCenters.swap(s.nextButtonCenters);
   ImGuiIO& io = ImGui::GetIO();
   s.wantsInput = io.WantCaptureMouse || io.WantCaptureKeyboard;
   s.active = true;
@@ -181,9 +198,10 @@ void DebugGui::RenderFrame() {
 void DebugGui::Shutdown() {
   State& s = S();
   if (s.initialized) {
-    ImGui_ImplOpenGL3_Shutdown();
+    if (s.drawn) ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext();
   }
+  s.buttonCenters.clear();
   s.initialized = false;
   s.failed = false;
   s.active = false;
@@ -215,7 +233,19 @@ void DebugGui::Text(std::string_view text) {
 
 bool DebugGui::Button(std::string_view label) {
   Note(label);
-  return ImGui::Button(Label(label).c_str());
+  const bool clicked = ImGui::Button(Label(label).c_str());
+  const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+  const ImVec2 winLo = ImGui::GetWindowPos(), size = ImGui::GetWindowSize(), screen = ImGui::GetIO().DisplaySize;
+  const bool whole = lo.x >= std::max(winLo.x, 0.0f) && lo.y >= std::max(winLo.y, 0.0f) &&
+                     hi.x <= std::min(winLo.x + size.x, screen.x) && hi.y <= std::min(winLo.y + size.y, screen.y);
+  if (whole) S().nextButtonCenters[std::string(label)] = Vector2((lo.x + hi.x) / 2, screen.y - (lo.y + hi.y) / 2);
+  return clicked;
+}
+
+std::optional<Vector2> DebugGui::ButtonCenter(std::string_view label) {
+  const State& s = S();
+  if (auto it = s.buttonCenters.find(label); it != s.buttonCenters.end()) return it->second;
+  return std::nullopt;
 }
 
 bool DebugGui::Checkbox(std::string_view label, bool& value) {

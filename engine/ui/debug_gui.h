@@ -1,6 +1,7 @@
 // Developer debug windows: Dear ImGui windows (draggable, with buttons, sliders and value fields)
 // drawn over everything on the GL backend. They exist only when DevTools::Enabled(); on the null
-// renderer (headless) the window functions are never called. Game code sees only this header.
+// renderer (headless) they are laid out and take input as on the screen, but nothing is drawn.
+// Game code sees only this header.
 //
 //   EventToken w = DebugGui::AddWindow("动态分辨率", [this] {
 //     DebugGui::Text(fmt::format("Scale: {:.3f}", scale));
@@ -16,6 +17,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,8 +46,11 @@ class DebugGui {
   static void SameLine();
   static void Separator();
 
-  // Whether windows were drawn in the last frame (GL backend, dev tools on, windows registered).
+  // Whether windows ran in the last frame (dev tools on, windows registered).
   static bool active();
+  // The centre of a button shown whole in the last frame, found by its label (with any "##"
+  // suffix), in the screen pixels the mouse uses: where scripted input clicks it.
+  static std::optional<Vector2> ButtonCenter(std::string_view label);
   // A debug window has the pointer or the keyboard: the game's UI leaves that input alone.
   static bool WantsInput();
 
