@@ -377,8 +377,13 @@ void BuildInput(Scene& scene, PointerPanels panels) {
 void BuildServices(Scene& scene, Game& game) {
   auto& services = scene.CreateObject("MatchServices");
   services.AddComponent<ExperienceManager>();
-  if (!CoinManager::Instance) services.AddComponent<CoinManager>();
-  if (!DiamondManager::Instance) services.AddComponent<DiamondManager>();
+  // Wallets made here (no menu before this match) stay for the whole run: on an object of their
+  // own, or the match's services would be kept with them.
+  if (!CoinManager::Instance || !DiamondManager::Instance) {
+    auto& wallets = scene.CreateObject("Wallets");
+    if (!CoinManager::Instance) wallets.AddComponent<CoinManager>();
+    if (!DiamondManager::Instance) wallets.AddComponent<DiamondManager>();
+  }
   services.AddComponent<GameVoice>();
   // The match seen from above: before the player is placed, and as the sky view after a death
   // (drawn after the player's own camera, which stays on).

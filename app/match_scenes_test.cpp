@@ -11,9 +11,11 @@
 #include "app/pointer_test_support.h"
 #include "app/scene_table.h"
 #include "economy/coin_manager.h"
+#include "economy/experience_manager.h"
 #include "economy/fp_weapon_data.h"
 #include "economy/level_system.h"
 #include "economy/log_capture.h"
+#include "economy/wallets.h"
 #include "engine/core/dev_tools.h"
 #include "engine/core/scene_manager.h"
 #include "engine/nav/nav.h"
@@ -147,7 +149,9 @@ TEST(MatchScenes, CapturePointDeathShowsTheSkyViewAndItsButtonRevivesAtTheSide) 
   EXPECT_TRUE(hud->occupationPointManager->shown());  // the match's point list is back as it was
 }
 
-TEST(MatchScenes, LoadingAnotherSceneReplacesTheSpawnListsAndTheDriver) {
+// The match opened first (no menu before it) makes the wallets, which stay for the whole run; the
+// match's own services do not stay with them.
+TEST(MatchScenes, LoadingAnotherSceneReplacesTheSpawnListsTheDriverAndTheMatchServices) {
   HeadlessApp app;
   RegisterScenes();
   ASSERT_TRUE(SceneManager::LoadScene(kCapturePointSceneName));
@@ -166,6 +170,10 @@ TEST(MatchScenes, LoadingAnotherSceneReplacesTheSpawnListsAndTheDriver) {
   app.Step();
   EXPECT_EQ(Game::Instance, nullptr);
   EXPECT_TRUE(Game::bluePoints.empty());
+  EXPECT_NE(CoinManager::Instance, nullptr);
+  EXPECT_NE(DiamondManager::Instance, nullptr);
+  EXPECT_EQ(ExperienceManager::Instance, nullptr) << "the match's score feed";
+  EXPECT_EQ(app.scene().FindObject("MatchServices"), nullptr);
 }
 
 // A new built map played as a team match, up to the open match (null when the driver is missing).
