@@ -48,8 +48,21 @@ namespace {
 
 using engine::Vector3Int;
 
-enum class Fill { Solid, Checkerboard, Floor, Random50, Mix8 };
-const char* kFillNames[] = {"solid", "checkerboard", "floor", "random50", "mix8"};
+enum class Fill { Solid, Checkerboard, Floor, Random50, Mix8, House };
+const char* kFillNames[] = {"solid", "checkerboard", "floor", "random50", "mix8", "house"};
+
+// A house on its lot: grass, brick walls with a door and glass windows, a plank floor and roof.
+int HouseCell(int x, int y, int z) {
+  if (y == 0) return 0;
+  const bool inside = x >= 2 && x <= 13 && z >= 2 && z <= 13;
+  if (!inside || y > 7) return -1;
+  if (y == 7 || y == 1) return 5;
+  const bool wall = x == 2 || x == 13 || z == 2 || z == 13;
+  if (!wall) return -1;
+  if (z == 2 && (x == 7 || x == 8) && y <= 4) return -1;  // the door
+  const bool window = (y == 3 || y == 4) && ((x == 2 || x == 13) ? (z % 5 == 0) : (x % 5 == 0));
+  return window ? 24 : 7;
+}
 
 constexpr int kLampMaterial = 27;  // "暖光灯" in the authored palette
 
@@ -75,6 +88,7 @@ void FillChunk(SimpleVoxelSystem& world, Fill fill) {
           case Fill::Floor: m = y == 0 ? 0 : -1; break;
           case Fill::Random50: m = rng() % 2 ? 2 : -1; break;
           case Fill::Mix8: m = static_cast<int>(rng() % 8); break;
+          case Fill::House: m = HouseCell(x, y, z); break;
         }
         if (m >= 0) chunk.SetVoxelRaw({x, y, z}, m);
       }
@@ -116,8 +130,8 @@ void BM_RebuildMesh(benchmark::State& state) {
   UiControl::greedyMeshingEnabled = true;
 }
 BENCHMARK(BM_RebuildMesh)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}, {1, 0}, {0, 1, 8}, {1}})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1}, {1}, {0}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}, {1, 0}, {0, 1, 8}, {1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1}, {1}, {0}, {0}})
     ->Unit(benchmark::kMicrosecond);
 
 // The meshing inside RebuildMesh alone (exposure, merging, AO, light, the vertex streams), without
@@ -149,7 +163,7 @@ void BM_ChunkMeshing(benchmark::State& state) {
   UiControl::greedyMeshingEnabled = true;
 }
 BENCHMARK(BM_ChunkMeshing)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}, {1, 0}, {0, 1, 8}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}, {1, 0}, {0, 1, 8}})
     ->Unit(benchmark::kMicrosecond);
 
 // A map of N voxels loaded from its file, from LoadMap to the callback. The voxels fill a

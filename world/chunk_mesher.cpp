@@ -1,21 +1,18 @@
-// Chunk meshing: a window of cells around the chunk, the exposure test per cell and direction,
-// greedy or per-face quads, and per-corner AO and light (each corner is computed once per build).
+// Chunk meshing. The mesher reads faces from the chunks' occupancy bit rows (one AND-NOT per row
+// of faces), AO counts from the same rows (bit-sliced sums per corner line), merges on row masks
+// under the look-preserving condition and writes each quad straight into presized buffers. The
+// rules themselves, cell by cell, are MeshByRules at the end: the reference and the fallback.
 #include "world/chunk_mesher.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
-
-#include "world/voxel_coords.h"
 
 namespace voxel {
 namespace {
 
 constexpr uint8_t kGlass = 1;
 constexpr uint8_t kRoadPoint = 2;
-// The window reaches at most this far beyond the chunk; sight lines past it read the world source.
-constexpr int kMaxWindowMargin = 16;
 
 // tempDirs order: up, down, left, right, forward, back.
 constexpr int kDirCount = 6;
@@ -34,8 +31,61 @@ constexpr std::array<Vector3Int, kDirCount> kUnitU = {
     Vector3Int{1, 0, 0}, Vector3Int{1, 0, 0}, Vector3Int{0, 1, 0}, Vector3Int{0, 1, 0}, Vector3Int{1, 0, 0}, Vector3Int{1, 0, 0}};
 constexpr std::array<Vector3Int, kDirCount> kUnitV = {
     Vector3Int{0, 0, 1}, Vector3Int{0, 0, 1}, Vector3Int{0, 0, 1}, Vector3Int{0, 0, 1}, Vector3Int{0, 1, 0}, Vector3Int{0, 1, 0}};
+// Faces towards up, right and forward lie on the far side of their cell.
+constexpr bool FarSide(int dir) { return dir == kUp || dir == kRight || dir == kForward; }
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+float AoOfCount(float strength, int count) {
+  const float base = 1.0f - strength;
+  return base + engine::Mathf::Clamp01((8 - count) * 0.125f) * (1.0f - base);
+}
+
+// Half-cell samples between the two points; a voxel blocks unless it is the start's or end's cell.
+template <class HasVoxel>
+bool LineOfSightClear(const Vector3& start, const Vector3& end, const HasVoxel& hasVoxel) {
+  const Vector3 delta = end - start;
+  const float distance = std::sqrt(glm::dot(delta, delta));
+  if (distance < 0.5f) return true;
+  const Vector3 direction = delta / distance;
+  const int steps = engine::Mathf::CeilToInt(distance * 2.0f);
+  auto cellOf = [](const Vector3& p) {
+    return Vector3Int{engine::Mathf::FloorToInt(p.x), engine::Mathf::FloorToInt(p.y), engine::Mathf::FloorToInt(p.z)};
+  };
+  const Vector3Int startCell = cellOf(start), endCell = cellOf(end);
+  for (int i = 1; i < steps; ++i) {
+    const Vector3Int cell = cellOf(start + direction * (static_cast<float>(i) * 0.5f));
+    if (cell == startCell || cell == endCell) continue;
+    if (hasVoxel(cell)) return false;
+  }
+  return true;
+}
+
+// The light at a corner (world position): colour channels g, b, a, unclamped.
+template <class HasVoxel>
+Color LightAt(const Vector3& corner, std::span<const LightSourceData> lights, float reach, const HasVoxel& hasVoxel) {
+  Color sum{0, 0, 0, 0};
+  for (const LightSourceData& light : lights) {
+    const Vector3 delta = corner - light.worldPos;
+    const float sq = glm::dot(delta, delta);
+    if (!(sq < reach * reach)) continue;
+    if (!LineOfSightClear(corner, light.worldPos, hasVoxel)) continue;
+    const float falloff = 1.0f - std::sqrt(sq) / reach;
+    sum.g += light.intensity * light.color.r * falloff;
+    sum.b += light.intensity * light.color.g * falloff;
+    sum.a += light.intensity * light.color.b * falloff;
+  }
+  return sum;
+}
+
+// The exposure table for a drawn cell a beside b (road point a is handled by the caller).
+bool ShowsFace(int a, int b, const std::vector<uint8_t>& traits, int libSize) {
+  if (b < 0) return true;
+  if (b >= libSize) return false;
+  if (traits[b] & kRoadPoint) return true;
+  const bool ga = traits[a] & kGlass, gb = traits[b] & kGlass;
+  return (ga || gb) && !(ga && gb && a == b);
+}
 
 }  // namespace
 
@@ -46,6 +96,8 @@ void ChunkMeshBuffers::Clear(int materialCount) {
   colors.clear();
   if (static_cast<int>(triangles.size()) != materialCount) triangles.resize(materialCount);
   for (auto& list : triangles) list.clear();
+  colliderVertices.clear();
+  colliderIndices.clear();
 }
 
 int ChunkMeshBuffers::triangleCount() const {
@@ -55,66 +107,48 @@ int ChunkMeshBuffers::triangleCount() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Preparation
+// Build
 
-// The window covers the chunk and one cell around it, grown towards the lights so that every
-// sight line from a corner to a light stays inside it.
-void ChunkMesher::PrepareWindow(const ChunkMeshInput& in) {
-  const int cs = in.chunkSize;
-  chunkSize_ = cs;
-  origin_ = in.chunkCoord * cs;
-  Vector3Int wLo(-1), wHi(cs);  // inclusive, chunk-local
-  for (const LightSourceData& light : in.lights) {
-    const Vector3Int cell{engine::Mathf::FloorToInt(light.worldPos.x), engine::Mathf::FloorToInt(light.worldPos.y),
-                          engine::Mathf::FloorToInt(light.worldPos.z)};
-    wLo = glm::min(wLo, cell - origin_);
-    wHi = glm::max(wHi, cell - origin_);
+void ChunkMesher::Build(const ChunkMeshInput& in, ChunkMeshBuffers& out) {
+  PrepareTraits(in);
+  if (!in.cells || in.cells->size() <= 0) {
+    out.Clear(libSize_);
+    return;
   }
-  windowLo_ = glm::max(wLo, Vector3Int(-kMaxWindowMargin));
-  windowSize_ = glm::min(wHi, Vector3Int(cs - 1 + kMaxWindowMargin)) - windowLo_ + Vector3Int(1);
-  const size_t cells = static_cast<size_t>(windowSize_.x) * windowSize_.y * windowSize_.z;
-  window_.assign(cells, -1);
-
-  // Copy every overlapping chunk's block, z runs at a time.
-  const Vector3Int lo = origin_ + windowLo_;
-  const Vector3Int hi = lo + windowSize_;  // exclusive
-  const Vector3Int cLo{FloorDiv(lo.x, cs), FloorDiv(lo.y, cs), FloorDiv(lo.z, cs)};
-  const Vector3Int cHi{FloorDiv(hi.x - 1, cs), FloorDiv(hi.y - 1, cs), FloorDiv(hi.z - 1, cs)};
-  for (int cx = cLo.x; cx <= cHi.x; ++cx)
-    for (int cy = cLo.y; cy <= cHi.y; ++cy)
-      for (int cz = cLo.z; cz <= cHi.z; ++cz) {
-        const Vector3Int cc{cx, cy, cz};
-        const int32_t* src = cc == in.chunkCoord ? in.cells : (in.world ? in.world->ChunkCells(cc) : nullptr);
-        if (!src) continue;
-        const Vector3Int base = cc * cs;
-        const Vector3Int bLo = glm::max(lo, base) - base;
-        const Vector3Int bHi = glm::min(hi, base + Vector3Int(cs)) - base;
-        const int run = bHi.z - bLo.z;
-        for (int x = bLo.x; x < bHi.x; ++x)
-          for (int y = bLo.y; y < bHi.y; ++y) {
-            const int32_t* from = src + (x * cs + y) * cs + bLo.z;
-            const Vector3Int local = base + Vector3Int(x, y, bLo.z) - origin_;
-            std::memcpy(&window_[WindowIndex(local.x, local.y, local.z)], from, sizeof(int32_t) * run);
-          }
-      }
-  // One material in the whole chunk lets merging skip its material comparisons.
-  int first = -1;
-  uniform_ = true;
-  const int own = cs * cs * cs;
-  for (int i = 0; i < own; ++i) {
-    const int32_t m = in.cells[i];
-    if (m < 0) continue;
-    if (first < 0) first = m;
-    uniform_ &= m == first;
+  if (!in.cells->hasRows()) {
+    MeshByRules(in, out);
+    return;
   }
-  occupied_.resize(cells);
-  special_ = false;
-  for (size_t i = 0; i < cells; ++i) {
-    const int32_t m = window_[i];
-    occupied_[i] = m >= 0;
-    if (m >= 0 && (m >= libSize_ || traits_[m])) special_ = true;
+  cells_ = in.cells;
+  chunkSize_ = in.cells->size();
+  origin_ = in.chunkCoord * chunkSize_;
+  ao_ = in.settings.vertexAO;
+  GatherNeighbours(in);
+  special_ = SpecialAround();
+  int materials = 0;
+  for (int m = 0; m < cells_->materialsSeen(); ++m) materials += cells_->CountOf(m) > 0;
+  uniform_ = materials == 1 && cells_->uncountedCells() == 0;
+  quads_.clear();
+  if (special_) {
+    FaceRowsFromExposure();
+    SolidFaceRows();
+  } else {
+    FaceRowsFromOccupancy();
+    colliderMasks_.assign(rowMasks_.begin(), rowMasks_.end());
   }
+  if (ao_) ComputeAmbientOcclusion();
+  if (!in.lights.empty()) {
+    const int side = chunkSize_ + 1;
+    cornerLight_.resize(static_cast<size_t>(side) * side * side);
+    cornerLightDone_.assign(cornerLight_.size(), 0);
+  }
+  CollectQuads(in);
+  Emit(in, out);
+  BuildCollider(out);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Preparation
 
 void ChunkMesher::PrepareTraits(const ChunkMeshInput& in) {
   libSize_ = in.library ? in.library->size() : 0;
@@ -125,133 +159,315 @@ void ChunkMesher::PrepareTraits(const ChunkMeshInput& in) {
     if (m->isGlass) traits_[i] |= kGlass;
     if (m->voxelType == VoxelType::RoadPoint) traits_[i] |= kRoadPoint;
   }
+  const float strength = in.settings.aoStrength;
+  for (int count = 0; count <= 8; ++count) {
+    aoByCount_[count] = AoOfCount(strength, count);
+    aoClass_[count] = static_cast<uint8_t>(count);
+    for (int lower = 0; lower < count; ++lower)
+      if (aoByCount_[lower] == aoByCount_[count]) {
+        aoClass_[count] = static_cast<uint8_t>(lower);
+        break;
+      }
+  }
 }
 
-// The exposure rule, per cell and direction, for windows with glass, road points or unknown
-// indices (and chunks wider than a row mask). Cells whose index the library lacks are kept in
-// the world but never drawn; as neighbours they still hide faces, as the rule says.
-void ChunkMesher::ComputeExposureGeneral(const ChunkMeshInput& in) {
-  const int cs = in.chunkSize;
-  exposed_.assign(static_cast<size_t>(cs) * cs * cs, 0);
-  int offsets[kDirCount];
+// The chunk and its 26 neighbours (neighbours of another size cannot be read cell for cell).
+void ChunkMesher::GatherNeighbours(const ChunkMeshInput& in) {
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dz = -1; dz <= 1; ++dz) {
+        const ChunkCells* c = nullptr;
+        if (dx == 0 && dy == 0 && dz == 0) c = in.cells;
+        else if (in.world) c = in.world->Chunk(in.chunkCoord + Vector3Int(dx, dy, dz));
+        if (c && c->size() != chunkSize_) c = nullptr;
+        near_[(dx + 1) * 9 + (dy + 1) * 3 + dz + 1] = c;
+      }
+}
+
+// Glass, road points or unknown indices in the chunk or a face neighbour: faces then follow the
+// exposure table cell by cell. Without them a face shows exactly where its neighbour is empty.
+bool ChunkMesher::SpecialAround() const {
+  auto special = [this](const ChunkCells* c) {
+    if (!c) return false;
+    if (c->uncountedCells() > 0) return true;
+    for (int m = 0; m < c->materialsSeen(); ++m)
+      if (c->CountOf(m) > 0 && (m >= libSize_ || traits_[m])) return true;
+    return false;
+  };
+  if (special(cells_)) return true;
   for (int d = 0; d < kDirCount; ++d)
-    offsets[d] = (kDirs[d].x * windowSize_.y + kDirs[d].y) * windowSize_.z + kDirs[d].z;
-  for (int x = 0; x < cs; ++x)
-    for (int y = 0; y < cs; ++y)
-      for (int z = 0; z < cs; ++z) {
-        const int w = WindowIndex(x, y, z);
-        const int a = window_[w];
-        if (a < 0 || a >= libSize_) continue;
-        uint8_t mask = 0;
-        if (traits_[a] & kRoadPoint) {
-          mask = 0x3F;
-        } else {
-          for (int d = 0; d < kDirCount; ++d) {
-            const int b = window_[w + offsets[d]];
-            bool show;
-            if (b < 0) show = true;
-            else if (b >= libSize_) show = false;
-            else if (traits_[b] & kRoadPoint) show = true;
-            else {
-              const bool ga = traits_[a] & kGlass, gb = traits_[b] & kGlass;
-              show = (ga || gb) && !(ga && gb && a == b);
-            }
-            if (show) mask |= static_cast<uint8_t>(1u << d);
-          }
-        }
-        exposed_[(x * cs + y) * cs + z] = mask;
-      }
+    if (special(Near(kDirs[d].x, kDirs[d].y, kDirs[d].z))) return true;
+  return false;
 }
 
-// Corner (x, y, z) counts the voxels among the cells (x-i, y-j, z-k), i, j, k in {0, 1}: three
-// passes of pair sums over the occupancy (along z, then y, then x).
-void ChunkMesher::ComputeAmbientOcclusion(const ChunkMeshInput& in) {
-  const int cs = in.chunkSize, s = cs + 1, p = cs + 2;
-  const float base = 1.0f - in.settings.aoStrength;
-  for (int count = 0; count <= 8; ++count)
-    aoByCount_[count] = base + engine::Mathf::Clamp01((8 - count) * 0.125f) * (1.0f - base);
-  aoScratch_.resize(static_cast<size_t>(p) * p * s + static_cast<size_t>(p) * s * s);
-  uint8_t* a = aoScratch_.data();            // [x' -1..cs][y' -1..cs][z 0..cs]
-  uint8_t* b = a + static_cast<size_t>(p) * p * s;  // [x' -1..cs][y 0..cs][z 0..cs]
-  aoCount_.resize(static_cast<size_t>(s) * s * s);
-  const uint8_t* occ = occupied_.data();
-  for (int x = 0; x < p; ++x)
-    for (int y = 0; y < p; ++y) {
-      const uint8_t* row = occ + WindowIndex(x - 1, y - 1, -1);
-      uint8_t* out = a + (x * p + y) * s;
-      for (int z = 0; z < s; ++z) out[z] = static_cast<uint8_t>(row[z] + row[z + 1]);
-    }
-  for (int x = 0; x < p; ++x)
-    for (int y = 0; y < s; ++y) {
-      const uint8_t* lo = a + (x * p + y) * s;
-      uint8_t* out = b + (x * s + y) * s;
-      for (int z = 0; z < s; ++z) out[z] = static_cast<uint8_t>(lo[z] + lo[z + s]);
-    }
-  aoValue_.resize(aoCount_.size());
-  for (int x = 0; x < s; ++x)
-    for (int y = 0; y < s; ++y) {
-      const uint8_t* lo = b + (x * s + y) * s;
-      uint8_t* out = &aoCount_[(x * s + y) * s];
-      float* value = &aoValue_[(x * s + y) * s];
-      for (int z = 0; z < s; ++z) {
-        out[z] = static_cast<uint8_t>(lo[z] + lo[z + s * s]);
-        value[z] = aoByCount_[out[z]];
-      }
-    }
+int32_t ChunkMesher::CellAt(int x, int y, int z) const {
+  const int s = chunkSize_;
+  const int dx = x < 0 ? -1 : (x >= s ? 1 : 0), dy = y < 0 ? -1 : (y >= s ? 1 : 0), dz = z < 0 ? -1 : (z >= s ? 1 : 0);
+  const ChunkCells* c = Near(dx, dy, dz);
+  return c ? c->Get(x - dx * s, y - dy * s, z - dz * s) : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Build
+// Faces as bit rows
 
-void ChunkMesher::Build(const ChunkMeshInput& in, ChunkMeshBuffers& out) {
-  PrepareTraits(in);
-  quads_.clear();
-  if (in.cells && in.chunkSize > 0) {
-    PrepareWindow(in);
-    if (in.settings.vertexAO) ComputeAmbientOcclusion(in);
-    if (!in.lights.empty()) {
-      const int side = in.chunkSize + 1;
-      cornerLight_.resize(static_cast<size_t>(side) * side * side);
-      cornerLightDone_.assign(cornerLight_.size(), 0);
+// Each row of faces is the occupancy row AND-NOT the row beside it (from the neighbour's rows at
+// the chunk's border).
+void ChunkMesher::FaceRowsFromOccupancy() {
+  const int g = chunkSize_;
+  const ChunkCells& own = *cells_;
+  const ChunkCells *xLo = Near(-1, 0, 0), *xHi = Near(1, 0, 0), *yLo = Near(0, -1, 0), *yHi = Near(0, 1, 0),
+                   *zLo = Near(0, 0, -1), *zHi = Near(0, 0, 1);
+  const size_t plane = static_cast<size_t>(g) * g;
+  rowMasks_.resize(kDirCount * plane);
+  uint64_t* m = rowMasks_.data();
+  for (int d = 0; d < g; ++d)
+    for (int v = 0; v < g; ++v) {
+      const size_t row = static_cast<size_t>(d) * g + v;
+      // up, down: u = x, v = z, slice y = d
+      const uint64_t alongX = own.RowX(d, v);
+      const uint64_t above = d + 1 < g ? own.RowX(d + 1, v) : (yHi ? yHi->RowX(0, v) : 0);
+      const uint64_t below = d > 0 ? own.RowX(d - 1, v) : (yLo ? yLo->RowX(g - 1, v) : 0);
+      m[kUp * plane + row] = alongX & ~above;
+      m[kDown * plane + row] = alongX & ~below;
+      // left, right: u = y, v = z, slice x = d
+      const uint64_t alongY = own.RowY(d, v);
+      const uint64_t left = d > 0 ? own.RowY(d - 1, v) : (xLo ? xLo->RowY(g - 1, v) : 0);
+      const uint64_t right = d + 1 < g ? own.RowY(d + 1, v) : (xHi ? xHi->RowY(0, v) : 0);
+      m[kLeft * plane + row] = alongY & ~left;
+      m[kRight * plane + row] = alongY & ~right;
+      // forward, back: u = x, v = y, slice z = d
+      const uint64_t facing = own.RowX(v, d);
+      const uint64_t front = d + 1 < g ? own.RowX(v, d + 1) : (zHi ? zHi->RowX(v, 0) : 0);
+      const uint64_t behind = d > 0 ? own.RowX(v, d - 1) : (zLo ? zLo->RowX(v, g - 1) : 0);
+      m[kForward * plane + row] = facing & ~front;
+      m[kBack * plane + row] = facing & ~behind;
     }
-    if (in.chunkSize > 64) {
-      ComputeExposureGeneral(in);
-      CollectWide(in);
-    } else {
-      if (special_) RowMasksFromExposure(in);
-      else RowMasksFromOccupancy(in, occupied_);
-      CollectFromRowMasks(in);
-    }
-  }
-  Emit(in, out);
-  BuildCollider(in, out);
 }
 
-// The collider needs only the outside of the solid cells: faces between drawn voxels and empty
-// cells, merged across materials as far as the chunk allows (no AO, light or UVs). Glass and road
-// points are solid; indices the library lacks are neither drawn nor solid.
-void ChunkMesher::BuildCollider(const ChunkMeshInput& in, ChunkMeshBuffers& out) {
-  out.colliderVertices.clear();
-  out.colliderIndices.clear();
-  if (!in.cells || in.chunkSize <= 0 || quads_.empty()) return;
-  const int g = in.chunkSize;
-  if (g > 64) {  // no row masks that wide: the render surface serves
-    out.colliderVertices = out.vertices;
-    for (const auto& list : out.triangles) out.colliderIndices.insert(out.colliderIndices.end(), list.begin(), list.end());
-    return;
+// The exposure table per cell and direction. Cells whose index the library lacks are kept in the
+// world but never drawn; as neighbours they still hide faces.
+void ChunkMesher::FaceRowsFromExposure() {
+  const int g = chunkSize_;
+  rowMasks_.assign(static_cast<size_t>(kDirCount) * g * g, 0);
+  for (int x = 0; x < g; ++x)
+    for (int y = 0; y < g; ++y)
+      for (int z = 0; z < g; ++z) {
+        const int a = cells_->Get(x, y, z);
+        if (a < 0 || a >= libSize_) continue;
+        const bool road = traits_[a] & kRoadPoint;
+        const int cell[3] = {x, y, z};
+        for (int dir = 0; dir < kDirCount; ++dir) {
+          const Vector3Int n = kDirs[dir];
+          if (!road && !ShowsFace(a, CellAt(x + n.x, y + n.y, z + n.z), traits_, libSize_)) continue;
+          const DirAxes ax = kAxes[dir];
+          rowMasks_[(static_cast<size_t>(dir) * g + cell[ax.n]) * g + cell[ax.v]] |= uint64_t{1} << cell[ax.u];
+        }
+      }
+}
+
+// The collider's faces where the exposure table differs from occupancy: the outside of the cells
+// the library knows (glass and road points are solid like the rest).
+void ChunkMesher::SolidFaceRows() {
+  const int g = chunkSize_;
+  auto solid = [this](int m) { return m >= 0 && m < libSize_; };
+  colliderMasks_.assign(static_cast<size_t>(kDirCount) * g * g, 0);
+  for (int x = 0; x < g; ++x)
+    for (int y = 0; y < g; ++y)
+      for (int z = 0; z < g; ++z) {
+        if (!solid(cells_->Get(x, y, z))) continue;
+        const int cell[3] = {x, y, z};
+        for (int dir = 0; dir < kDirCount; ++dir) {
+          const Vector3Int n = kDirs[dir];
+          if (solid(CellAt(x + n.x, y + n.y, z + n.z))) continue;
+          const DirAxes ax = kAxes[dir];
+          colliderMasks_[(static_cast<size_t>(dir) * g + cell[ax.n]) * g + cell[ax.v]] |= uint64_t{1} << cell[ax.u];
+        }
+      }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ambient occlusion from the rows
+
+// Occupancy along z of cell column (x - 1, y - 1), x and y in 0 .. size + 1, with one cell of the
+// neighbours on each end: bit k is cell z = k - 1.
+uint64_t ChunkMesher::ExtendedRowZ(int i, int j) const {
+  const int g = chunkSize_, x = i - 1, y = j - 1;
+  const int dx = x < 0 ? -1 : (x >= g ? 1 : 0), dy = y < 0 ? -1 : (y >= g ? 1 : 0);
+  const int lx = x - dx * g, ly = y - dy * g;
+  uint64_t r = 0;
+  if (const ChunkCells* c = Near(dx, dy, 0)) r = c->RowZ(lx, ly) << 1;
+  if (const ChunkCells* c = Near(dx, dy, -1)) r |= (c->RowZ(lx, ly) >> (g - 1)) & 1;
+  if (const ChunkCells* c = Near(dx, dy, 1)) r |= (c->RowZ(lx, ly) & 1) << (g + 1);
+  return r;
+}
+
+// Corner (x, y, z) counts the voxels among cells (x-i, y-j, z-k), i, j, k in {0, 1}. Per corner
+// line along z the four columns around it are summed in pairs along z and then added bit-sliced,
+// so each line's counts are four bit planes.
+void ChunkMesher::ComputeAmbientOcclusion() {
+  const int g = chunkSize_, s = g + 1, e = g + 2;
+  aoPlanes_.resize(static_cast<size_t>(s) * s * 4);
+  extRows_.resize(static_cast<size_t>(e) * e);
+  for (int i = 0; i < e; ++i)
+    for (int j = 0; j < e; ++j) extRows_[i * e + j] = ExtendedRowZ(i, j);
+  auto pair = [](uint64_t r, uint64_t& lo, uint64_t& hi) {
+    const uint64_t next = r >> 1;
+    lo = r ^ next;
+    hi = r & next;
+  };
+  // (a1 a0) + (b1 b0) into three bits.
+  auto add2 = [](uint64_t a0, uint64_t a1, uint64_t b0, uint64_t b1, uint64_t* sum) {
+    const uint64_t c = a0 & b0;
+    sum[0] = a0 ^ b0;
+    sum[1] = a1 ^ b1 ^ c;
+    sum[2] = (a1 & b1) | (c & (a1 ^ b1));
+  };
+  for (int cx = 0; cx < s; ++cx)
+    for (int cy = 0; cy < s; ++cy) {
+      uint64_t lo[4], hi[4];
+      pair(extRows_[cx * e + cy], lo[0], hi[0]);
+      pair(extRows_[(cx + 1) * e + cy], lo[1], hi[1]);
+      pair(extRows_[cx * e + cy + 1], lo[2], hi[2]);
+      pair(extRows_[(cx + 1) * e + cy + 1], lo[3], hi[3]);
+      uint64_t a[3], b[3];
+      add2(lo[0], hi[0], lo[1], hi[1], a);
+      add2(lo[2], hi[2], lo[3], hi[3], b);
+      uint64_t* out = &aoPlanes_[(static_cast<size_t>(cx) * s + cy) * 4];
+      uint64_t c = a[0] & b[0];
+      out[0] = a[0] ^ b[0];
+      out[1] = a[1] ^ b[1] ^ c;
+      c = (a[1] & b[1]) | (c & (a[1] ^ b[1]));
+      out[2] = a[2] ^ b[2] ^ c;
+      out[3] = (a[2] & b[2]) | (c & (a[2] ^ b[2]));
+    }
+}
+
+int ChunkMesher::AoCount(int cx, int cy, int cz) const {
+  const uint64_t* p = &aoPlanes_[(static_cast<size_t>(cx) * (chunkSize_ + 1) + cy) * 4];
+  return static_cast<int>(((p[0] >> cz) & 1) | (((p[1] >> cz) & 1) << 1) | (((p[2] >> cz) & 1) << 2) |
+                          (((p[3] >> cz) & 1) << 3));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Light
+
+// The light at a corner, computed once per build.
+const Color& ChunkMesher::CornerLight(const ChunkMeshInput& in, int cx, int cy, int cz) {
+  const int side = chunkSize_ + 1;
+  const size_t i = (static_cast<size_t>(cx) * side + cy) * side + cz;
+  if (!cornerLightDone_[i]) {
+    const Vector3 corner(origin_ + Vector3Int(cx, cy, cz));
+    cornerLight_[i] = LightAt(corner, in.lights, in.settings.lightMaxDistance,
+                              [&](const Vector3Int& cell) { return HasVoxelAt(in, cell); });
+    cornerLightDone_[i] = 1;
   }
-  const std::vector<uint8_t>* solid = &occupied_;
-  if (special_) {
-    solid_.resize(window_.size());
-    for (size_t i = 0; i < window_.size(); ++i) solid_[i] = window_[i] >= 0 && window_[i] < libSize_;
-    solid = &solid_;
+  return cornerLight_[i];
+}
+
+bool ChunkMesher::HasVoxelAt(const ChunkMeshInput& in, const Vector3Int& cell) const {
+  const int g = chunkSize_;
+  const Vector3Int l = cell - origin_;
+  const Vector3Int c{FloorDiv(l.x, g), FloorDiv(l.y, g), FloorDiv(l.z, g)};
+  const ChunkCells* chunk = nullptr;
+  if (c.x >= -1 && c.x <= 1 && c.y >= -1 && c.y <= 1 && c.z >= -1 && c.z <= 1) chunk = Near(c.x, c.y, c.z);
+  else if (in.world) chunk = in.world->Chunk(in.chunkCoord + c);
+  if (!chunk || chunk->size() != g) return false;
+  const Vector3Int local = l - c * g;
+  return chunk->Occupied(local.x, local.y, local.z);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Merging
+
+// Directions in order, then slices, then v, then u: merged quads, or one per face.
+void ChunkMesher::CollectQuads(const ChunkMeshInput& in) {
+  const int q = in.settings.greedy ? std::max(1, in.settings.maxGreedyQuadSize) : 1;
+  for (int dir = 0; dir < kDirCount; ++dir)
+    for (int d = 0; d < chunkSize_; ++d) {
+      if (in.lights.empty()) MergeSlice<false>(in, dir, d, q);
+      else MergeSlice<true>(in, dir, d, q);
+    }
+}
+
+// Grows each quad along u while the next face has the same material, then along v while the whole
+// next row does; road points stay 1 x 1. A face joins only where the quad stays flat in the
+// direction it grows: along u the corners of each edge stay equal, along v those of each side, so
+// the quad's interpolation draws exactly what its faces would. Merged faces leave the row masks.
+template <bool Lit>
+void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
+  const int g = chunkSize_;
+  uint64_t* masks = &rowMasks_[(static_cast<size_t>(dir) * g + d) * g];
+  const DirAxes ax = kAxes[dir];
+  const int stride[3] = {g * g, g, 1};
+  const int su = stride[ax.u], sv = stride[ax.v];
+  const int32_t* sliceCells = cells_->data() + d * stride[ax.n];
+  const int cn = d + (FarSide(dir) ? 1 : 0);
+  const bool checkCorners = ao_ || Lit;
+  // Corner (cu, cv) of the slice's plane equals corner (bu, bv).
+  auto same = [&](int cu, int cv, int bu, int bv) {
+    int a[3], b[3];
+    a[ax.u] = cu, a[ax.v] = cv, a[ax.n] = cn;
+    b[ax.u] = bu, b[ax.v] = bv, b[ax.n] = cn;
+    if (ao_ && aoClass_[AoCount(a[0], a[1], a[2])] != aoClass_[AoCount(b[0], b[1], b[2])]) return false;
+    if constexpr (Lit) return CornerLight(in, a[0], a[1], a[2]) == CornerLight(in, b[0], b[1], b[2]);
+    return true;
+  };
+  for (int v = 0; v < g; ++v) {
+    const int32_t* row = sliceCells + v * sv;
+    while (masks[v]) {
+      const int u = std::countr_zero(masks[v]);
+      const int m = row[u * su];
+      const bool road = traits_[m] & kRoadPoint;
+      const int limit = road ? 1 : std::min(q, g - u);
+      const int run = std::countr_zero(~(masks[v] >> u));  // faces present from u on
+      int w = 1;
+      while (w < limit && w < run && (uniform_ || row[(u + w) * su] == m)) {
+        if (checkCorners) {
+          const int k = u + w;
+          if (!same(k + 1, v, u, v) || !same(k + 1, v + 1, u, v + 1)) break;
+          if (w == 1 && (!same(k, v, u, v) || !same(k, v + 1, u, v + 1))) break;
+        }
+        ++w;
+      }
+      const uint64_t bits = (w == 64 ? ~uint64_t{0} : (uint64_t{1} << w) - 1) << u;
+      int h = 1;
+      while (!road && v + h < g && h < q && (masks[v + h] & bits) == bits) {
+        bool joins = true;
+        if (!uniform_) {
+          const int32_t* next = sliceCells + (v + h) * sv + u * su;
+          for (int k = 0; k < w && joins; ++k) joins = next[k * su] == m;
+        }
+        if (checkCorners)
+          for (int x = u; x <= u + w && joins; ++x)
+            joins = same(x, v + h + 1, x, v) && (h != 1 || same(x, v + 1, x, v));
+        if (!joins) break;
+        ++h;
+      }
+      for (int dv = 0; dv < h; ++dv) masks[v + dv] &= ~bits;
+      int cell[3];
+      cell[ax.u] = u;
+      cell[ax.v] = v;
+      cell[ax.n] = d;
+      quads_.push_back({static_cast<int16_t>(cell[0]), static_cast<int16_t>(cell[1]), static_cast<int16_t>(cell[2]),
+                        static_cast<uint8_t>(dir), static_cast<uint8_t>(w), static_cast<uint8_t>(h), m});
+    }
   }
-  RowMasksFromOccupancy(in, *solid);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collider
+
+// The collider needs only the outside of the solid cells, merged across materials as far as the
+// chunk allows (no AO, light or UVs). Corners P0, Pu, Puv, Pv of each quad; the triangles wind as
+// the render faces do (P0, Pu, Puv, Pv runs one way round on right, forward and down faces, the
+// other way on the rest).
+void ChunkMesher::BuildCollider(ChunkMeshBuffers& out) {
+  const int g = chunkSize_;
   colliderQuads_.clear();
   for (int dir = 0; dir < kDirCount; ++dir) {
     const DirAxes ax = kAxes[dir];
     for (int d = 0; d < g; ++d) {
-      uint64_t* masks = &rowMasks_[(dir * g + d) * g];
+      uint64_t* masks = &colliderMasks_[(static_cast<size_t>(dir) * g + d) * g];
       for (int v = 0; v < g; ++v)
         while (masks[v]) {
           const int u = std::countr_zero(masks[v]);
@@ -270,12 +486,6 @@ void ChunkMesher::BuildCollider(const ChunkMeshInput& in, ChunkMeshBuffers& out)
         }
     }
   }
-  EmitColliderQuads(out);
-}
-
-// Corners P0, Pu, Puv, Pv of each quad; the triangles wind as the render faces do (P0, Pu, Puv,
-// Pv runs one way round on right, forward and down faces, the other way on the rest).
-void ChunkMesher::EmitColliderQuads(ChunkMeshBuffers& out) const {
   out.colliderVertices.resize(colliderQuads_.size() * 4);
   out.colliderIndices.resize(colliderQuads_.size() * 6);
   Vector3* v = out.colliderVertices.data();
@@ -283,7 +493,7 @@ void ChunkMesher::EmitColliderQuads(ChunkMeshBuffers& out) const {
   for (size_t i = 0; i < colliderQuads_.size(); ++i, v += 4, t += 6) {
     const PendingQuad& q = colliderQuads_[i];
     const int dir = q.dir;
-    const bool shift = dir == kUp || dir == kRight || dir == kForward;
+    const bool shift = FarSide(dir);
     const int x = q.x + (shift ? kDirs[dir].x : 0), y = q.y + (shift ? kDirs[dir].y : 0),
               z = q.z + (shift ? kDirs[dir].z : 0);
     const int ux = kUnitU[dir].x * q.w, uy = kUnitU[dir].y * q.w, uz = kUnitU[dir].z * q.w;
@@ -307,147 +517,8 @@ void ChunkMesher::EmitColliderQuads(ChunkMeshBuffers& out) const {
   }
 }
 
-// Without glass, road points or unknown indices a face shows exactly when its neighbour is empty:
-// with occupancy as bit rows along x and along y, each row of faces is one AND-NOT.
-void ChunkMesher::RowMasksFromOccupancy(const ChunkMeshInput& in, const std::vector<uint8_t>& occupied) {
-  const int g = in.chunkSize, p = g + 2;
-  occAlongX_.assign(static_cast<size_t>(p) * p, 0);  // [y -1..g][z -1..g], bit x
-  occAlongY_.assign(static_cast<size_t>(p) * p, 0);  // [x -1..g][z -1..g], bit y
-  for (int x = -1; x <= g; ++x)
-    for (int y = -1; y <= g; ++y) {
-      const uint8_t* row = &occupied[WindowIndex(x, y, -1)];
-      for (int z = 0; z < p; ++z) {
-        const uint64_t o = row[z];
-        if (x >= 0 && x < g) occAlongX_[(y + 1) * p + z] |= o << x;
-        if (y >= 0 && y < g) occAlongY_[(x + 1) * p + z] |= o << y;
-      }
-    }
-  rowMasks_.resize(static_cast<size_t>(kDirCount) * g * g);
-  auto X = [&](int y, int z) { return occAlongX_[(y + 1) * p + z + 1]; };
-  auto Y = [&](int x, int z) { return occAlongY_[(x + 1) * p + z + 1]; };
-  uint64_t* m = rowMasks_.data();
-  for (int d = 0; d < g; ++d)
-    for (int v = 0; v < g; ++v) {
-      const int row = d * g + v;
-      m[(kUp * g * g) + row] = X(d, v) & ~X(d + 1, v);        // u = x, v = z
-      m[(kDown * g * g) + row] = X(d, v) & ~X(d - 1, v);
-      m[(kLeft * g * g) + row] = Y(d, v) & ~Y(d - 1, v);      // u = y, v = z
-      m[(kRight * g * g) + row] = Y(d, v) & ~Y(d + 1, v);
-      m[(kForward * g * g) + row] = X(v, d) & ~X(v, d + 1);   // u = x, v = y
-      m[(kBack * g * g) + row] = X(v, d) & ~X(v, d - 1);
-    }
-}
-
-void ChunkMesher::RowMasksFromExposure(const ChunkMeshInput& in) {
-  ComputeExposureGeneral(in);
-  const int g = in.chunkSize;
-  rowMasks_.assign(static_cast<size_t>(kDirCount) * g * g, 0);
-  for (int x = 0; x < g; ++x)
-    for (int y = 0; y < g; ++y)
-      for (int z = 0; z < g; ++z) {
-        unsigned mask = exposed_[(x * g + y) * g + z];
-        const int cell[3] = {x, y, z};
-        while (mask) {
-          const int dir = std::countr_zero(mask);
-          mask &= mask - 1;
-          const DirAxes ax = kAxes[dir];
-          rowMasks_[(dir * g + cell[ax.n]) * g + cell[ax.v]] |= uint64_t{1} << cell[ax.u];
-        }
-      }
-}
-
-// Directions in order, then slices, then v, then u: merged quads, or one per face.
-void ChunkMesher::CollectFromRowMasks(const ChunkMeshInput& in) {
-  const int g = in.chunkSize;
-  const int q = in.settings.greedy ? std::max(1, in.settings.maxGreedyQuadSize) : 1;
-  for (int dir = 0; dir < kDirCount; ++dir)
-    for (int d = 0; d < g; ++d) MergeSlice(in, dir, d, q);
-}
-
-// Grows each quad along u while the next face has the same material, then along v while the
-// whole next row does; road points stay 1 x 1. Merged faces leave their row masks.
-void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
-  const int g = chunkSize_;
-  uint64_t* masks = &rowMasks_[(dir * g + d) * g];
-  const DirAxes ax = kAxes[dir];
-  const int stride[3] = {g * g, g, 1};
-  const int su = stride[ax.u], sv = stride[ax.v];
-  const int32_t* sliceCells = in.cells + d * stride[ax.n];
-  for (int v = 0; v < g; ++v) {
-    const int32_t* row = sliceCells + v * sv;
-    while (masks[v]) {
-      const int u = std::countr_zero(masks[v]);
-      const int m = row[u * su];
-      const bool road = traits_[m] & kRoadPoint;
-      const int limit = road ? 1 : std::min(q, g - u);
-      const int run = std::countr_zero(~(masks[v] >> u));  // faces present from u on
-      int w = 1;
-      if (uniform_) w = std::min(limit, run);
-      else
-        while (w < limit && w < run && row[(u + w) * su] == m) ++w;
-      const uint64_t bits = (w == 64 ? ~uint64_t{0} : (uint64_t{1} << w) - 1) << u;
-      int h = 1;
-      while (!road && v + h < g && h < q && (masks[v + h] & bits) == bits) {
-        if (!uniform_) {
-          const int32_t* next = sliceCells + (v + h) * sv + u * su;
-          bool same = true;
-          for (int k = 0; k < w && same; ++k) same = next[k * su] == m;
-          if (!same) break;
-        }
-        ++h;
-      }
-      for (int dv = 0; dv < h; ++dv) masks[v + dv] &= ~bits;
-      int cell[3];
-      cell[ax.u] = u;
-      cell[ax.v] = v;
-      cell[ax.n] = d;
-      quads_.push_back({static_cast<int16_t>(cell[0]), static_cast<int16_t>(cell[1]), static_cast<int16_t>(cell[2]),
-                        static_cast<uint8_t>(dir), static_cast<uint8_t>(w), static_cast<uint8_t>(h), m});
-    }
-  }
-}
-
-// Chunks wider than a row mask: the same passes, one slice at a time, with a face table.
-void ChunkMesher::CollectWide(const ChunkMeshInput& in) {
-  const int g = in.chunkSize;
-  const int q = in.settings.greedy ? std::max(1, in.settings.maxGreedyQuadSize) : 1;
-  const int stride[3] = {g * g, g, 1};
-  faces_.resize(static_cast<size_t>(g) * g);
-  for (int dir = 0; dir < kDirCount; ++dir) {
-    const DirAxes ax = kAxes[dir];
-    const uint8_t bit = static_cast<uint8_t>(1u << dir);
-    for (int d = 0; d < g; ++d) {
-      for (int v = 0; v < g; ++v)
-        for (int u = 0; u < g; ++u) {
-          const int c = d * stride[ax.n] + v * stride[ax.v] + u * stride[ax.u];
-          faces_[v * g + u] = (exposed_[c] & bit) ? in.cells[c] : -1;
-        }
-      for (int v = 0; v < g; ++v)
-        for (int u = 0; u < g; ++u) {
-          int32_t* row = &faces_[v * g];
-          const int m = row[u];
-          if (m < 0) continue;
-          const bool road = traits_[m] & kRoadPoint;
-          int w = 1;
-          while (!road && u + w < g && w < q && row[u + w] == m) ++w;
-          int h = 1;
-          while (!road && v + h < g && h < q) {
-            const int32_t* next = &faces_[(v + h) * g + u];
-            if (!std::all_of(next, next + w, [m](int32_t x) { return x == m; })) break;
-            ++h;
-          }
-          for (int dv = 0; dv < h; ++dv) std::fill_n(&faces_[(v + dv) * g + u], w, -1);
-          int cell[3];
-          cell[ax.u] = u;
-          cell[ax.v] = v;
-          cell[ax.n] = d;
-          quads_.push_back({static_cast<int16_t>(cell[0]), static_cast<int16_t>(cell[1]),
-                            static_cast<int16_t>(cell[2]), static_cast<uint8_t>(dir), static_cast<uint8_t>(w),
-                            static_cast<uint8_t>(h), m});
-        }
-    }
-  }
-}
+// ---------------------------------------------------------------------------------------------
+// Emission
 
 // Sizes every buffer once, then writes the quads straight into them.
 void ChunkMesher::Emit(const ChunkMeshInput& in, ChunkMeshBuffers& out) {
@@ -500,28 +571,27 @@ void ChunkMesher::EmitQuads(const ChunkMeshInput& in, ChunkMeshBuffers& out, siz
       {P0, Pv, Puv, Pu}, {Pu, Puv, Pv, P0}, {P0, Pv, Puv, Pu}, {P0, Pu, Puv, Pv}, {P0, Pu, Puv, Pv}, {Pv, Puv, Pu, P0}};
   constexpr const int* order = kOrder[Dir];
   constexpr Vector3Int unitU = kUnitU[Dir], unitV = kUnitV[Dir];
-  constexpr Vector3Int shift = (Dir == kUp || Dir == kRight || Dir == kForward) ? kDirs[Dir] : Vector3Int{0, 0, 0};
+  constexpr Vector3Int shift = FarSide(Dir) ? kDirs[Dir] : Vector3Int{0, 0, 0};
   // P0 and Puv sit at n and n+2 on every face but down and back.
   constexpr bool p0PuvAtN = Dir != kDown && Dir != kBack;
   constexpr Vector3 faceNormal{static_cast<float>(kDirs[Dir].x), static_cast<float>(kDirs[Dir].y),
                                static_cast<float>(kDirs[Dir].z)};
-  static constexpr int kPatterns[2][6] = {{0, 1, 3, 1, 2, 3}, {0, 1, 2, 0, 2, 3}};
-  const int side = chunkSize_ + 1;
-  const int stepU = (unitU.x * side + unitU.y) * side + unitU.z, stepV = (unitV.x * side + unitV.y) * side + unitV.z;
-  const bool ao = in.settings.vertexAO;
+  static constexpr uint32_t kPatterns[2][6] = {{0, 1, 3, 1, 2, 3}, {0, 1, 2, 0, 2, 3}};
+  const bool ao = ao_;
   // Plain scalars throughout: glm's small vectors built field by field and read whole stall the
   // store buffer here, the hottest loop of a rebuild.
   for (size_t i = first; i < last; ++i) {
     const PendingQuad& q = quads_[i];
     const int w = q.w, h = q.h;
     const int x0 = q.x + shift.x, y0 = q.y + shift.y, z0 = q.z + shift.z;
-    const int i0 = (x0 * side + y0) * side + z0;
-    auto hasU = [](int which) { return which == Pu || which == Puv; };
-    auto hasV = [](int which) { return which == Puv || which == Pv; };
+    int cx[4], cy[4], cz[4];
     float a[4];
     for (int k = 0; k < 4; ++k) {
-      const int index = i0 + (hasU(k) ? stepU * w : 0) + (hasV(k) ? stepV * h : 0);
-      a[k] = ao ? aoValue_[index] : 1.0f;
+      const int du = (k == Pu || k == Puv) ? w : 0, dv = (k == Puv || k == Pv) ? h : 0;
+      cx[k] = x0 + unitU.x * du + unitV.x * dv;
+      cy[k] = y0 + unitU.y * du + unitV.y * dv;
+      cz[k] = z0 + unitU.z * du + unitV.z * dv;
+      a[k] = ao ? aoByCount_[AoCount(cx[k], cy[k], cz[k])] : 1.0f;
     }
     Vector3* v = &out.vertices[4 * i];
     Vector3* normal = &out.normals[4 * i];
@@ -529,90 +599,176 @@ void ChunkMesher::EmitQuads(const ChunkMeshInput& in, ChunkMeshBuffers& out, siz
     Color* c = &out.colors[4 * i];
     for (int k = 0; k < 4; ++k) {
       const int which = order[k];
-      const int du = hasU(which) ? w : 0, dv = hasV(which) ? h : 0;
-      const int cx = x0 + unitU.x * du + unitV.x * dv, cy = y0 + unitU.y * du + unitV.y * dv,
-                cz = z0 + unitU.z * du + unitV.z * dv;
-      v[k] = Vector3(static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(cz));
+      const int du = (which == Pu || which == Puv) ? w : 0, dv = (which == Puv || which == Pv) ? h : 0;
+      v[k] = Vector3(static_cast<float>(cx[which]), static_cast<float>(cy[which]), static_cast<float>(cz[which]));
       normal[k] = faceNormal;
       uv[k] = Vector2(static_cast<float>(du), static_cast<float>(dv));
       if constexpr (Lit) {
-        const int index = i0 + (du ? stepU * w : 0) + (dv ? stepV * h : 0);
-        c[k] = LitCorner(in, {cx, cy, cz}, static_cast<size_t>(index), a[which]);
+        const Color& l = CornerLight(in, cx[which], cy[which], cz[which]);
+        c[k] = Color(a[which], l.g, l.b, l.a);
       } else {
         c[k] = Color(a[which], 0, 0, 0);
       }
     }
     const bool splitPuPv = ao && a[P0] + a[Puv] > a[Pv] + a[Pu];
-    const int* pattern = kPatterns[splitPuPv != p0PuvAtN];
-    const int n = static_cast<int>(4 * i);
-    int*& tris = triangleCursor_[q.material];
+    const uint32_t* pattern = kPatterns[splitPuPv != p0PuvAtN];
+    const auto n = static_cast<uint32_t>(4 * i);
+    uint32_t*& tris = triangleCursor_[q.material];
     for (int t = 0; t < 6; ++t) tris[t] = n + pattern[t];
     tris += 6;
   }
 }
 
 // ---------------------------------------------------------------------------------------------
-// Vertex colour: AO in r, light in g, b, a.
+// The rules, cell by cell
 
-// The light at a corner, computed once per build.
-Color ChunkMesher::LitCorner(const ChunkMeshInput& in, const Vector3Int& local, size_t i, float ao) {
-  if (!cornerLightDone_[i]) {
-    cornerLight_[i] = LightAt(in, Vector3(origin_ + local));
-    cornerLightDone_[i] = 1;
+namespace {
+
+// One build by the rules: every cell, neighbour and corner looked up in the world.
+class RuleMesher {
+ public:
+  RuleMesher(const ChunkMeshInput& in, ChunkMeshBuffers& out)
+      : in_(in), out_(out), g_(in.cells->size()), lib_(in.library ? in.library->size() : 0) {}
+
+  void Run() {
+    const int q = in_.settings.greedy ? std::max(1, in_.settings.maxGreedyQuadSize) : 1;
+    std::vector<uint8_t> visited(static_cast<size_t>(g_) * g_ * g_ * kDirCount, 0);
+    auto seen = [&](const Vector3Int& c, int dir) -> uint8_t& {
+      return visited[((static_cast<size_t>(c.x) * g_ + c.y) * g_ + c.z) * kDirCount + dir];
+    };
+    for (int dir = 0; dir < kDirCount; ++dir) {
+      const DirAxes ax = kAxes[dir];
+      auto cellAt = [&](int d, int u, int v) {
+        Vector3Int c;
+        c[ax.u] = u, c[ax.v] = v, c[ax.n] = d;
+        return c;
+      };
+      for (int d = 0; d < g_; ++d)
+        for (int v = 0; v < g_; ++v)
+          for (int u = 0; u < g_; ++u) {
+            const Vector3Int cell = cellAt(d, u, v);
+            if (Local(cell) < 0 || seen(cell, dir) || !Exposed(cell, dir)) continue;
+            const int m = Local(cell);
+            auto corner = [&](int cu, int cv) {
+              Vector3Int c;
+              c[ax.u] = cu, c[ax.v] = cv, c[ax.n] = d + (FarSide(dir) ? 1 : 0);
+              return CornerColour(c);
+            };
+            auto joins = [&](int cu, int cv) {
+              const Vector3Int c = cellAt(d, cu, cv);
+              return !seen(c, dir) && Local(c) == m && Exposed(c, dir) && !IsRoad(Local(c));
+            };
+            int w = 1;
+            while (u + w < g_ && w < q && joins(u + w, v)) {
+              bool flat = true;  // along u both edges keep their corner values
+              for (int k = u; k <= u + w + 1 && flat; ++k)
+                flat = corner(k, v) == corner(u, v) && corner(k, v + 1) == corner(u, v + 1);
+              if (!flat) break;
+              ++w;
+            }
+            int h = 1;
+            while (v + h < g_ && h < q) {
+              bool ok = true;
+              for (int k = 0; k < w && ok; ++k) ok = joins(u + k, v + h);
+              for (int x = u; x <= u + w && ok; ++x)  // along v both sides keep theirs
+                ok = corner(x, v + h + 1) == corner(x, v) && corner(x, v + h) == corner(x, v);
+              if (!ok) break;
+              ++h;
+            }
+            for (int dv = 0; dv < h; ++dv)
+              for (int du = 0; du < w; ++du) seen(cellAt(d, u + du, v + dv), dir) = 1;
+            AddFace(cell, w, h, dir, m);
+          }
+    }
+    // Wide chunks have no row masks: the render surface serves as the collider.
+    out_.colliderVertices = out_.vertices;
+    for (const auto& list : out_.triangles)
+      out_.colliderIndices.insert(out_.colliderIndices.end(), list.begin(), list.end());
   }
-  const Color& l = cornerLight_[i];
-  return {ao, l.g, l.b, l.a};
-}
 
-Color ChunkMesher::LightAt(const ChunkMeshInput& in, const Vector3& corner) {
-  const float reach = in.settings.lightMaxDistance;
-  Color sum{0, 0, 0, 0};
-  for (const LightSourceData& light : in.lights) {
-    const Vector3 delta = corner - light.worldPos;
-    const float sq = glm::dot(delta, delta);
-    if (!(sq < reach * reach)) continue;
-    if (!LineOfSightClear(in, corner, light.worldPos)) continue;
-    const float falloff = 1.0f - std::sqrt(sq) / reach;
-    sum.g += light.intensity * light.color.r * falloff;
-    sum.b += light.intensity * light.color.g * falloff;
-    sum.a += light.intensity * light.color.b * falloff;
+ private:
+  int World(const Vector3Int& cell) const {
+    const Vector3Int cc{FloorDiv(cell.x, g_), FloorDiv(cell.y, g_), FloorDiv(cell.z, g_)};
+    const ChunkCells* c = cc == in_.chunkCoord ? in_.cells : (in_.world ? in_.world->Chunk(cc) : nullptr);
+    if (!c || c->size() != g_) return -1;
+    const Vector3Int l = cell - cc * g_;
+    return c->Get(l.x, l.y, l.z);
   }
-  return sum;
-}
+  int Local(const Vector3Int& c) const { return in_.cells->Get(c.x, c.y, c.z); }
+  const VoxelMaterialInfo* Info(int m) const { return in_.library ? in_.library->Find(m) : nullptr; }
+  bool IsRoad(int m) const { return Info(m) && Info(m)->voxelType == VoxelType::RoadPoint; }
+  bool IsGlass(int m) const { return Info(m) && Info(m)->isGlass; }
 
-bool ChunkMesher::HasVoxelAt(const ChunkMeshInput& in, const Vector3Int& cell) const {
-  const Vector3Int l = cell - origin_;
-  const Vector3Int w = l - windowLo_;
-  if (w.x >= 0 && w.y >= 0 && w.z >= 0 && w.x < windowSize_.x && w.y < windowSize_.y && w.z < windowSize_.z)
-    return occupied_[WindowIndex(l.x, l.y, l.z)];
-  if (!in.world) return false;
-  const int cs = in.chunkSize;
-  const Vector3Int cc{FloorDiv(cell.x, cs), FloorDiv(cell.y, cs), FloorDiv(cell.z, cs)};
-  const int32_t* cells = in.world->ChunkCells(cc);
-  if (!cells) return false;
-  const Vector3Int local = cell - cc * cs;
-  return cells[(local.x * cs + local.y) * cs + local.z] >= 0;
-}
-
-// Half-cell samples between the two points; a voxel blocks unless it is the start's or end's cell.
-bool ChunkMesher::LineOfSightClear(const ChunkMeshInput& in, const Vector3& start, const Vector3& end) const {
-  const Vector3 delta = end - start;
-  const float distance = std::sqrt(glm::dot(delta, delta));
-  if (distance < 0.5f) return true;
-  const Vector3 direction = delta / distance;
-  const int steps = engine::Mathf::CeilToInt(distance * 2.0f);
-  const Vector3Int startCell{engine::Mathf::FloorToInt(start.x), engine::Mathf::FloorToInt(start.y),
-                             engine::Mathf::FloorToInt(start.z)};
-  const Vector3Int endCell{engine::Mathf::FloorToInt(end.x), engine::Mathf::FloorToInt(end.y),
-                           engine::Mathf::FloorToInt(end.z)};
-  for (int i = 1; i < steps; ++i) {
-    const Vector3 p = start + direction * (static_cast<float>(i) * 0.5f);
-    const Vector3Int cell{engine::Mathf::FloorToInt(p.x), engine::Mathf::FloorToInt(p.y),
-                          engine::Mathf::FloorToInt(p.z)};
-    if (cell == startCell || cell == endCell) continue;
-    if (HasVoxelAt(in, cell)) return false;
+  bool Exposed(const Vector3Int& local, int dir) const {
+    const int a = Local(local);
+    if (a < 0 || a >= lib_) return false;  // indices the library lacks are never drawn
+    if (IsRoad(a)) return true;
+    const int b = World(in_.chunkCoord * g_ + local + kDirs[dir]);
+    if (b < 0 || IsRoad(b)) return true;
+    if (b >= lib_) return false;
+    const bool ga = IsGlass(a), gb = IsGlass(b);
+    if (!ga && !gb) return false;
+    return !(ga && gb && a == b);
   }
-  return true;
+
+  Color CornerColour(const Vector3Int& localCorner) const {
+    const Vector3Int w = in_.chunkCoord * g_ + localCorner;
+    float ao = 1.0f;
+    if (in_.settings.vertexAO) {
+      int count = 0;
+      for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+          for (int k = 0; k < 2; ++k) count += World(w - Vector3Int(i, j, k)) >= 0;
+      ao = AoOfCount(in_.settings.aoStrength, count);
+    }
+    const Color light = LightAt(Vector3(w), in_.lights, in_.settings.lightMaxDistance,
+                                [this](const Vector3Int& cell) { return World(cell) >= 0; });
+    return {ao, light.g, light.b, light.a};
+  }
+
+  void AddFace(const Vector3Int& pos, int w, int h, int dir, int m) {
+    const DirAxes ax = kAxes[dir];
+    Vector3Int u(0), v(0);
+    u[ax.u] = w;
+    v[ax.v] = h;
+    const Vector3Int p0 = pos + (FarSide(dir) ? kDirs[dir] : Vector3Int(0));
+    enum { P0, Pu, Puv, Pv };
+    const Vector3Int corners[4] = {p0, p0 + u, p0 + u + v, p0 + v};
+    const Vector2 uvs[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};
+    static constexpr int kOrder[kDirCount][4] = {
+        {P0, Pv, Puv, Pu}, {Pu, Puv, Pv, P0}, {P0, Pv, Puv, Pu}, {P0, Pu, Puv, Pv}, {P0, Pu, Puv, Pv}, {Pv, Puv, Pu, P0}};
+    const auto n = static_cast<uint32_t>(out_.vertices.size());
+    float ao[4];
+    int slot[4];
+    for (int k = 0; k < 4; ++k) {
+      const int which = kOrder[dir][k];
+      slot[which] = k;
+      const Color c = CornerColour(corners[which]);
+      ao[which] = c.r;
+      out_.vertices.push_back(Vector3(corners[which]));
+      out_.normals.push_back(Vector3(kDirs[dir]));
+      out_.uvs.push_back(uvs[which]);
+      out_.colors.push_back(c);
+    }
+    // Split along the corner pair with the lower AO sum, ties along P0-Puv, keeping the winding.
+    const bool alongPuPv = in_.settings.vertexAO && ao[P0] + ao[Puv] > ao[Pv] + ao[Pu];
+    const int s1 = alongPuPv ? slot[Pu] : slot[P0], s2 = alongPuPv ? slot[Pv] : slot[Puv];
+    const bool diagonal02 = std::min(s1, s2) == 0 && std::max(s1, s2) == 2;
+    static constexpr uint32_t k02[6] = {0, 1, 2, 0, 2, 3}, k13[6] = {0, 1, 3, 1, 2, 3};
+    for (uint32_t t : diagonal02 ? k02 : k13) out_.triangles[m].push_back(n + t);
+  }
+
+  const ChunkMeshInput& in_;
+  ChunkMeshBuffers& out_;
+  int g_, lib_;
+};
+
+}  // namespace
+
+void MeshByRules(const ChunkMeshInput& in, ChunkMeshBuffers& out) {
+  out.Clear(in.library ? in.library->size() : 0);
+  if (!in.cells || in.cells->size() <= 0) return;
+  RuleMesher(in, out).Run();
 }
 
 }  // namespace voxel

@@ -6,6 +6,9 @@
 //   ChunkMeshBuffers out;                     // vertices, UVs, colours, one triangle list per material
 //   mesher.Build(input, out);
 //
+// Merging never changes the look: two faces merge only where their corner AO and light let the
+// merged quad interpolate exactly what the single faces would.
+//
 // Sections: settings and inputs, output buffers, the mesher.
 #pragma once
 
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "world/chunk_cells.h"
 #include "world/voxel_types.h"
 
 namespace voxel {
@@ -44,17 +48,15 @@ struct LightSourceData {
   Color color = Color::white();
 };
 
-// Where the mesher reads cells outside the chunk: the dense cell array of a neighbouring chunk
-// (chunkSize^3 material indices, -1 empty, index (x * size + y) * size + z), or nullptr.
+// Where the mesher reads cells outside the chunk: a neighbouring chunk's cells, or nullptr.
 class ChunkCellSource {
  public:
   virtual ~ChunkCellSource() = default;
-  virtual const int32_t* ChunkCells(const Vector3Int& chunkCoord) const = 0;
+  virtual const ChunkCells* Chunk(const Vector3Int& chunkCoord) const = 0;
 };
 
 struct ChunkMeshInput {
-  const int32_t* cells = nullptr;  // this chunk's dense array
-  int chunkSize = 16;
+  const ChunkCells* cells = nullptr;  // this chunk's
   Vector3Int chunkCoord{0, 0, 0};
   const ChunkCellSource* world = nullptr;  // nullptr: everything outside the chunk is empty
   const VoxelMaterialLibrary* library = nullptr;
@@ -70,7 +72,7 @@ struct ChunkMeshBuffers {
   std::vector<Vector3> normals;   // the face's axis (what recalculating the normals gives)
   std::vector<Vector2> uvs;       // in cells, so textures repeat
   std::vector<Color> colors;      // (AO, light r, light g, light b)
-  std::vector<std::vector<int>> triangles;  // one list per library material (submesh i = material i)
+  std::vector<std::vector<uint32_t>> triangles;  // one list per library material (submesh i = material i)
   // The collider's surface: the outside of the solid cells, merged across materials.
   std::vector<Vector3> colliderVertices;
   std::vector<uint32_t> colliderIndices;
@@ -85,12 +87,18 @@ struct ChunkMeshBuffers {
 // ---------------------------------------------------------------------------------------------
 // The mesher
 
+// The meshing rules written out cell by cell, corner by corner, with every neighbour looked up in
+// the world: slow, and the reference the mesher is held to. Chunks too wide for bit rows use it.
+void MeshByRules(const ChunkMeshInput& input, ChunkMeshBuffers& out);
+
+// Faces from the occupancy rows, AO from the rows, merging on row masks. Scratch persists, so a
+// rebuild allocates nothing once the buffers have grown.
 class ChunkMesher {
  public:
   void Build(const ChunkMeshInput& input, ChunkMeshBuffers& out);
 
  private:
-  // A quad found by the greedy or per-face pass, emitted once all are known.
+  // A quad found by merging (or one face), emitted once all are known.
   struct PendingQuad {
     int16_t x, y, z;
     uint8_t dir, w, h;
@@ -98,58 +106,53 @@ class ChunkMesher {
   };
 
   void PrepareTraits(const ChunkMeshInput& input);
-  void PrepareWindow(const ChunkMeshInput& input);
-  void ComputeExposureGeneral(const ChunkMeshInput& input);
-  void RowMasksFromOccupancy(const ChunkMeshInput& input, const std::vector<uint8_t>& occupied);
-  void BuildCollider(const ChunkMeshInput& input, ChunkMeshBuffers& out);
-  void EmitColliderQuads(ChunkMeshBuffers& out) const;
-  void RowMasksFromExposure(const ChunkMeshInput& input);
-  void ComputeAmbientOcclusion(const ChunkMeshInput& input);
-  void CollectFromRowMasks(const ChunkMeshInput& input);
+  void GatherNeighbours(const ChunkMeshInput& input);
+  bool SpecialAround() const;
+  const ChunkCells* Near(int dx, int dy, int dz) const { return near_[(dx + 1) * 9 + (dy + 1) * 3 + dz + 1]; }
+  int32_t CellAt(int x, int y, int z) const;  // chunk-local, -1 .. size
+  void FaceRowsFromOccupancy();
+  void FaceRowsFromExposure();
+  void SolidFaceRows();
+  void ComputeAmbientOcclusion();
+  uint64_t ExtendedRowZ(int x, int y) const;
+  int AoCount(int cx, int cy, int cz) const;
+  void CollectQuads(const ChunkMeshInput& input);
+  template <bool Lit>
   void MergeSlice(const ChunkMeshInput& input, int dir, int d, int q);
-  void CollectWide(const ChunkMeshInput& input);
+  void BuildCollider(ChunkMeshBuffers& out);
   void Emit(const ChunkMeshInput& input, ChunkMeshBuffers& out);
   template <bool Lit>
   void EmitDirection(const ChunkMeshInput& input, ChunkMeshBuffers& out, int dir, size_t first, size_t last);
   template <int Dir, bool Lit>
   void EmitQuads(const ChunkMeshInput& input, ChunkMeshBuffers& out, size_t first, size_t last);
-  Color LitCorner(const ChunkMeshInput& input, const Vector3Int& localCorner, size_t index, float ao);
-  Color LightAt(const ChunkMeshInput& input, const Vector3& worldCorner);
-  bool LineOfSightClear(const ChunkMeshInput& input, const Vector3& start, const Vector3& end) const;
+  const Color& CornerLight(const ChunkMeshInput& input, int cx, int cy, int cz);
   bool HasVoxelAt(const ChunkMeshInput& input, const Vector3Int& worldCell) const;
-  int WindowIndex(int x, int y, int z) const {
-    return ((x - windowLo_.x) * windowSize_.y + (y - windowLo_.y)) * windowSize_.z + (z - windowLo_.z);
-  }
 
-  // Material indices of the chunk, one cell around it and the room to the lights, so neighbour,
-  // AO and sight-line lookups are array reads.
-  std::vector<int32_t> window_;
-  std::vector<uint8_t> occupied_;  // window_ >= 0
-  std::vector<uint8_t> solid_;     // drawn cells only, for the collider
-  bool special_ = false;           // the window holds glass, road points or unknown indices
-  bool uniform_ = false;           // the chunk's own voxels are all of one material
-  Vector3Int windowLo_{-1, -1, -1};  // chunk-local cell of the window's first entry
-  Vector3Int windowSize_{0, 0, 0};
+  const ChunkCells* cells_ = nullptr;
+  std::array<const ChunkCells*, 27> near_{};  // the chunk and its 26 neighbours
   int chunkSize_ = 0;
-  Vector3Int origin_{0, 0, 0};     // world cell of local (0, 0, 0)
+  Vector3Int origin_{0, 0, 0};  // world cell of local (0, 0, 0)
+  bool ao_ = true;
   int libSize_ = 0;
-  std::vector<uint8_t> traits_;    // per library material: glass, road point
-  std::vector<uint8_t> exposed_;   // per cell: bit i = its face towards direction i is drawn
-  std::vector<uint8_t> aoCount_;   // per corner: voxels among its eight cells
-  std::vector<float> aoValue_;     // per corner: its AO
-  std::vector<uint8_t> aoScratch_;
+  std::vector<uint8_t> traits_;  // per library material: glass, road point
+  bool special_ = false;         // glass, road points or unknown indices in or beside the chunk
+  bool uniform_ = false;         // the chunk's voxels are all of one material
   std::array<float, 9> aoByCount_{};
+  std::array<uint8_t, 9> aoClass_{};  // counts with equal AO share a class
+  // Per corner line (x, y): the AO counts along z as four bit planes, summed from the columns'
+  // occupancy with one cell of the neighbours around.
+  std::vector<uint64_t> aoPlanes_;
+  std::vector<uint64_t> extRows_;
   std::vector<Color> cornerLight_;  // per corner, valid where cornerLightDone_ is set
   std::vector<uint8_t> cornerLightDone_;
   // The drawn faces of each direction, slice and row as bits along u (merging clears the bits it
-  // takes), and the occupancy bit rows they are made from.
+  // takes); the collider's faces likewise.
   std::vector<uint64_t> rowMasks_;
-  std::vector<uint64_t> occAlongX_, occAlongY_;
-  std::vector<int32_t> faces_;  // chunks wider than 64: one slice's face materials
+  std::vector<uint64_t> colliderMasks_;
   std::vector<PendingQuad> quads_;
   std::vector<PendingQuad> colliderQuads_;
   std::vector<int> quadsPerMaterial_;
-  std::vector<int*> triangleCursor_;
+  std::vector<uint32_t*> triangleCursor_;
 };
 
 }  // namespace voxel

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
+#include <random>
 #include <set>
 
 #include "world/voxel_coords.h"
@@ -33,25 +35,24 @@ class TestWorld : public ChunkCellSource {
   explicit TestWorld(int chunkSize = 16) : cs_(chunkSize), library(MakeLibrary()) {}
 
   void Set(const Vector3Int& cell, int m) {
-    auto& cells = chunks_[Key(GetChunkCoord(cell, cs_))];
-    if (cells.empty()) cells.assign(static_cast<size_t>(cs_) * cs_ * cs_, -1);
+    auto [it, fresh] = chunks_.try_emplace(Key(GetChunkCoord(cell, cs_)));
+    if (fresh) it->second.Reset(cs_);
     const Vector3Int l = GetLocalPos(cell, cs_);
-    cells[(l.x * cs_ + l.y) * cs_ + l.z] = m;
+    it->second.Set(l.x, l.y, l.z, m);
   }
   void Box(const Vector3Int& lo, const Vector3Int& hi, int m) {  // inclusive
     for (int x = lo.x; x <= hi.x; ++x)
       for (int y = lo.y; y <= hi.y; ++y)
         for (int z = lo.z; z <= hi.z; ++z) Set({x, y, z}, m);
   }
-  const int32_t* ChunkCells(const Vector3Int& c) const override {
+  const ChunkCells* Chunk(const Vector3Int& c) const override {
     auto it = chunks_.find(Key(c));
-    return it == chunks_.end() ? nullptr : it->second.data();
+    return it == chunks_.end() ? nullptr : &it->second;
   }
   ChunkMeshBuffers Mesh(const Vector3Int& chunk = {0, 0, 0}, MeshSettings settings = {},
                         std::vector<LightSourceData> lights = {}) {
     ChunkMeshInput in;
-    in.cells = ChunkCells(chunk);
-    in.chunkSize = cs_;
+    in.cells = Chunk(chunk);
     in.chunkCoord = chunk;
     in.world = this;
     in.library = &library;
@@ -67,7 +68,7 @@ class TestWorld : public ChunkCellSource {
  private:
   static std::tuple<int, int, int> Key(const Vector3Int& c) { return {c.x, c.y, c.z}; }
   int cs_;
-  std::map<std::tuple<int, int, int>, std::vector<int32_t>> chunks_;
+  std::map<std::tuple<int, int, int>, ChunkCells> chunks_;
 
  public:
   VoxelMaterialLibrary library;
@@ -76,6 +77,13 @@ class TestWorld : public ChunkCellSource {
 MeshSettings PerFace() {
   MeshSettings s;
   s.greedy = false;
+  return s;
+}
+
+// Merging by material alone: what the quad counts of flat shapes are about.
+MeshSettings NoAO() {
+  MeshSettings s;
+  s.vertexAO = false;
   return s;
 }
 
@@ -91,7 +99,7 @@ struct Quad {
 std::vector<Quad> Quads(const ChunkMeshBuffers& m) {
   std::map<int, int> materialOfVertex;
   for (int mat = 0; mat < static_cast<int>(m.triangles.size()); ++mat)
-    for (int i : m.triangles[mat]) materialOfVertex[i] = mat;
+    for (uint32_t i : m.triangles[mat]) materialOfVertex[static_cast<int>(i)] = mat;
   std::vector<Quad> out;
   for (int q = 0; q < m.quadCount(); ++q) {
     const Vector3* v = &m.vertices[4 * q];
@@ -123,7 +131,7 @@ const Vector3Int kAllDirs[] = {kUp, kDown, kLeft, kRight, kForward, kBack};
 TEST(ChunkMesher, FlatFloorOfOneChunkMergesIntoFourTopQuadsOfEightByEight) {
   TestWorld w;
   w.Box({0, 0, 0}, {15, 0, 15}, kStone);
-  const auto quads = Quads(w.Mesh());
+  const auto quads = Quads(w.Mesh({0, 0, 0}, NoAO()));
   const auto top = Facing(quads, kUp);
   ASSERT_EQ(top.size(), 4u);
   for (const Quad& q : top) EXPECT_EQ(q.Size(), Vector3(8, 0, 8));
@@ -135,7 +143,7 @@ TEST(ChunkMesher, FlatFloorOfOneChunkMergesIntoFourTopQuadsOfEightByEight) {
 TEST(ChunkMesher, BlockGivesSixMergedQuadsOrTwentyFourFacesWithoutGreedy) {
   TestWorld w;
   w.Box({0, 0, 0}, {1, 1, 1}, kStone);
-  const auto merged = Quads(w.Mesh());
+  const auto merged = Quads(w.Mesh({0, 0, 0}, NoAO()));
   ASSERT_EQ(merged.size(), 6u);
   std::set<std::tuple<int, int, int>> normals;
   for (const Quad& q : merged) {
@@ -152,13 +160,13 @@ TEST(ChunkMesher, BlockGivesSixMergedQuadsOrTwentyFourFacesWithoutGreedy) {
 TEST(ChunkMesher, MergesStopAtTheQuadLimitAndAtTheChunkBorder) {
   TestWorld w;
   w.Box({0, 0, 0}, {31, 0, 0}, kStone);  // a 32-cell row across two chunks
-  const auto top = Facing(Quads(w.Mesh()), kUp);
+  const auto top = Facing(Quads(w.Mesh({0, 0, 0}, NoAO())), kUp);
   ASSERT_EQ(top.size(), 2u);
   for (const Quad& q : top) {
     EXPECT_EQ(q.Size(), Vector3(8, 0, 1));
     EXPECT_LE(q.hi.x, 16.0f);
   }
-  MeshSettings wide;
+  MeshSettings wide = NoAO();
   wide.maxGreedyQuadSize = 16;
   EXPECT_EQ(Facing(Quads(w.Mesh({0, 0, 0}, wide)), kUp).size(), 1u);
 }
@@ -293,7 +301,7 @@ TEST(ChunkMesher, QuadSplitsAlongItsDarkerDiagonalOnAllSixFaces) {
         return q.material == kStone && q.normal == n;
       });
       ASSERT_NE(it, quads.end());
-      const std::vector<int>& tris = m.triangles[kStone];
+      const std::vector<uint32_t>& tris = m.triangles[kStone];
       const int firstTri = static_cast<int>(std::find(tris.begin(), tris.end(), it->first) - tris.begin()) / 3 * 3;
       // The two triangles share their diagonal: the vertices both use.
       std::vector<int> a(tris.begin() + firstTri, tris.begin() + firstTri + 3);
@@ -393,9 +401,9 @@ TEST(ChunkMesher, TheColliderIsTheOutsideOfTheSolidCellsMergedAcrossMaterials) {
     // Every triangle faces out of the solid: a step along its normal from its centre is empty.
     auto solid = [&](Vector3 p) {
       const Vector3Int cell(glm::floor(p));
-      const int32_t* cells = w.ChunkCells({0, 0, 0});
+      const ChunkCells* cells = w.Chunk({0, 0, 0});
       if (glm::any(glm::lessThan(cell, Vector3Int(0))) || glm::any(glm::greaterThan(cell, Vector3Int(15)))) return false;
-      const int mat = cells[(cell.x * 16 + cell.y) * 16 + cell.z];
+      const int mat = cells->Get(cell.x, cell.y, cell.z);
       return mat >= 0 && mat < kLibrarySize;
     };
     for (size_t t = 0; t < m.colliderIndices.size(); t += 3) {
@@ -407,6 +415,202 @@ TEST(ChunkMesher, TheColliderIsTheOutsideOfTheSolidCellsMergedAcrossMaterials) {
       EXPECT_TRUE(solid(centre - n * 0.25f));
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The mesher against the rules, and merged quads against single faces
+
+// A seeded world around chunk (0, 0, 0): its 26 neighbours filled too, so borders, AO across
+// chunks and sight lines all matter.
+struct SeededWorld {
+  const char* name;
+  uint32_t seed;
+  int chunkSize;
+  float density;
+  enum Palette { kOpaque, kOneMaterial, kEverything } palette;
+  enum Shape { kRandom, kTerrain, kHouse } shape;
+  int lights;
+};
+
+void Fill(TestWorld& w, const SeededWorld& s) {
+  std::mt19937 rng(s.seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto material = [&]() {
+    switch (s.palette) {
+      case SeededWorld::kOneMaterial: return static_cast<int>(kStone);
+      case SeededWorld::kOpaque: return static_cast<int>(rng() % 2 ? kStone : kDirt);
+      default: {
+        static constexpr int kAll[] = {kStone, kStone, kDirt, kGlass, kBlueGlass, kRoad, kLamp, 40};
+        return kAll[rng() % 8];
+      }
+    }
+  };
+  const int g = s.chunkSize;
+  for (int x = -g; x < 2 * g; ++x)
+    for (int z = -g; z < 2 * g; ++z) {
+      const int ground = 2 + static_cast<int>(rng() % 3);
+      for (int y = -g; y < 2 * g; ++y) {
+        bool solid = false;
+        switch (s.shape) {
+          case SeededWorld::kRandom: solid = unit(rng) < s.density; break;
+          case SeededWorld::kTerrain: solid = y < ground || (y < ground + 4 && unit(rng) < s.density * 0.2f); break;
+          case SeededWorld::kHouse: {
+            const bool wall = (x % 7 == 0 || z % 9 == 0) && y < 9;
+            solid = y < 1 || (wall && unit(rng) < s.density) || (y == 9 && x % 7 && z % 9);
+            break;
+          }
+        }
+        if (solid) w.Set({x, y, z}, material());
+      }
+    }
+}
+
+std::vector<LightSourceData> Lights(const SeededWorld& s) {
+  std::mt19937 rng(s.seed + 1);
+  std::vector<LightSourceData> out;
+  for (int i = 0; i < s.lights; ++i) {
+    const Vector3 at(static_cast<float>(rng() % 20) - 2.0f + 0.5f, static_cast<float>(rng() % 20) - 2.0f + 0.5f,
+                     static_cast<float>(rng() % 20) - 2.0f + 0.5f);
+    out.push_back({at, 1.0f + static_cast<float>(i), Color(1.0f, 0.6f, 0.3f)});
+  }
+  return out;
+}
+
+ChunkMeshBuffers ByRules(TestWorld& w, MeshSettings settings, const std::vector<LightSourceData>& lights) {
+  ChunkMeshInput in;
+  in.cells = w.Chunk({0, 0, 0});
+  in.world = &w;
+  in.library = &w.library;
+  in.lights = lights;
+  in.settings = settings;
+  ChunkMeshBuffers out;
+  MeshByRules(in, out);
+  return out;
+}
+
+const SeededWorld kSeededWorlds[] = {
+    {"sparse, two materials", 1, 16, 0.2f, SeededWorld::kOpaque, SeededWorld::kRandom, 0},
+    {"half full, one material", 2, 16, 0.5f, SeededWorld::kOneMaterial, SeededWorld::kRandom, 0},
+    {"dense, two materials", 3, 16, 0.8f, SeededWorld::kOpaque, SeededWorld::kRandom, 0},
+    {"glass, road points, lamps and unknown indices", 4, 16, 0.4f, SeededWorld::kEverything, SeededWorld::kRandom, 0},
+    {"terrain", 5, 16, 0.5f, SeededWorld::kOneMaterial, SeededWorld::kTerrain, 0},
+    {"terrain of everything", 6, 16, 0.5f, SeededWorld::kEverything, SeededWorld::kTerrain, 0},
+    {"houses", 7, 16, 0.8f, SeededWorld::kOpaque, SeededWorld::kHouse, 0},
+    {"lit houses", 8, 16, 0.7f, SeededWorld::kOneMaterial, SeededWorld::kHouse, 3},
+    {"lit terrain of everything", 9, 16, 0.5f, SeededWorld::kEverything, SeededWorld::kTerrain, 2},
+    {"chunks of 20", 10, 20, 0.5f, SeededWorld::kOpaque, SeededWorld::kRandom, 0},
+    {"chunks of 5", 11, 5, 0.5f, SeededWorld::kEverything, SeededWorld::kRandom, 1},
+};
+
+MeshSettings Variant(int i) {
+  MeshSettings s;
+  s.greedy = i != 1;
+  s.vertexAO = i != 2;
+  if (i == 3) s.maxGreedyQuadSize = 16;
+  if (i == 4) s.aoStrength = 0.0f;  // every count gives the same AO: merging may ignore it
+  return s;
+}
+
+TEST(ChunkMesher, DrawsExactlyWhatTheRulesDrawOnSeededWorlds) {
+  for (const SeededWorld& s : kSeededWorlds)
+    for (int variant = 0; variant < 5; ++variant) {
+      SCOPED_TRACE(testing::Message() << s.name << ", settings " << variant);
+      TestWorld w(s.chunkSize);
+      Fill(w, s);
+      const auto lights = Lights(s);
+      const ChunkMeshBuffers lean = w.Mesh({0, 0, 0}, Variant(variant), lights);
+      const ChunkMeshBuffers rules = ByRules(w, Variant(variant), lights);
+      ASSERT_GT(rules.quadCount(), 0);
+      ASSERT_EQ(lean.vertices, rules.vertices);
+      EXPECT_EQ(lean.normals, rules.normals);
+      EXPECT_EQ(lean.uvs, rules.uvs);
+      ASSERT_EQ(lean.colors.size(), rules.colors.size());
+      for (size_t i = 0; i < lean.colors.size(); ++i) ASSERT_EQ(lean.colors[i], rules.colors[i]) << "vertex " << i;
+      EXPECT_EQ(lean.triangles, rules.triangles);
+    }
+}
+
+// The colour a quad's triangles interpolate at point p of its plane, or nothing when p is outside.
+std::optional<Color> Interpolate(const ChunkMeshBuffers& m, const std::vector<uint32_t>& tris, size_t firstTri,
+                                 const Vector3& p, int axisN) {
+  const int a0 = (axisN + 1) % 3, a1 = (axisN + 2) % 3;
+  for (size_t t = firstTri; t < firstTri + 6; t += 3) {
+    const Vector3 &A = m.vertices[tris[t]], &B = m.vertices[tris[t + 1]], &C = m.vertices[tris[t + 2]];
+    const float det = (B[a0] - A[a0]) * (C[a1] - A[a1]) - (C[a0] - A[a0]) * (B[a1] - A[a1]);
+    const float l1 = ((p[a0] - A[a0]) * (C[a1] - A[a1]) - (C[a0] - A[a0]) * (p[a1] - A[a1])) / det;
+    const float l2 = ((B[a0] - A[a0]) * (p[a1] - A[a1]) - (p[a0] - A[a0]) * (B[a1] - A[a1])) / det;
+    const float l0 = 1.0f - l1 - l2;
+    if (l0 < -1e-5f || l1 < -1e-5f || l2 < -1e-5f) continue;
+    const Color &ca = m.colors[tris[t]], &cb = m.colors[tris[t + 1]], &cc = m.colors[tris[t + 2]];
+    return Color(ca.r * l0 + cb.r * l1 + cc.r * l2, ca.g * l0 + cb.g * l1 + cc.g * l2,
+                 ca.b * l0 + cb.b * l1 + cc.b * l2, ca.a * l0 + cb.a * l1 + cc.a * l2);
+  }
+  return std::nullopt;
+}
+
+// Each single face, drawn alone, against the merged quad that covers it: at its corners and at
+// points inside it, the merged triangles must give the face's own colours.
+TEST(ChunkMesher, MergedQuadsDrawWhatTheirSingleFacesDraw) {
+  for (const SeededWorld& s : kSeededWorlds) {
+    if (s.chunkSize != 16) continue;
+    SCOPED_TRACE(s.name);
+    TestWorld w;
+    Fill(w, s);
+    const auto lights = Lights(s);
+    const ChunkMeshBuffers merged = w.Mesh({0, 0, 0}, {}, lights);
+    const ChunkMeshBuffers faces = w.Mesh({0, 0, 0}, PerFace(), lights);
+    ASSERT_LT(merged.quadCount(), faces.quadCount());
+    const auto mergedQuads = Quads(merged);
+    // Where each merged quad's triangles start in its material's list.
+    std::map<int, size_t> firstTriangle;
+    for (int mat = 0; mat < kLibrarySize; ++mat)
+      for (size_t t = 0; t < merged.triangles[mat].size(); t += 6)
+        firstTriangle[static_cast<int>(merged.triangles[mat][t]) / 4 * 4] = t;
+    int checked = 0;
+    for (const Quad& f : Quads(faces)) {
+      const int axisN = f.normal.x ? 0 : (f.normal.y ? 1 : 2);
+      auto covers = [&](const Quad& q) {
+        return q.normal == f.normal && q.material == f.material && q.lo[axisN] == f.lo[axisN] &&
+               glm::all(glm::lessThanEqual(q.lo, f.lo)) && glm::all(glm::greaterThanEqual(q.hi, f.hi));
+      };
+      auto it = std::find_if(mergedQuads.begin(), mergedQuads.end(), covers);
+      ASSERT_NE(it, mergedQuads.end());
+      const auto& mergedTris = merged.triangles[it->material];
+      const auto& faceTris = faces.triangles[f.material];
+      const size_t faceFirst = static_cast<size_t>(
+          std::find(faceTris.begin(), faceTris.end(), static_cast<uint32_t>(f.first)) - faceTris.begin()) / 6 * 6;
+      for (float a : {0.0f, 0.25f, 0.5f, 1.0f})
+        for (float b : {0.0f, 0.75f, 1.0f}) {
+          Vector3 p = f.lo;
+          p[(axisN + 1) % 3] += a;
+          p[(axisN + 2) % 3] += b;
+          const auto want = Interpolate(faces, faceTris, faceFirst, p, axisN);
+          const auto got = Interpolate(merged, mergedTris, firstTriangle[it->first], p, axisN);
+          ASSERT_TRUE(want && got);
+          EXPECT_NEAR(got->r, want->r, 1e-5f);
+          EXPECT_NEAR(got->g, want->g, 1e-5f);
+          EXPECT_NEAR(got->b, want->b, 1e-5f);
+          EXPECT_NEAR(got->a, want->a, 1e-5f);
+          ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+  }
+}
+
+// The floor of the spawn: faces along a wall are darker at the wall and may merge only along it.
+TEST(ChunkMesher, AFloorBesideAWallMergesAlongTheWallOnly) {
+  TestWorld w;
+  w.Box({-16, 0, -16}, {31, 0, 31}, kStone);
+  w.Box({0, 1, 4}, {15, 3, 4}, kStone);  // a wall along x at z = 4
+  const auto top = Facing(Quads(w.Mesh()), kUp);
+  for (const Quad& q : top) {
+    if (q.lo.y != 1.0f) continue;  // the floor's top, not the wall's
+    const bool touchesWall = q.hi.z == 4.0f || q.lo.z == 5.0f;
+    if (touchesWall) EXPECT_EQ(q.Size().z, 1.0f) << "a strip beside the wall is one cell deep";
+    else EXPECT_TRUE(q.hi.z <= 3.0f || q.lo.z >= 6.0f);
+  }
+  EXPECT_FALSE(top.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -429,8 +633,8 @@ TEST(ChunkMesher, ChunksPastSixtyFiveThousandVerticesNeedThirtyTwoBitIndices) {
     const ChunkMeshBuffers m = w.Mesh();
     EXPECT_EQ(static_cast<int>(m.vertices.size()), c.vertices);
     EXPECT_EQ(m.use32BitIndices(), c.wide);
-    const int top = *std::max_element(m.triangles[kStone].begin(), m.triangles[kStone].end());
-    EXPECT_EQ(top, c.vertices - 1);
+    const uint32_t top = *std::max_element(m.triangles[kStone].begin(), m.triangles[kStone].end());
+    EXPECT_EQ(top, static_cast<uint32_t>(c.vertices - 1));
   }
 }
 

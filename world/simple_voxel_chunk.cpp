@@ -35,8 +35,7 @@ void SimpleVoxelChunk::Initialise(SimpleVoxelSystem& world, const engine::Vector
   systemInstance = &world;
   chunkCoord = coord;
   chunkSize_ = size;
-  cells_.assign(static_cast<size_t>(size) * size * size, -1);
-  voxelCount_ = 0;
+  cells_.Reset(size);
 }
 
 bool SimpleVoxelChunk::InRange(const engine::Vector3Int& p) const {
@@ -45,9 +44,7 @@ bool SimpleVoxelChunk::InRange(const engine::Vector3Int& p) const {
 
 void SimpleVoxelChunk::SetVoxelRaw(const engine::Vector3Int& localPos, int materialIndex) {
   if (!InRange(localPos) || materialIndex < 0) return;
-  int32_t& cell = cells_[Index(localPos)];
-  if (cell < 0) ++voxelCount_;
-  cell = materialIndex;
+  cells_.Set(localPos.x, localPos.y, localPos.z, materialIndex);
 }
 
 void SimpleVoxelChunk::AddVoxel(const engine::Vector3Int& localPos, int materialIndex, bool /*editMode*/) {
@@ -61,9 +58,7 @@ void SimpleVoxelChunk::AddVoxel(const engine::Vector3Int& localPos, int material
 
 void SimpleVoxelChunk::RemoveVoxel(const engine::Vector3Int& localPos, bool /*editMode*/) {
   if (!InRange(localPos)) return;
-  int32_t& cell = cells_[Index(localPos)];
-  if (cell >= 0) --voxelCount_;
-  cell = -1;
+  cells_.Set(localPos.x, localPos.y, localPos.z, -1);
   auto it = prefabInstances_.find(Index(localPos));
   if (it == prefabInstances_.end()) return;
   if (auto* go = it->second.get()) engine::Destroy(*go);
@@ -72,16 +67,16 @@ void SimpleVoxelChunk::RemoveVoxel(const engine::Vector3Int& localPos, bool /*ed
 
 VoxelData SimpleVoxelChunk::GetVoxelData(const engine::Vector3Int& localPos) const {
   if (!InRange(localPos)) return VoxelData();
-  return VoxelData(cells_[Index(localPos)]);
+  return VoxelData(cells_.Get(localPos.x, localPos.y, localPos.z));
 }
 
 std::vector<std::pair<engine::Vector3Int, int>> SimpleVoxelChunk::GetAllVoxels() const {
   std::vector<std::pair<engine::Vector3Int, int>> out;
-  out.reserve(voxelCount_);
+  out.reserve(cells_.voxelCount());
   for (int x = 0; x < chunkSize_; ++x)
     for (int y = 0; y < chunkSize_; ++y)
       for (int z = 0; z < chunkSize_; ++z)
-        if (const int m = cells_[Index({x, y, z})]; m >= 0) out.emplace_back(engine::Vector3Int(x, y, z), m);
+        if (const int m = cells_.Get(x, y, z); m >= 0) out.emplace_back(engine::Vector3Int(x, y, z), m);
   return out;
 }
 
@@ -114,7 +109,7 @@ void SimpleVoxelChunk::RebuildMesh(bool /*editMode*/) {
   ++rebuildCount_;
   DestroyPrefabInstances();
   CollectLights(lights_);
-  if (voxelCount_ == 0 || !systemInstance) {
+  if (cells_.voxelCount() == 0 || !systemInstance) {
     ClearMesh();
     return;
   }
@@ -125,7 +120,7 @@ void SimpleVoxelChunk::RebuildMesh(bool /*editMode*/) {
   for (int x = 0; x < chunkSize_; ++x)
     for (int y = 0; y < chunkSize_; ++y)
       for (int z = 0; z < chunkSize_; ++z) {
-        const VoxelMaterialInfo* info = library->Find(cells_[Index({x, y, z})]);
+        const VoxelMaterialInfo* info = library->Find(cells_.Get(x, y, z));
         if (info && info->customPrefab) PlacePrefabInstance({x, y, z}, *info, /*templateRotation=*/false);
       }
 }
@@ -133,20 +128,14 @@ void SimpleVoxelChunk::RebuildMesh(bool /*editMode*/) {
 const engine::Mesh& SimpleVoxelChunk::mesh() const { return *meshFilter->sharedMesh; }
 
 // Hands the mesh data to the renderer (one sub-mesh per library material; the Mesh picks 32-bit
-// indices above 65,000 vertices) and the solid surface to the collider.
-void SimpleVoxelChunk::ShowMesh(const voxel::ChunkMeshBuffers& data) {
+// indices above 65,000 vertices) by swapping buffers: the mesher gets the previous mesh's storage
+// back to fill next time. The solid surface goes to the collider.
+void SimpleVoxelChunk::ShowMesh(voxel::ChunkMeshBuffers& data) {
   engine::Mesh& mesh = *meshFilter->sharedMesh;
-  mesh.Clear();
-  mesh.name = gameObject().name();
-  mesh.SetVertices(data.vertices);
-  mesh.SetNormals(data.normals);
-  mesh.SetUVs(data.uvs);
-  mesh.SetColors(data.colors);
-  const int subMeshes = static_cast<int>(data.triangles.size());
-  mesh.SetSubMeshCount(subMeshes);
-  for (int s = 0; s < subMeshes; ++s) mesh.SetTriangles(data.triangles[s], s, /*calculateBounds=*/false);
+  if (mesh.name != gameObject().name()) mesh.name = gameObject().name();
+  mesh.SwapStreams(data.vertices, data.normals, data.colors, data.uvs, data.triangles);
   mesh.RecalculateBounds();
-  meshRenderer->SetSharedMaterials(voxelMaterials);
+  if (meshRenderer->sharedMaterials() != voxelMaterials) meshRenderer->SetSharedMaterials(voxelMaterials);
 
   if (auto s = meshCollider->SetMesh(data.colliderVertices, data.colliderIndices); !s)
     engine::Log::Error("Chunk碰撞体网格无效: " + s.error);

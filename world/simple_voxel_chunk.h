@@ -2,8 +2,9 @@
 // built from them (one sub-mesh per library material), its collider, and the instances of
 // materials that place an object on their cell ("customPrefab").
 //
-// Cells are a dense array of material indices (-1 empty), so the mesher reads neighbours as array
-// reads; GetAllVoxels walks it in x, y, z order.
+// Cells are a dense array of material indices (-1 empty) with occupancy bit rows kept up to date by
+// every write, so the mesher reads neighbours as array reads and faces as row operations;
+// GetAllVoxels walks it in x, y, z order.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
+#include "world/chunk_cells.h"
 #include "world/chunk_mesher.h"
 #include "world/voxel_types.h"
 
@@ -47,9 +49,9 @@ class SimpleVoxelChunk : public engine::Component {
   VoxelData GetVoxelData(const engine::Vector3Int& localPos) const;
   bool HasVoxel(const engine::Vector3Int& localPos) const { return GetVoxelData(localPos).materialIndex >= 0; }
   std::vector<std::pair<engine::Vector3Int, int>> GetAllVoxels() const;
-  int voxelCount() const { return voxelCount_; }
+  int voxelCount() const { return cells_.voxelCount(); }
   int chunkSize() const { return chunkSize_; }
-  const int32_t* cells() const { return cells_.data(); }
+  const voxel::ChunkCells& cells() const { return cells_; }
 
   void SetVoxelVisible(const engine::Vector3Int& localPos, bool visible);
   void SetMaterials(std::vector<engine::MaterialPtr> materials) { voxelMaterials = std::move(materials); }
@@ -65,18 +67,17 @@ class SimpleVoxelChunk : public engine::Component {
   int prefabInstanceCount() const { return static_cast<int>(prefabInstances_.size()); }
 
  private:
-  int Index(const engine::Vector3Int& p) const { return (p.x * chunkSize_ + p.y) * chunkSize_ + p.z; }
+  int Index(const engine::Vector3Int& p) const { return cells_.Index(p.x, p.y, p.z); }
   bool InRange(const engine::Vector3Int& p) const;
   void CollectLights(std::vector<voxel::LightSourceData>& out) const;
-  void ShowMesh(const voxel::ChunkMeshBuffers& data);
+  void ShowMesh(voxel::ChunkMeshBuffers& data);
   void ClearMesh();
   void PlacePrefabInstance(const engine::Vector3Int& localPos, const VoxelMaterialInfo& info, bool templateRotation);
   void DestroyPrefabInstances();
   void ApplyPrefabColliderState(engine::GameObject& instance, bool createMode, bool logEach);
 
-  std::vector<int32_t> cells_;
+  voxel::ChunkCells cells_;
   int chunkSize_ = 0;
-  int voxelCount_ = 0;
   int rebuildCount_ = 0;
   std::vector<voxel::LightSourceData> lights_;
   std::map<int, engine::Ref<engine::GameObject>> prefabInstances_;  // by cell index

@@ -42,9 +42,9 @@ void SimpleVoxelSystem::OnDestroy() {
 // ---------------------------------------------------------------------------------------------
 // Registry and queries
 
-const int32_t* SimpleVoxelSystem::CellSource::ChunkCells(const engine::Vector3Int& chunkCoord) const {
+const voxel::ChunkCells* SimpleVoxelSystem::CellSource::Chunk(const engine::Vector3Int& chunkCoord) const {
   const SimpleVoxelChunk* chunk = world->FindChunk(chunkCoord);
-  return chunk ? chunk->cells() : nullptr;
+  return chunk ? &chunk->cells() : nullptr;
 }
 
 SimpleVoxelChunk* SimpleVoxelSystem::FindChunk(const engine::Vector3Int& chunkCoord) const {
@@ -191,12 +191,11 @@ voxel::MeshSettings SimpleVoxelSystem::CurrentMeshSettings() const {
   return s;
 }
 
-const voxel::ChunkMeshBuffers& SimpleVoxelSystem::MeshChunk(const SimpleVoxelChunk& chunk,
-                                                             std::span<const voxel::LightSourceData> lights) {
+voxel::ChunkMeshBuffers& SimpleVoxelSystem::MeshChunk(const SimpleVoxelChunk& chunk,
+                                                       std::span<const voxel::LightSourceData> lights) {
   cellSource_.world = this;
   voxel::ChunkMeshInput in;
-  in.cells = chunk.cells();
-  in.chunkSize = chunk.chunkSize();
+  in.cells = &chunk.cells();
   in.chunkCoord = chunk.chunkCoord;
   in.world = &cellSource_;
   in.library = materialLibrary.get();

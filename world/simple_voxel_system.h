@@ -126,8 +126,8 @@ class SimpleVoxelSystem : public engine::Component {
   void RebuildAffectedChunks(const std::vector<engine::Vector3Int>& positions);
   void RebuildChunksInLightRadius(const engine::Vector3Int& lightPos, float radius);
   // Meshes one chunk into the world's shared buffers (valid until the next call).
-  const voxel::ChunkMeshBuffers& MeshChunk(const SimpleVoxelChunk& chunk,
-                                           std::span<const voxel::LightSourceData> lights);
+  voxel::ChunkMeshBuffers& MeshChunk(const SimpleVoxelChunk& chunk,
+                                     std::span<const voxel::LightSourceData> lights);
   voxel::MeshSettings CurrentMeshSettings() const;
 
   // ---- start road and mode switch
@@ -164,7 +164,7 @@ class SimpleVoxelSystem : public engine::Component {
   // The mesher reads neighbouring chunks' cells through this.
   struct CellSource final : voxel::ChunkCellSource {
     const SimpleVoxelSystem* world = nullptr;
-    const int32_t* ChunkCells(const engine::Vector3Int& chunkCoord) const override;
+    const voxel::ChunkCells* Chunk(const engine::Vector3Int& chunkCoord) const override;
   };
   struct Bucket {
     engine::Vector3Int local;

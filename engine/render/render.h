@@ -318,6 +318,12 @@ class Mesh {
   const std::vector<Vector2>& uv() const { return uv_; }
   int vertexCount() const { return static_cast<int>(vertices_.size()); }
 
+  // Trades every stream and the sub-meshes with the caller's vectors, for a producer that rebuilds
+  // the mesh often: the mesh takes the new data, the caller gets the old storage to fill next
+  // time, and nothing is copied or allocated. Indices are not checked (IsValid tells); bounds are
+  // left as they were.
+  void SwapStreams(std::vector<Vector3>& vertices, std::vector<Vector3>& normals, std::vector<Color>& colors,
+                   std::vector<Vector2>& uv, std::vector<std::vector<uint32_t>>& subMeshes);
   void SetSubMeshCount(int count);
   int subMeshCount() const { return static_cast<int>(subMeshes_.size()); }
   // Refused (false, logged) when an index is outside the vertices or the count is not a

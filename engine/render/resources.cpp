@@ -271,6 +271,16 @@ void Mesh::SetNormals(std::vector<Vector3> n) { normals_ = std::move(n); Changed
 void Mesh::SetColors(std::vector<Color> c) { colors_ = std::move(c); Changed(); }
 void Mesh::SetUVs(std::vector<Vector2> uv) { uv_ = std::move(uv); Changed(); }
 
+void Mesh::SwapStreams(std::vector<Vector3>& vertices, std::vector<Vector3>& normals, std::vector<Color>& colors,
+                       std::vector<Vector2>& uv, std::vector<std::vector<uint32_t>>& subMeshes) {
+  vertices_.swap(vertices);
+  normals_.swap(normals);
+  colors_.swap(colors);
+  uv_.swap(uv);
+  subMeshes_.swap(subMeshes);
+  Changed();
+}
+
 void Mesh::SetSubMeshCount(int n) {
   subMeshes_.resize(static_cast<size_t>(std::max(0, n)));
   Changed();
