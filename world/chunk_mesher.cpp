@@ -129,13 +129,8 @@ void ChunkMesher::Build(const ChunkMeshInput& in, ChunkMeshBuffers& out) {
   for (int m = 0; m < cells_->materialsSeen(); ++m) materials += cells_->CountOf(m) > 0;
   uniform_ = materials == 1 && cells_->uncountedCells() == 0;
   quads_.clear();
-  if (special_) {
-    FaceRowsFromExposure();
-    SolidFaceRows();
-  } else {
-    FaceRowsFromOccupancy();
-    colliderMasks_.assign(rowMasks_.begin(), rowMasks_.end());
-  }
+  FaceRowsFromOccupancy();
+  if (special_) FixSpecialFaces();
   if (ao_) ComputeAmbientOcclusion();
   if (!in.lights.empty()) {
     const int side = chunkSize_ + 1;
@@ -160,6 +155,7 @@ void ChunkMesher::PrepareTraits(const ChunkMeshInput& in) {
     if (m->voxelType == VoxelType::RoadPoint) traits_[i] |= kRoadPoint;
   }
   const float strength = in.settings.aoStrength;
+  aoExact_ = aoFlat_ = true;
   for (int count = 0; count <= 8; ++count) {
     aoByCount_[count] = AoOfCount(strength, count);
     aoClass_[count] = static_cast<uint8_t>(count);
@@ -168,6 +164,8 @@ void ChunkMesher::PrepareTraits(const ChunkMeshInput& in) {
         aoClass_[count] = static_cast<uint8_t>(lower);
         break;
       }
+    aoExact_ = aoExact_ && aoClass_[count] == count;
+    aoFlat_ = aoFlat_ && aoClass_[count] == 0;
   }
 }
 
@@ -186,17 +184,18 @@ void ChunkMesher::GatherNeighbours(const ChunkMeshInput& in) {
 
 // Glass, road points or unknown indices in the chunk or a face neighbour: faces then follow the
 // exposure table cell by cell. Without them a face shows exactly where its neighbour is empty.
+bool ChunkMesher::ChunkSpecial(const ChunkCells* c) const {
+  if (!c) return false;
+  if (c->uncountedCells() > 0) return true;
+  for (int m = 0; m < c->materialsSeen(); ++m)
+    if (c->CountOf(m) > 0 && (m >= libSize_ || traits_[m])) return true;
+  return false;
+}
+
 bool ChunkMesher::SpecialAround() const {
-  auto special = [this](const ChunkCells* c) {
-    if (!c) return false;
-    if (c->uncountedCells() > 0) return true;
-    for (int m = 0; m < c->materialsSeen(); ++m)
-      if (c->CountOf(m) > 0 && (m >= libSize_ || traits_[m])) return true;
-    return false;
-  };
-  if (special(cells_)) return true;
+  if (ChunkSpecial(cells_)) return true;
   for (int d = 0; d < kDirCount; ++d)
-    if (special(Near(kDirs[d].x, kDirs[d].y, kDirs[d].z))) return true;
+    if (ChunkSpecial(Near(kDirs[d].x, kDirs[d].y, kDirs[d].z))) return true;
   return false;
 }
 
@@ -244,72 +243,85 @@ void ChunkMesher::FaceRowsFromOccupancy() {
     }
 }
 
-// The exposure table per cell and direction. Cells whose index the library lacks are kept in the
-// world but never drawn; as neighbours they still hide faces.
-void ChunkMesher::FaceRowsFromExposure() {
+// Glass, road points and indices the library lacks change faces only between themselves and
+// their six neighbours: the occupancy faces stand everywhere else. The render faces follow the
+// exposure table there (unknown indices are kept but never drawn, and as neighbours they still
+// hide faces); the collider's are the outside of the cells the library knows.
+void ChunkMesher::FixSpecialFaces() {
   const int g = chunkSize_;
-  rowMasks_.assign(static_cast<size_t>(kDirCount) * g * g, 0);
-  for (int x = 0; x < g; ++x)
-    for (int y = 0; y < g; ++y)
-      for (int z = 0; z < g; ++z) {
-        const int a = cells_->Get(x, y, z);
-        if (a < 0 || a >= libSize_) continue;
-        const bool road = traits_[a] & kRoadPoint;
-        const int cell[3] = {x, y, z};
-        for (int dir = 0; dir < kDirCount; ++dir) {
-          const Vector3Int n = kDirs[dir];
-          if (!road && !ShowsFace(a, CellAt(x + n.x, y + n.y, z + n.z), traits_, libSize_)) continue;
-          const DirAxes ax = kAxes[dir];
-          rowMasks_[(static_cast<size_t>(dir) * g + cell[ax.n]) * g + cell[ax.v]] |= uint64_t{1} << cell[ax.u];
-        }
-      }
-}
-
-// The collider's faces where the exposure table differs from occupancy: the outside of the cells
-// the library knows (glass and road points are solid like the rest).
-void ChunkMesher::SolidFaceRows() {
-  const int g = chunkSize_;
+  colliderMasks_.assign(rowMasks_.begin(), rowMasks_.end());
+  auto special = [this](int m) { return m >= 0 && (m >= libSize_ || traits_[m]); };
   auto solid = [this](int m) { return m >= 0 && m < libSize_; };
-  colliderMasks_.assign(static_cast<size_t>(kDirCount) * g * g, 0);
-  for (int x = 0; x < g; ++x)
-    for (int y = 0; y < g; ++y)
-      for (int z = 0; z < g; ++z) {
-        if (!solid(cells_->Get(x, y, z))) continue;
-        const int cell[3] = {x, y, z};
-        for (int dir = 0; dir < kDirCount; ++dir) {
-          const Vector3Int n = kDirs[dir];
-          if (solid(CellAt(x + n.x, y + n.y, z + n.z))) continue;
-          const DirAxes ax = kAxes[dir];
-          colliderMasks_[(static_cast<size_t>(dir) * g + cell[ax.n]) * g + cell[ax.v]] |= uint64_t{1} << cell[ax.u];
-        }
+  // The face of chunk cell (x, y, z) towards dir, both surfaces.
+  auto fix = [&](int x, int y, int z, int dir) {
+    if (x < 0 || y < 0 || z < 0 || x >= g || y >= g || z >= g) return;
+    const int a = cells_->Get(x, y, z);
+    if (a < 0) return;
+    const Vector3Int n = kDirs[dir];
+    const int b = CellAt(x + n.x, y + n.y, z + n.z);
+    const bool drawn = solid(a) && ((traits_[a] & kRoadPoint) || ShowsFace(a, b, traits_, libSize_));
+    const int cell[3] = {x, y, z};
+    const DirAxes ax = kAxes[dir];
+    const size_t row = (static_cast<size_t>(dir) * g + cell[ax.n]) * g + cell[ax.v];
+    const uint64_t bit = uint64_t{1} << cell[ax.u];
+    rowMasks_[row] = drawn ? rowMasks_[row] | bit : rowMasks_[row] & ~bit;
+    colliderMasks_[row] = solid(a) && !solid(b) ? colliderMasks_[row] | bit : colliderMasks_[row] & ~bit;
+  };
+  // Every face between special cell (x, y, z) (in the chunk or just outside) and its neighbours.
+  auto around = [&](int x, int y, int z) {
+    for (int dir = 0; dir < kDirCount; ++dir) {
+      const Vector3Int n = kDirs[dir];
+      fix(x, y, z, dir);
+      fix(x - n.x, y - n.y, z - n.z, dir);
+    }
+  };
+  if (ChunkSpecial(cells_)) {
+    const int32_t* c = cells_->data();
+    for (int x = 0; x < g; ++x)
+      for (int y = 0; y < g; ++y)
+        for (int z = 0; z < g; ++z, ++c)
+          if (special(*c)) around(x, y, z);
+  }
+  // The face neighbours' layers against this chunk.
+  for (int dir = 0; dir < kDirCount; ++dir) {
+    const Vector3Int n = kDirs[dir];
+    if (!ChunkSpecial(Near(n.x, n.y, n.z))) continue;
+    const DirAxes ax = kAxes[dir];
+    for (int u = 0; u < g; ++u)
+      for (int v = 0; v < g; ++v) {
+        int cell[3];
+        cell[ax.u] = u;
+        cell[ax.v] = v;
+        cell[ax.n] = FarSide(dir) ? g : -1;
+        if (special(CellAt(cell[0], cell[1], cell[2]))) fix(cell[0] - n.x, cell[1] - n.y, cell[2] - n.z, dir);
       }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Ambient occlusion from the rows
 
-// Occupancy along z of cell column (x - 1, y - 1), x and y in 0 .. size + 1, with one cell of the
-// neighbours on each end: bit k is cell z = k - 1.
-uint64_t ChunkMesher::ExtendedRowZ(int i, int j) const {
-  const int g = chunkSize_, x = i - 1, y = j - 1;
-  const int dx = x < 0 ? -1 : (x >= g ? 1 : 0), dy = y < 0 ? -1 : (y >= g ? 1 : 0);
-  const int lx = x - dx * g, ly = y - dy * g;
-  uint64_t r = 0;
-  if (const ChunkCells* c = Near(dx, dy, 0)) r = c->RowZ(lx, ly) << 1;
-  if (const ChunkCells* c = Near(dx, dy, -1)) r |= (c->RowZ(lx, ly) >> (g - 1)) & 1;
-  if (const ChunkCells* c = Near(dx, dy, 1)) r |= (c->RowZ(lx, ly) & 1) << (g + 1);
-  return r;
+// Occupancy along `axis` (x or y) of the cell column through (i - 1, j - 1) on the other two axes
+// in order, with one cell of the neighbours on each end: bit k is the cell at k - 1.
+uint64_t ChunkMesher::ExtendedRow(int axis, int i, int j) const {
+  const int g = chunkSize_, a = i - 1, b = j - 1;
+  const int da = a < 0 ? -1 : (a >= g ? 1 : 0), db = b < 0 ? -1 : (b >= g ? 1 : 0);
+  const int la = a - da * g, lb = b - db * g;
+  auto rowOf = [&](int along) -> uint64_t {
+    const ChunkCells* c = axis == 0 ? Near(along, da, db) : Near(da, along, db);
+    if (!c) return 0;
+    return axis == 0 ? c->RowX(la, lb) : c->RowY(la, lb);
+  };
+  return (rowOf(0) << 1) | ((rowOf(-1) >> (g - 1)) & 1) | ((rowOf(1) & 1) << (g + 1));
 }
 
 // Corner (x, y, z) counts the voxels among cells (x-i, y-j, z-k), i, j, k in {0, 1}. Per corner
-// line along z the four columns around it are summed in pairs along z and then added bit-sliced,
-// so each line's counts are four bit planes.
+// line along x (and along y) the four cell rows around it are summed in pairs along the line and
+// then added bit-sliced, so each line's counts are four bit planes: merging compares 64 corners
+// in one step.
 void ChunkMesher::ComputeAmbientOcclusion() {
   const int g = chunkSize_, s = g + 1, e = g + 2;
-  aoPlanes_.resize(static_cast<size_t>(s) * s * 4);
   extRows_.resize(static_cast<size_t>(e) * e);
-  for (int i = 0; i < e; ++i)
-    for (int j = 0; j < e; ++j) extRows_[i * e + j] = ExtendedRowZ(i, j);
   auto pair = [](uint64_t r, uint64_t& lo, uint64_t& hi) {
     const uint64_t next = r >> 1;
     lo = r ^ next;
@@ -322,30 +334,63 @@ void ChunkMesher::ComputeAmbientOcclusion() {
     sum[1] = a1 ^ b1 ^ c;
     sum[2] = (a1 & b1) | (c & (a1 ^ b1));
   };
-  for (int cx = 0; cx < s; ++cx)
-    for (int cy = 0; cy < s; ++cy) {
-      uint64_t lo[4], hi[4];
-      pair(extRows_[cx * e + cy], lo[0], hi[0]);
-      pair(extRows_[(cx + 1) * e + cy], lo[1], hi[1]);
-      pair(extRows_[cx * e + cy + 1], lo[2], hi[2]);
-      pair(extRows_[(cx + 1) * e + cy + 1], lo[3], hi[3]);
-      uint64_t a[3], b[3];
-      add2(lo[0], hi[0], lo[1], hi[1], a);
-      add2(lo[2], hi[2], lo[3], hi[3], b);
-      uint64_t* out = &aoPlanes_[(static_cast<size_t>(cx) * s + cy) * 4];
-      uint64_t c = a[0] & b[0];
-      out[0] = a[0] ^ b[0];
-      out[1] = a[1] ^ b[1] ^ c;
-      c = (a[1] & b[1]) | (c & (a[1] ^ b[1]));
-      out[2] = a[2] ^ b[2] ^ c;
-      out[3] = (a[2] & b[2]) | (c & (a[2] ^ b[2]));
-    }
+  for (int axis = 0; axis < 2; ++axis) {
+    std::vector<uint64_t>& planes = aoPlanes_[axis];
+    planes.resize(static_cast<size_t>(s) * s * 4);
+    for (int i = 0; i < e; ++i)
+      for (int j = 0; j < e; ++j) extRows_[i * e + j] = ExtendedRow(axis, i, j);
+    for (int ci = 0; ci < s; ++ci)
+      for (int cj = 0; cj < s; ++cj) {
+        uint64_t lo[4], hi[4];
+        pair(extRows_[ci * e + cj], lo[0], hi[0]);
+        pair(extRows_[(ci + 1) * e + cj], lo[1], hi[1]);
+        pair(extRows_[ci * e + cj + 1], lo[2], hi[2]);
+        pair(extRows_[(ci + 1) * e + cj + 1], lo[3], hi[3]);
+        uint64_t a[3], b[3];
+        add2(lo[0], hi[0], lo[1], hi[1], a);
+        add2(lo[2], hi[2], lo[3], hi[3], b);
+        uint64_t* out = &planes[(static_cast<size_t>(ci) * s + cj) * 4];
+        uint64_t c = a[0] & b[0];
+        out[0] = a[0] ^ b[0];
+        out[1] = a[1] ^ b[1] ^ c;
+        c = (a[1] & b[1]) | (c & (a[1] ^ b[1]));
+        out[2] = a[2] ^ b[2] ^ c;
+        out[3] = (a[2] & b[2]) | (c & (a[2] ^ b[2]));
+      }
+  }
 }
 
 int ChunkMesher::AoCount(int cx, int cy, int cz) const {
-  const uint64_t* p = &aoPlanes_[(static_cast<size_t>(cx) * (chunkSize_ + 1) + cy) * 4];
-  return static_cast<int>(((p[0] >> cz) & 1) | (((p[1] >> cz) & 1) << 1) | (((p[2] >> cz) & 1) << 2) |
-                          (((p[3] >> cz) & 1) << 3));
+  const uint64_t* p = &aoPlanes_[0][(static_cast<size_t>(cy) * (chunkSize_ + 1) + cz) * 4];
+  return static_cast<int>(((p[0] >> cx) & 1) | (((p[1] >> cx) & 1) << 1) | (((p[2] >> cx) & 1) << 2) |
+                          (((p[3] >> cx) & 1) << 3));
+}
+
+// The four count planes of the corner line along the slice's u axis at corner row cv.
+const uint64_t* ChunkMesher::CornerLine(int dir, int cn, int cv) const {
+  const int s = chunkSize_ + 1;
+  switch (dir) {
+    case kUp:
+    case kDown: return &aoPlanes_[0][(static_cast<size_t>(cn) * s + cv) * 4];  // along x at (y, z)
+    case kForward:
+    case kBack: return &aoPlanes_[0][(static_cast<size_t>(cv) * s + cn) * 4];
+    default: return &aoPlanes_[1][(static_cast<size_t>(cn) * s + cv) * 4];  // along y at (x, z)
+  }
+}
+
+// Per corner row cv of the slice: bit cu of sameU_[cv] says corners (cu, cv) and (cu + 1, cv) have
+// the same AO count, bit cu of sameV_[cv] that (cu, cv) and (cu, cv + 1) have.
+void ChunkMesher::CornerEquality(int dir, int cn) {
+  const int g = chunkSize_;
+  const uint64_t* prev = CornerLine(dir, cn, 0);
+  for (int cv = 0; cv <= g; ++cv) {
+    const uint64_t* p = prev;
+    sameU_[cv] = ~(((p[0] >> 1) ^ p[0]) | ((p[1] >> 1) ^ p[1]) | ((p[2] >> 1) ^ p[2]) | ((p[3] >> 1) ^ p[3]));
+    if (cv == g) break;
+    const uint64_t* n = CornerLine(dir, cn, cv + 1);
+    sameV_[cv] = ~((n[0] ^ p[0]) | (n[1] ^ p[1]) | (n[2] ^ p[2]) | (n[3] ^ p[3]));
+    prev = n;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,23 +437,32 @@ void ChunkMesher::CollectQuads(const ChunkMeshInput& in) {
 // Grows each quad along u while the next face has the same material, then along v while the whole
 // next row does; road points stay 1 x 1. A face joins only where the quad stays flat in the
 // direction it grows: along u the corners of each edge stay equal, along v those of each side, so
-// the quad's interpolation draws exactly what its faces would. Merged faces leave the row masks.
+// the quad's interpolation draws exactly what its faces would. Without light, and where AO values
+// differ exactly where counts do, that test is on corner-equality bit rows; otherwise corner by
+// corner. Merged faces leave a copy of the slice's rows.
 template <bool Lit>
 void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
   const int g = chunkSize_;
-  uint64_t* masks = &rowMasks_[(static_cast<size_t>(dir) * g + d) * g];
+  // A copy: the face rows stay whole for the collider.
+  const uint64_t* slice = &rowMasks_[(static_cast<size_t>(dir) * g + d) * g];
+  uint64_t masks[ChunkCells::kMaxRowSize];
+  uint64_t any = 0;
+  for (int v = 0; v < g; ++v) any |= masks[v] = slice[v];
+  if (!any) return;
   const DirAxes ax = kAxes[dir];
   const int stride[3] = {g * g, g, 1};
   const int su = stride[ax.u], sv = stride[ax.v];
   const int32_t* sliceCells = cells_->data() + d * stride[ax.n];
   const int cn = d + (FarSide(dir) ? 1 : 0);
-  const bool checkCorners = ao_ || Lit;
+  const bool byBits = !Lit && ao_ && aoExact_;
+  const bool byCorner = Lit || (ao_ && !aoExact_ && !aoFlat_);
+  if (byBits) CornerEquality(dir, cn);
   // Corner (cu, cv) of the slice's plane equals corner (bu, bv).
   auto same = [&](int cu, int cv, int bu, int bv) {
     int a[3], b[3];
     a[ax.u] = cu, a[ax.v] = cv, a[ax.n] = cn;
     b[ax.u] = bu, b[ax.v] = bv, b[ax.n] = cn;
-    if (ao_ && aoClass_[AoCount(a[0], a[1], a[2])] != aoClass_[AoCount(b[0], b[1], b[2])]) return false;
+    if (ao_ && !aoFlat_ && aoClass_[AoCount(a[0], a[1], a[2])] != aoClass_[AoCount(b[0], b[1], b[2])]) return false;
     if constexpr (Lit) return CornerLight(in, a[0], a[1], a[2]) == CornerLight(in, b[0], b[1], b[2]);
     return true;
   };
@@ -418,11 +472,16 @@ void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
       const int u = std::countr_zero(masks[v]);
       const int m = row[u * su];
       const bool road = traits_[m] & kRoadPoint;
-      const int limit = road ? 1 : std::min(q, g - u);
+      int limit = road ? 1 : std::min(q, g - u);
+      if (byBits && limit > 1) {
+        // Two faces or more need corners u .. u + w equal along both edges.
+        const int flat = std::countr_zero(~((sameU_[v] & sameU_[v + 1]) >> u));
+        limit = std::min(limit, flat >= 2 ? flat : 1);
+      }
       const int run = std::countr_zero(~(masks[v] >> u));  // faces present from u on
       int w = 1;
       while (w < limit && w < run && (uniform_ || row[(u + w) * su] == m)) {
-        if (checkCorners) {
+        if (byCorner) {
           const int k = u + w;
           if (!same(k + 1, v, u, v) || !same(k + 1, v + 1, u, v + 1)) break;
           if (w == 1 && (!same(k, v, u, v) || !same(k, v + 1, u, v + 1))) break;
@@ -430,6 +489,7 @@ void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
         ++w;
       }
       const uint64_t bits = (w == 64 ? ~uint64_t{0} : (uint64_t{1} << w) - 1) << u;
+      const uint64_t corners = bits | (bits << 1);  // corner columns u .. u + w
       int h = 1;
       while (!road && v + h < g && h < q && (masks[v + h] & bits) == bits) {
         bool joins = true;
@@ -437,7 +497,9 @@ void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
           const int32_t* next = sliceCells + (v + h) * sv + u * su;
           for (int k = 0; k < w && joins; ++k) joins = next[k * su] == m;
         }
-        if (checkCorners)
+        if (byBits)
+          joins = joins && (sameV_[v + h] & corners) == corners && (h != 1 || (sameV_[v] & corners) == corners);
+        if (byCorner)
           for (int x = u; x <= u + w && joins; ++x)
             joins = same(x, v + h + 1, x, v) && (h != 1 || same(x, v + 1, x, v));
         if (!joins) break;
@@ -467,7 +529,8 @@ void ChunkMesher::BuildCollider(ChunkMeshBuffers& out) {
   for (int dir = 0; dir < kDirCount; ++dir) {
     const DirAxes ax = kAxes[dir];
     for (int d = 0; d < g; ++d) {
-      uint64_t* masks = &colliderMasks_[(static_cast<size_t>(dir) * g + d) * g];
+      // Without special cells the drawn faces are the solid's outside.
+      uint64_t* masks = &(special_ ? colliderMasks_ : rowMasks_)[(static_cast<size_t>(dir) * g + d) * g];
       for (int v = 0; v < g; ++v)
         while (masks[v]) {
           const int u = std::countr_zero(masks[v]);

@@ -107,15 +107,17 @@ class ChunkMesher {
 
   void PrepareTraits(const ChunkMeshInput& input);
   void GatherNeighbours(const ChunkMeshInput& input);
+  bool ChunkSpecial(const ChunkCells* c) const;
   bool SpecialAround() const;
   const ChunkCells* Near(int dx, int dy, int dz) const { return near_[(dx + 1) * 9 + (dy + 1) * 3 + dz + 1]; }
   int32_t CellAt(int x, int y, int z) const;  // chunk-local, -1 .. size
   void FaceRowsFromOccupancy();
-  void FaceRowsFromExposure();
-  void SolidFaceRows();
+  void FixSpecialFaces();
   void ComputeAmbientOcclusion();
-  uint64_t ExtendedRowZ(int x, int y) const;
+  uint64_t ExtendedRow(int axis, int i, int j) const;
   int AoCount(int cx, int cy, int cz) const;
+  const uint64_t* CornerLine(int dir, int cn, int cv) const;
+  void CornerEquality(int dir, int cn);
   void CollectQuads(const ChunkMeshInput& input);
   template <bool Lit>
   void MergeSlice(const ChunkMeshInput& input, int dir, int d, int q);
@@ -139,14 +141,17 @@ class ChunkMesher {
   bool uniform_ = false;         // the chunk's voxels are all of one material
   std::array<float, 9> aoByCount_{};
   std::array<uint8_t, 9> aoClass_{};  // counts with equal AO share a class
-  // Per corner line (x, y): the AO counts along z as four bit planes, summed from the columns'
-  // occupancy with one cell of the neighbours around.
-  std::vector<uint64_t> aoPlanes_;
+  bool aoExact_ = true;               // every count its own AO value
+  bool aoFlat_ = false;               // one AO value for every count
+  // Per corner line along x (at y, z) and along y (at x, z): the AO counts as four bit planes,
+  // summed from the cells' occupancy rows with one cell of the neighbours around.
+  std::array<std::vector<uint64_t>, 2> aoPlanes_;
   std::vector<uint64_t> extRows_;
+  std::array<uint64_t, 65> sameU_{}, sameV_{};  // the slice being merged: see CornerEquality
   std::vector<Color> cornerLight_;  // per corner, valid where cornerLightDone_ is set
   std::vector<uint8_t> cornerLightDone_;
-  // The drawn faces of each direction, slice and row as bits along u (merging clears the bits it
-  // takes); the collider's faces likewise.
+  // The drawn faces of each direction, slice and row as bits along u; the collider's faces
+  // likewise where special cells make them differ (the collider's merge clears the bits it takes).
   std::vector<uint64_t> rowMasks_;
   std::vector<uint64_t> colliderMasks_;
   std::vector<PendingQuad> quads_;
