@@ -36,14 +36,23 @@ constexpr bool FarSide(int dir) { return dir == kUp || dir == kRight || dir == k
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-float AoOfCount(float strength, int count) {
+// The AO and light arithmetic is compiled once, out of line: compilers that fuse multiply-adds
+// (aarch64) may round differently per call site, and the mesher and the rules must agree to the
+// bit, as must two corners compared for a merge.
+[[gnu::noinline]] float AoOfCount(float strength, int count) {
   const float base = 1.0f - strength;
   return base + engine::Mathf::Clamp01((8 - count) * 0.125f) * (1.0f - base);
 }
 
+// Whether a world cell holds a voxel, as the caller's lookup says.
+struct VoxelProbe {
+  const void* self;
+  bool (*has)(const void* self, const Vector3Int& cell);
+  bool operator()(const Vector3Int& cell) const { return has(self, cell); }
+};
+
 // Half-cell samples between the two points; a voxel blocks unless it is the start's or end's cell.
-template <class HasVoxel>
-bool LineOfSightClear(const Vector3& start, const Vector3& end, const HasVoxel& hasVoxel) {
+[[gnu::noinline]] bool LineOfSightClear(const Vector3& start, const Vector3& end, VoxelProbe hasVoxel) {
   const Vector3 delta = end - start;
   const float distance = std::sqrt(glm::dot(delta, delta));
   if (distance < 0.5f) return true;
@@ -62,8 +71,8 @@ bool LineOfSightClear(const Vector3& start, const Vector3& end, const HasVoxel& 
 }
 
 // The light at a corner (world position): colour channels g, b, a, unclamped.
-template <class HasVoxel>
-Color LightAt(const Vector3& corner, std::span<const LightSourceData> lights, float reach, const HasVoxel& hasVoxel) {
+[[gnu::noinline]] Color LightAt(const Vector3& corner, std::span<const LightSourceData> lights, float reach,
+                                VoxelProbe hasVoxel) {
   Color sum{0, 0, 0, 0};
   for (const LightSourceData& light : lights) {
     const Vector3 delta = corner - light.worldPos;
@@ -402,8 +411,12 @@ const Color& ChunkMesher::CornerLight(const ChunkMeshInput& in, int cx, int cy, 
   const size_t i = (static_cast<size_t>(cx) * side + cy) * side + cz;
   if (!cornerLightDone_[i]) {
     const Vector3 corner(origin_ + Vector3Int(cx, cy, cz));
-    cornerLight_[i] = LightAt(corner, in.lights, in.settings.lightMaxDistance,
-                              [&](const Vector3Int& cell) { return HasVoxelAt(in, cell); });
+    const std::pair<const ChunkMesher*, const ChunkMeshInput*> self{this, &in};
+    const VoxelProbe probe{&self, [](const void* p, const Vector3Int& cell) {
+                             auto* s = static_cast<const std::pair<const ChunkMesher*, const ChunkMeshInput*>*>(p);
+                             return s->first->HasVoxelAt(*s->second, cell);
+                           }};
+    cornerLight_[i] = LightAt(corner, in.lights, in.settings.lightMaxDistance, probe);
     cornerLightDone_[i] = 1;
   }
   return cornerLight_[i];
@@ -784,8 +797,10 @@ class RuleMesher {
           for (int k = 0; k < 2; ++k) count += World(w - Vector3Int(i, j, k)) >= 0;
       ao = AoOfCount(in_.settings.aoStrength, count);
     }
-    const Color light = LightAt(Vector3(w), in_.lights, in_.settings.lightMaxDistance,
-                                [this](const Vector3Int& cell) { return World(cell) >= 0; });
+    const VoxelProbe probe{this, [](const void* self, const Vector3Int& cell) {
+                             return static_cast<const RuleMesher*>(self)->World(cell) >= 0;
+                           }};
+    const Color light = LightAt(Vector3(w), in_.lights, in_.settings.lightMaxDistance, probe);
     return {ao, light.g, light.b, light.a};
   }
 
