@@ -117,6 +117,13 @@ void SimpleVoxelChunk::RebuildMesh(bool /*editMode*/) {
 
   const VoxelMaterialLibrary* library = systemInstance->materialLibrary.get();
   if (!library) return;
+  // The material counts tell whether any cell places an object, without a walk over the cells.
+  bool placesObjects = cells_.uncountedCells() > 0;
+  for (int m = 0; m < cells_.materialsSeen() && !placesObjects; ++m) {
+    const VoxelMaterialInfo* info = cells_.CountOf(m) > 0 ? library->Find(m) : nullptr;
+    placesObjects = info && info->customPrefab;
+  }
+  if (!placesObjects) return;
   for (int x = 0; x < chunkSize_; ++x)
     for (int y = 0; y < chunkSize_; ++y)
       for (int z = 0; z < chunkSize_; ++z) {
