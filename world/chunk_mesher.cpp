@@ -44,45 +44,61 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
   return base + engine::Mathf::Clamp01((8 - count) * 0.125f) * (1.0f - base);
 }
 
-// Whether a world cell holds a voxel, as the caller's lookup says.
-struct VoxelProbe {
-  const void* self;
-  bool (*has)(const void* self, const Vector3Int& cell);
-  bool operator()(const Vector3Int& cell) const { return has(self, cell); }
-};
-
-// Half-cell samples between the two points; a voxel blocks unless it is the start's or end's cell.
-[[gnu::noinline]] bool LineOfSightClear(const Vector3& start, const Vector3& end, VoxelProbe hasVoxel) {
+// A sight line's direction and sample count (half-cell steps); false when it is too short to test.
+[[gnu::noinline]] bool SightLine(const Vector3& start, const Vector3& end, Vector3& direction, int& steps) {
   const Vector3 delta = end - start;
   const float distance = std::sqrt(glm::dot(delta, delta));
-  if (distance < 0.5f) return true;
-  const Vector3 direction = delta / distance;
-  const int steps = engine::Mathf::CeilToInt(distance * 2.0f);
-  auto cellOf = [](const Vector3& p) {
-    return Vector3Int{engine::Mathf::FloorToInt(p.x), engine::Mathf::FloorToInt(p.y), engine::Mathf::FloorToInt(p.z)};
-  };
-  const Vector3Int startCell = cellOf(start), endCell = cellOf(end);
+  if (distance < 0.5f) return false;
+  direction = delta / distance;
+  steps = engine::Mathf::CeilToInt(distance * 2.0f);
+  return true;
+}
+
+Vector3Int CellOf(const Vector3& p) {
+  return {engine::Mathf::FloorToInt(p.x), engine::Mathf::FloorToInt(p.y), engine::Mathf::FloorToInt(p.z)};
+}
+
+[[gnu::noinline]] Vector3Int SampleCell(const Vector3& start, const Vector3& direction, int i) {
+  return CellOf(start + direction * (static_cast<float>(i) * 0.5f));
+}
+
+// Half-cell samples between the two points; a voxel blocks unless it is the start's or end's cell.
+template <class HasVoxel>
+bool LineOfSightClear(const Vector3& start, const Vector3& end, const HasVoxel& hasVoxel) {
+  Vector3 direction;
+  int steps = 0;
+  if (!SightLine(start, end, direction, steps)) return true;
+  const Vector3Int startCell = CellOf(start), endCell = CellOf(end);
   for (int i = 1; i < steps; ++i) {
-    const Vector3Int cell = cellOf(start + direction * (static_cast<float>(i) * 0.5f));
+    const Vector3Int cell = SampleCell(start, direction, i);
     if (cell == startCell || cell == endCell) continue;
     if (hasVoxel(cell)) return false;
   }
   return true;
 }
 
+// How much of the light reaches the corner by distance (negative: out of reach).
+[[gnu::noinline]] float Falloff(const Vector3& corner, const LightSourceData& light, float reach) {
+  const Vector3 delta = corner - light.worldPos;
+  const float sq = glm::dot(delta, delta);
+  if (!(sq < reach * reach)) return -1.0f;
+  return 1.0f - std::sqrt(sq) / reach;
+}
+
+[[gnu::noinline]] void AddLight(Color& sum, const LightSourceData& light, float falloff) {
+  sum.g += light.intensity * light.color.r * falloff;
+  sum.b += light.intensity * light.color.g * falloff;
+  sum.a += light.intensity * light.color.b * falloff;
+}
+
 // The light at a corner (world position): colour channels g, b, a, unclamped.
-[[gnu::noinline]] Color LightAt(const Vector3& corner, std::span<const LightSourceData> lights, float reach,
-                                VoxelProbe hasVoxel) {
+template <class HasVoxel>
+Color LightAt(const Vector3& corner, std::span<const LightSourceData> lights, float reach, const HasVoxel& hasVoxel) {
   Color sum{0, 0, 0, 0};
   for (const LightSourceData& light : lights) {
-    const Vector3 delta = corner - light.worldPos;
-    const float sq = glm::dot(delta, delta);
-    if (!(sq < reach * reach)) continue;
-    if (!LineOfSightClear(corner, light.worldPos, hasVoxel)) continue;
-    const float falloff = 1.0f - std::sqrt(sq) / reach;
-    sum.g += light.intensity * light.color.r * falloff;
-    sum.b += light.intensity * light.color.g * falloff;
-    sum.a += light.intensity * light.color.b * falloff;
+    const float falloff = Falloff(corner, light, reach);
+    if (falloff < 0.0f || !LineOfSightClear(corner, light.worldPos, hasVoxel)) continue;
+    AddLight(sum, light, falloff);
   }
   return sum;
 }
@@ -411,12 +427,8 @@ const Color& ChunkMesher::CornerLight(const ChunkMeshInput& in, int cx, int cy, 
   const size_t i = (static_cast<size_t>(cx) * side + cy) * side + cz;
   if (!cornerLightDone_[i]) {
     const Vector3 corner(origin_ + Vector3Int(cx, cy, cz));
-    const std::pair<const ChunkMesher*, const ChunkMeshInput*> self{this, &in};
-    const VoxelProbe probe{&self, [](const void* p, const Vector3Int& cell) {
-                             auto* s = static_cast<const std::pair<const ChunkMesher*, const ChunkMeshInput*>*>(p);
-                             return s->first->HasVoxelAt(*s->second, cell);
-                           }};
-    cornerLight_[i] = LightAt(corner, in.lights, in.settings.lightMaxDistance, probe);
+    cornerLight_[i] = LightAt(corner, in.lights, in.settings.lightMaxDistance,
+                              [&](const Vector3Int& cell) { return HasVoxelAt(in, cell); });
     cornerLightDone_[i] = 1;
   }
   return cornerLight_[i];
@@ -450,9 +462,9 @@ void ChunkMesher::CollectQuads(const ChunkMeshInput& in) {
 // Grows each quad along u while the next face has the same material, then along v while the whole
 // next row does; road points stay 1 x 1. A face joins only where the quad stays flat in the
 // direction it grows: along u the corners of each edge stay equal, along v those of each side, so
-// the quad's interpolation draws exactly what its faces would. Without light, and where AO values
-// differ exactly where counts do, that test is on corner-equality bit rows; otherwise corner by
-// corner. Merged faces leave a copy of the slice's rows.
+// the quad's interpolation draws exactly what its faces would. Where AO values differ exactly where
+// counts do, the AO part of that test is on corner-equality bit rows; light, and AO settings that
+// give counts equal values, are compared corner by corner. Merged faces leave a copy of the slice's rows.
 template <bool Lit>
 void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
   const int g = chunkSize_;
@@ -467,15 +479,16 @@ void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
   const int su = stride[ax.u], sv = stride[ax.v];
   const int32_t* sliceCells = cells_->data() + d * stride[ax.n];
   const int cn = d + (FarSide(dir) ? 1 : 0);
-  const bool byBits = !Lit && ao_ && aoExact_;
-  const bool byCorner = Lit || (ao_ && !aoExact_ && !aoFlat_);
+  const bool byBits = ao_ && aoExact_;  // AO on bit rows; the rest (light, odd AO classes) per corner
+  const bool aoByCorner = ao_ && !aoExact_ && !aoFlat_;
+  const bool byCorner = Lit || aoByCorner;
   if (byBits) CornerEquality(dir, cn);
   // Corner (cu, cv) of the slice's plane equals corner (bu, bv).
   auto same = [&](int cu, int cv, int bu, int bv) {
     int a[3], b[3];
     a[ax.u] = cu, a[ax.v] = cv, a[ax.n] = cn;
     b[ax.u] = bu, b[ax.v] = bv, b[ax.n] = cn;
-    if (ao_ && !aoFlat_ && aoClass_[AoCount(a[0], a[1], a[2])] != aoClass_[AoCount(b[0], b[1], b[2])]) return false;
+    if (aoByCorner && aoClass_[AoCount(a[0], a[1], a[2])] != aoClass_[AoCount(b[0], b[1], b[2])]) return false;
     if constexpr (Lit) return CornerLight(in, a[0], a[1], a[2]) == CornerLight(in, b[0], b[1], b[2]);
     return true;
   };
@@ -797,10 +810,8 @@ class RuleMesher {
           for (int k = 0; k < 2; ++k) count += World(w - Vector3Int(i, j, k)) >= 0;
       ao = AoOfCount(in_.settings.aoStrength, count);
     }
-    const VoxelProbe probe{this, [](const void* self, const Vector3Int& cell) {
-                             return static_cast<const RuleMesher*>(self)->World(cell) >= 0;
-                           }};
-    const Color light = LightAt(Vector3(w), in_.lights, in_.settings.lightMaxDistance, probe);
+    const Color light = LightAt(Vector3(w), in_.lights, in_.settings.lightMaxDistance,
+                                [this](const Vector3Int& cell) { return World(cell) >= 0; });
     return {ao, light.g, light.b, light.a};
   }
 
