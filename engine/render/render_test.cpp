@@ -165,6 +165,32 @@ TEST(MeshTest, SubMeshesPackBackToBackAndBadIndicesAreRefused) {
   EXPECT_FALSE(m.IsValid());  // sub-mesh 1 now points past the vertices
 }
 
+// A producer that rebuilds often trades buffers with the mesh: the mesh shows the new data and is
+// uploaded again (its version moves), the producer gets the old storage back, nothing is copied.
+TEST(MeshTest, SwappedStreamsReplaceTheDataAndHandTheOldStorageBack) {
+  Mesh m;
+  m.SetVertices(std::vector<Vector3>(3, Vector3(1)));
+  ASSERT_TRUE(m.SetTriangles(std::vector<uint32_t>{0, 1, 2}, 0));
+  const uint64_t before = m.version();
+  std::vector<Vector3> vertices(4, Vector3(2)), normals(4, Vector3(0, 1, 0));
+  std::vector<Color> colors(4, Color(3.0f, 0, 0, 1));  // above 1 stays
+  std::vector<Vector2> uv(4, Vector2(0.5f));
+  std::vector<std::vector<uint32_t>> subMeshes = {{0, 1, 2, 0, 2, 3}, {}};
+  const Vector3* newData = vertices.data();
+  m.SwapStreams(vertices, normals, colors, uv, subMeshes);
+  EXPECT_GT(m.version(), before);
+  EXPECT_EQ(m.vertices().data(), newData);
+  EXPECT_EQ(m.vertexCount(), 4);
+  EXPECT_EQ(m.colors()[0].r, 3.0f);
+  EXPECT_EQ(m.subMeshCount(), 2);
+  EXPECT_EQ(m.triangleCount(), 2);
+  EXPECT_TRUE(m.IsValid());
+  EXPECT_EQ(vertices.size(), 3u);  // the old vertices, to be refilled
+  EXPECT_TRUE(normals.empty());
+  ASSERT_EQ(subMeshes.size(), 1u);
+  EXPECT_EQ(subMeshes[0].size(), 3u);
+}
+
 TEST(MeshTest, BoxFacesPointOutwardAndRecalculatedNormalsAgree) {
   auto box = Mesh::CreateBox({2, 4, 6}, {2.5f, 0.5f, 0.1f, 1});
   EXPECT_EQ(box->bounds().extents, Vector3(1, 2, 3));
