@@ -274,7 +274,9 @@ void ChunkMesher::FaceRowsFromOccupancy() {
 // hide faces); the collider's are the outside of the cells the library knows.
 void ChunkMesher::FixSpecialFaces() {
   const int g = chunkSize_;
-  colliderMasks_.assign(rowMasks_.begin(), rowMasks_.end());
+  // The collider keeps its own rows only in the slices a fix touches.
+  colliderMasks_.resize(rowMasks_.size());
+  colliderOwnSlice_.assign(static_cast<size_t>(kDirCount) * g, 0);
   auto special = [this](int m) { return m >= 0 && (m >= libSize_ || traits_[m]); };
   auto solid = [this](int m) { return m >= 0 && m < libSize_; };
   // The face of chunk cell (x, y, z) towards dir, both surfaces.
@@ -287,8 +289,12 @@ void ChunkMesher::FixSpecialFaces() {
     const bool drawn = solid(a) && ((traits_[a] & kRoadPoint) || ShowsFace(a, b, traits_, libSize_));
     const int cell[3] = {x, y, z};
     const DirAxes ax = kAxes[dir];
-    const size_t row = (static_cast<size_t>(dir) * g + cell[ax.n]) * g + cell[ax.v];
+    const size_t slice = static_cast<size_t>(dir) * g + cell[ax.n], row = slice * g + cell[ax.v];
     const uint64_t bit = uint64_t{1} << cell[ax.u];
+    if (!colliderOwnSlice_[slice]) {
+      std::copy_n(&rowMasks_[slice * g], g, &colliderMasks_[slice * g]);
+      colliderOwnSlice_[slice] = 1;
+    }
     rowMasks_[row] = drawn ? rowMasks_[row] | bit : rowMasks_[row] & ~bit;
     colliderMasks_[row] = solid(a) && !solid(b) ? colliderMasks_[row] | bit : colliderMasks_[row] & ~bit;
   };
@@ -304,8 +310,10 @@ void ChunkMesher::FixSpecialFaces() {
     const int32_t* c = cells_->data();
     for (int x = 0; x < g; ++x)
       for (int y = 0; y < g; ++y)
-        for (int z = 0; z < g; ++z, ++c)
-          if (special(*c)) around(x, y, z);
+        for (uint64_t r = cells_->RowZ(x, y); r; r &= r - 1) {  // the voxels only
+          const int z = std::countr_zero(r);
+          if (special(c[(x * g + y) * g + z])) around(x, y, z);
+        }
   }
   // The face neighbours' layers against this chunk.
   for (int dir = 0; dir < kDirCount; ++dir) {
@@ -555,8 +563,9 @@ void ChunkMesher::BuildCollider(ChunkMeshBuffers& out) {
   for (int dir = 0; dir < kDirCount; ++dir) {
     const DirAxes ax = kAxes[dir];
     for (int d = 0; d < g; ++d) {
-      // Without special cells the drawn faces are the solid's outside.
-      uint64_t* masks = &(special_ ? colliderMasks_ : rowMasks_)[(static_cast<size_t>(dir) * g + d) * g];
+      // Outside the slices special cells touch, the drawn faces are the solid's outside.
+      const size_t slice = static_cast<size_t>(dir) * g + d;
+      uint64_t* masks = &(special_ && colliderOwnSlice_[slice] ? colliderMasks_ : rowMasks_)[slice * g];
       for (int v = 0; v < g; ++v)
         while (masks[v]) {
           const int u = std::countr_zero(masks[v]);

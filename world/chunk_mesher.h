@@ -154,6 +154,7 @@ class ChunkMesher {
   // likewise where special cells make them differ (the collider's merge clears the bits it takes).
   std::vector<uint64_t> rowMasks_;
   std::vector<uint64_t> colliderMasks_;
+  std::vector<uint8_t> colliderOwnSlice_;  // per direction and slice: colliderMasks_ holds it
   std::vector<PendingQuad> quads_;
   std::vector<PendingQuad> colliderQuads_;
   std::vector<int> quadsPerMaterial_;
