@@ -19,7 +19,7 @@ void ChunkNavSource::AppendSolidRuns(std::vector<engine::NavMeshVoxelRun>& runs)
   if (!library) return;
   const auto known = static_cast<uint32_t>(library->size());
   const int cs = chunk->chunkSize();
-  const int32_t* cells = chunk->cells();
+  const int32_t* cells = chunk->cells().data();
   if (cs > 64) {  // wider than a bit row: cell by cell
     for (int x = 0; x < cs; ++x)
       for (int z = 0; z < cs; ++z)
