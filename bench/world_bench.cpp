@@ -1,8 +1,10 @@
-// Voxel world hot paths: one chunk rebuild, a map load, and an edit at a chunk corner.
+// Voxel world hot paths: one chunk rebuild, a map load, an edit at a chunk corner, the collider's
+// share of a rebuild and bullets into a voxel village.
 // Goals (conventions' frame budget): a 50 % random chunk with greedy meshing and AO and no light
 // rebuilds in under 100 us; a corner edit with its neighbour rebuilds stays under 2 ms (a 90 fps
 // frame is 11.1 ms, mostly rendering); a 10^6-voxel map loads in under 0.5 s of wall time at 60 fps
-// (frames of at least 1/60 s), no frame much over the 6 ms work budget.
+// (frames of at least 1/60 s), no frame much over the 6 ms work budget. With its collider a rebuild
+// stays under 0.3 ms (random) and 40 us (house); a bullet ray into the village costs under 0.3 us.
 //
 // Work sizes: chunks are 16^3 = 4,096 cells; maps state their voxel count.
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/physics/physics.h"
 #include "engine/platform/files.h"
 #include "engine/testing/headless_app.h"
 #include "mapeditor/map_data_saver.h"
@@ -103,8 +106,7 @@ void AddLamps(SimpleVoxelSystem& world, int count) {
   }
 }
 
-// One RebuildMesh of a 16^3 chunk: meshing, the Mesh and the MeshCollider (Bullet builds the
-// collider's BVH). Args: fill, greedy, AO, lights, collider (1) or none (0: the collider component
+// One RebuildMesh of a 16^3 chunk: meshing, the Mesh and the chunk's collider. Args: fill, greedy, AO, lights, collider (1) or none (0: the collider component
 // is off, so only the render mesh is handed over).
 void BM_RebuildMesh(benchmark::State& state) {
   engine::HeadlessApp app;
@@ -116,7 +118,7 @@ void BM_RebuildMesh(benchmark::State& state) {
   FillChunk(world, fill);
   AddLamps(world, static_cast<int>(state.range(3)));
   SimpleVoxelChunk& chunk = *world.FindChunk({0, 0, 0});
-  chunk.meshCollider->SetEnabled(state.range(4) != 0);
+  chunk.gameObject().GetComponent<engine::Collider>()->SetEnabled(state.range(4) != 0);
   chunk.RebuildMesh();  // warm-up: the buffers reach their size
   const int64_t before = gAllocations.load();
   for (auto _ : state) chunk.RebuildMesh();
@@ -237,5 +239,88 @@ void BM_EditAtChunkCorner(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "emissive" : "plain");
 }
 BENCHMARK(BM_EditAtChunkCorner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// Collision: what a rebuild costs the collider, and bullets into a built village.
+
+constexpr int kBrick = 7, kPlank = 5, kGlass = 24, kGrass = 0;
+
+// A house on its plot of one chunk: grass floor, brick walls with a door and glass windows, a plank
+// roof. `origin` is the chunk's first cell.
+void BuildHouse(SimpleVoxelSystem& world, const Vector3Int& origin) {
+  for (int x = 0; x < 16; ++x)
+    for (int z = 0; z < 16; ++z) world.SetVoxelRaw(origin + Vector3Int(x, 0, z), kGrass);
+  for (int x = 2; x < 14; ++x)
+    for (int z = 2; z < 14; ++z)
+      for (int y = 1; y <= 6; ++y) {
+        const bool wall = x == 2 || x == 13 || z == 2 || z == 13;
+        if (y == 6) {
+          world.SetVoxelRaw(origin + Vector3Int(x, y, z), kPlank);
+          continue;
+        }
+        if (!wall) continue;
+        const bool door = z == 2 && (x == 7 || x == 8) && y <= 2;
+        if (door) continue;
+        const bool window = (y == 3 || y == 4) && ((x == 2 || x == 13) && (z == 5 || z == 6 || z == 9 || z == 10));
+        world.SetVoxelRaw(origin + Vector3Int(x, y, z), window ? kGlass : kBrick);
+      }
+}
+
+// RebuildMesh of one 16^3 chunk with its collider on (1) or off (0): the difference is what the
+// collider costs a rebuild. Args: fill (0 random 50 %, 1 house), collider.
+void BM_RebuildWithCollision(benchmark::State& state) {
+  engine::HeadlessApp app;
+  auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
+  world.materialLibrary = Palette();
+  if (state.range(0) == 0) FillChunk(world, Fill::Random50);
+  else BuildHouse(world, {0, 0, 0});
+  SimpleVoxelChunk& chunk = *world.FindChunk({0, 0, 0});
+  chunk.gameObject().GetComponent<engine::Collider>()->SetEnabled(state.range(1) != 0);
+  chunk.RebuildMesh();
+  for (auto _ : state) chunk.RebuildMesh();
+  state.SetLabel(std::string(state.range(0) == 0 ? "random50" : "house") + (state.range(1) ? " collider" : " no-collider"));
+  state.counters["triangles"] = chunk.mesh().triangleCount();
+}
+BENCHMARK(BM_RebuildWithCollision)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMicrosecond);
+
+// Bullets into a 128 m x 128 m village (8 x 8 houses, one per chunk, on a two-layer ground): seeded
+// rays from head height at the plots' edges, level to slightly downwards, 100 m long, default mask.
+void BM_VillageBulletRay(benchmark::State& state) {
+  engine::HeadlessApp app;
+  auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
+  world.materialLibrary = Palette();
+  for (int cx = 0; cx < 8; ++cx)
+    for (int cz = 0; cz < 8; ++cz) {
+      BuildHouse(world, {cx * 16, 0, cz * 16});
+      for (int x = 0; x < 16; ++x)
+        for (int z = 0; z < 16; ++z) world.SetVoxelRaw({cx * 16 + x, -1, cz * 16 + z}, 1);
+    }
+  world.RebuildAllChunks();
+  engine::Physics::SyncTransforms();
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> unit(0, 1);
+  struct Ray {
+    engine::Vector3 origin, direction;
+  };
+  std::vector<Ray> rays;
+  for (int i = 0; i < 4096; ++i) {
+    const float along = unit(rng) * 128, angle = unit(rng) * 6.2831853f;
+    const engine::Vector3 origin = i % 2 ? engine::Vector3(along, 2.6f, 16.0f * (1 + i % 7) + 0.5f)
+                                         : engine::Vector3(16.0f * (1 + i % 7) + 0.5f, 2.6f, along);
+    rays.push_back({origin, {std::cos(angle), -0.15f * unit(rng), std::sin(angle)}});
+  }
+  int hits = 0;
+  for (auto _ : state) {
+    for (const Ray& r : rays) {
+      engine::RaycastHit hit;
+      hits += engine::Physics::Raycast(r.origin, r.direction, hit, 100);
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hit_ratio"] = static_cast<double>(hits) / (static_cast<double>(state.iterations()) * rays.size());
+  state.counters["per_ray"] =
+      benchmark::Counter(rays.size(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VillageBulletRay)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,8 +23,8 @@ void SimpleVoxelChunk::Awake() {
   if (!meshFilter->sharedMesh) meshFilter->sharedMesh = std::make_shared<engine::Mesh>();
   meshRenderer = go.GetComponent<engine::MeshRenderer>();
   if (!meshRenderer) meshRenderer = &go.AddComponent<engine::MeshRenderer>();
-  meshCollider = go.GetComponent<engine::MeshCollider>();
-  if (!meshCollider) meshCollider = &go.AddComponent<engine::MeshCollider>();
+  voxelCollider = go.GetComponent<engine::VoxelCollider>();
+  if (!voxelCollider) voxelCollider = &go.AddComponent<engine::VoxelCollider>();
   if (!go.GetComponent<ChunkNavSource>()) go.AddComponent<ChunkNavSource>().chunk = this;
 }
 
@@ -36,6 +36,7 @@ void SimpleVoxelChunk::Initialise(SimpleVoxelSystem& world, const engine::Vector
   chunkCoord = coord;
   chunkSize_ = size;
   cells_.Reset(size);
+  voxelCollider->SetCells(&world.collisionCells(), coord);
 }
 
 bool SimpleVoxelChunk::InRange(const engine::Vector3Int& p) const {
@@ -107,6 +108,7 @@ void SimpleVoxelChunk::CollectLights(std::vector<voxel::LightSourceData>& out) c
 
 void SimpleVoxelChunk::RebuildMesh(bool /*editMode*/) {
   ++rebuildCount_;
+  voxelCollider->CellsChanged();
   DestroyPrefabInstances();
   CollectLights(lights_);
   if (cells_.voxelCount() == 0 || !systemInstance) {
@@ -136,21 +138,17 @@ const engine::Mesh& SimpleVoxelChunk::mesh() const { return *meshFilter->sharedM
 
 // Hands the mesh data to the renderer (one sub-mesh per library material; the Mesh picks 32-bit
 // indices above 65,000 vertices) by swapping buffers: the mesher gets the previous mesh's storage
-// back to fill next time. The solid surface goes to the collider.
+// back to fill next time.
 void SimpleVoxelChunk::ShowMesh(voxel::ChunkMeshBuffers& data) {
   engine::Mesh& mesh = *meshFilter->sharedMesh;
   if (mesh.name != gameObject().name()) mesh.name = gameObject().name();
   mesh.SwapStreams(data.vertices, data.normals, data.colors, data.uvs, data.triangles);
   mesh.RecalculateBounds();
   if (meshRenderer->sharedMaterials() != voxelMaterials) meshRenderer->SetSharedMaterials(voxelMaterials);
-
-  if (auto s = meshCollider->SetMesh(data.colliderVertices, data.colliderIndices); !s)
-    engine::Log::Error("Chunk碰撞体网格无效: " + s.error);
 }
 
 void SimpleVoxelChunk::ClearMesh() {
   meshFilter->sharedMesh->Clear();
-  meshCollider->ClearMesh();
   meshRenderer->SetSharedMaterials({});
 }
 

@@ -1,6 +1,7 @@
 // One chunk of the voxel world: a scene object on layer 12 holding chunkSize^3 cells, the mesh
-// built from them (one sub-mesh per library material), its collider, and the instances of
-// materials that place an object on their cell ("customPrefab").
+// built from them (one sub-mesh per library material), its collider (a voxel collider reading the
+// cells, so a rebuild builds nothing for it), and the instances of materials that place an object
+// on their cell ("customPrefab").
 //
 // Cells are a dense array of material indices (-1 empty) with occupancy bit rows kept up to date by
 // every write, so the mesher reads neighbours as array reads and faces as row operations;
@@ -14,6 +15,7 @@
 
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/voxel_collider.h"
 #include "engine/render/components.h"
 #include "world/chunk_cells.h"
 #include "world/chunk_mesher.h"
@@ -29,7 +31,7 @@ class SimpleVoxelChunk : public engine::Component {
   std::vector<engine::MaterialPtr> voxelMaterials;  // submesh i draws with library material i
   engine::MeshFilter* meshFilter = nullptr;
   engine::MeshRenderer* meshRenderer = nullptr;
-  engine::MeshCollider* meshCollider = nullptr;
+  engine::VoxelCollider* voxelCollider = nullptr;
   SimpleVoxelSystem* systemInstance = nullptr;  // the world that made the chunk
 
   void Awake() override;
@@ -56,7 +58,8 @@ class SimpleVoxelChunk : public engine::Component {
   void SetVoxelVisible(const engine::Vector3Int& localPos, bool visible);
   void SetMaterials(std::vector<engine::MaterialPtr> materials) { voxelMaterials = std::move(materials); }
 
-  // Rebuilds mesh, collider and customPrefab instances from the cells (editMode has no effect).
+  // Rebuilds mesh and customPrefab instances from the cells and tells the collider they changed
+  // (editMode has no effect).
   void RebuildMesh(bool editMode = false);
   // The chunk's mesh (made with the chunk, empty until the first rebuild).
   const engine::Mesh& mesh() const;

@@ -30,6 +30,7 @@
 #include "world/chunk_mesher.h"
 #include "world/map_file.h"
 #include "world/simple_voxel_chunk.h"
+#include "world/voxel_collision_cells.h"
 #include "world/voxel_coords.h"
 #include "world/voxel_types.h"
 #include "world/work_budget.h"
@@ -129,6 +130,8 @@ class SimpleVoxelSystem : public engine::Component {
   voxel::ChunkMeshBuffers& MeshChunk(const SimpleVoxelChunk& chunk,
                                      std::span<const voxel::LightSourceData> lights);
   voxel::MeshSettings CurrentMeshSettings() const;
+  // What the chunks' colliders read.
+  const engine::VoxelCellSource& collisionCells() const { return collisionCells_; }
 
   // ---- start road and mode switch
   void StartMap();
@@ -197,6 +200,7 @@ class SimpleVoxelSystem : public engine::Component {
   voxel::ChunkMesher mesher_;
   voxel::ChunkMeshBuffers meshScratch_;
   CellSource cellSource_;
+  VoxelCollisionCells collisionCells_{*this};
   engine::EventToken createModeToken_;
   engine::EventToken lineDropdownToken_;
   bool isLoading_ = false;

@@ -21,6 +21,13 @@ using engine::Vector3Int;
 
 using VoxelWorld = WorldFixture;
 
+int ColliderTriangles(const SimpleVoxelChunk& chunk) {
+  std::vector<engine::Vector3> positions;
+  std::vector<uint32_t> indices;
+  chunk.voxelCollider->CollectSurface(positions, indices);
+  return static_cast<int>(indices.size() / 3);
+}
+
 TEST_F(VoxelWorld, QueriesOnMissingChunksAnswerNoVoxel) {
   EXPECT_FALSE(world->HasVoxel({3, 4, 5}));
   EXPECT_EQ(world->GetVoxelData({3, 4, 5}).materialIndex, -1);
@@ -68,7 +75,46 @@ TEST_F(VoxelWorld, AChunkThatLosesItsLastVoxelStaysAndRebuildsEmpty) {
   chunk->RebuildMesh();
   EXPECT_EQ(world->FindChunk({0, 0, 0}), chunk);
   EXPECT_EQ(chunk->mesh().vertexCount(), 0);
-  EXPECT_EQ(chunk->meshCollider->triangleCount(), 0);
+  EXPECT_EQ(ColliderTriangles(*chunk), 0);
+}
+
+// Rays against the chunks' colliders: glass and road points are solid, indices the library lacks
+// are not, two glass cells of one material show no face between them, a cell written without a
+// rebuild counts at once, and the hit names the chunk whose face it is.
+TEST_F(VoxelWorld, RaysMeetEveryLibraryMaterialAsSolid) {
+  world->SetVoxelRaw({0, 1, 0}, 99);
+  world->SetVoxelRaw({2, 1, 0}, kGlass);
+  world->SetVoxelRaw({3, 1, 0}, kGlass);
+  world->SetVoxelRaw({6, 1, 0}, kRoad);
+  world->SetVoxelRaw({17, 1, 0}, kStone);
+  world->RebuildAllChunks();
+  SimpleVoxelChunk* home = world->FindChunk({0, 0, 0});
+  SimpleVoxelChunk* next = world->FindChunk({1, 0, 0});
+  struct Case {
+    const char* what;
+    engine::Vector3 from, direction;
+    float distance;
+    engine::Vector3 normal;
+    SimpleVoxelChunk* chunk;
+  } cases[] = {
+      {"past the unknown index into the glass", {-5, 1.5f, 0.5f}, {1, 0, 0}, 7, {-1, 0, 0}, home},
+      {"out of the glass pair at its far side", {2.5f, 1.5f, 0.5f}, {1, 0, 0}, 1.5f, {-1, 0, 0}, home},
+      {"onto the road point", {6.5f, 5, 0.5f}, {0, -1, 0}, 3, {0, 1, 0}, home},
+      {"across the chunk border", {10, 1.5f, 0.5f}, {1, 0, 0}, 7, {-1, 0, 0}, next},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::RaycastHit hit;
+    ASSERT_TRUE(engine::Physics::Raycast(c.from, c.direction, hit, 50));
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+    EXPECT_EQ(hit.normal, c.normal);
+    EXPECT_EQ(hit.collider, c.chunk->voxelCollider);
+  }
+  engine::RaycastHit hit;
+  EXPECT_FALSE(engine::Physics::Raycast({10, 1.5f, 0.5f}, {1, 0, 0}, hit, 50, ~(1 << SimpleVoxelChunk::kChunkLayer)));
+  home->SetVoxelRaw({8, 1, 0}, kStone);  // no rebuild
+  ASSERT_TRUE(engine::Physics::Raycast({10, 1.5f, 0.5f}, {-1, 0, 0}, hit, 50));
+  EXPECT_NEAR(hit.distance, 1, 1e-4f);
 }
 
 TEST_F(VoxelWorld, AnEditOnAChunkFaceRebuildsTheNeighbourAcrossIt) {
@@ -209,7 +255,7 @@ TEST_F(VoxelWorld, RenderMaterialsFollowTheLibraryEntries) {
   EXPECT_EQ(chunk->meshRenderer->sharedMaterials(), mats);
   EXPECT_EQ(chunk->mesh().subMeshCount(), static_cast<int>(mats.size()));
   EXPECT_EQ(chunk->mesh().GetTriangles(kStone).size(), 36u);
-  EXPECT_EQ(chunk->meshCollider->triangleCount(), 12);
+  EXPECT_EQ(ColliderTriangles(*chunk), 12);
 }
 
 TEST_F(VoxelWorld, CustomPrefabVoxelsPlaceAnInstanceWhoseBodyFollowsCreateMode) {
@@ -260,7 +306,7 @@ TEST_F(VoxelWorld, AChunkPastSixtyFiveThousandVerticesKeepsEveryIndex) {
   EXPECT_EQ(chunk->mesh().indexFormat(), engine::IndexFormat::UInt32);
   const auto& tris = chunk->mesh().GetTriangles(kStone);
   EXPECT_EQ(*std::max_element(tris.begin(), tris.end()), 95999u);
-  EXPECT_EQ(chunk->meshCollider->triangleCount(), 48000);
+  EXPECT_EQ(ColliderTriangles(*chunk), 48000);
 }
 
 // ---------------------------------------------------------------------------------------------

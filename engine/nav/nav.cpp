@@ -23,6 +23,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/nav/nav_tiles.h"
+#include "engine/physics/voxel_collider.h"
 
 namespace engine {
 
@@ -310,7 +311,9 @@ bool ObjectArea(const Component& c, const NavMeshBuildSettings& s, uint8_t& area
 // Which colliders are baked and with what Recast area; a voxel source on the object stands for them.
 bool SourceArea(const Collider& c, const NavMeshBuildSettings& s, uint8_t& area) {
   if (!c.enabled() || c.isTrigger() || !c.gameObject().activeInHierarchy()) return false;
-  if (!dynamic_cast<const BoxCollider*>(&c) && !dynamic_cast<const MeshCollider*>(&c)) return false;
+  if (!dynamic_cast<const BoxCollider*>(&c) && !dynamic_cast<const MeshCollider*>(&c) &&
+      !dynamic_cast<const VoxelCollider*>(&c))
+    return false;
   if (VoxelSourceOn(c.gameObject())) return false;
   return ObjectArea(c, s, area);
 }
@@ -370,23 +373,30 @@ void AddBox(const BoxCollider& b, uint8_t area, navtiles::Geometry& g) {
   }
 }
 
-void AddMesh(const MeshCollider& m, uint8_t area, navtiles::Geometry& g) {
-  const Transform& t = m.transform();
+void AddMesh(const Transform& t, const std::vector<Vector3>& vertices, const std::vector<uint32_t>& idx,
+             uint8_t area, navtiles::Geometry& g) {
   Matrix4x4 toWorld = t.localToWorldMatrix();
   int base = g.vertexCount();
-  for (const Vector3& v : m.vertices()) {
+  for (const Vector3& v : vertices) {
     Vector4 w = toWorld * Vector4(v, 1);
     g.verts.insert(g.verts.end(), {w.x, w.y, w.z});
   }
   Vector3 s = t.lossyScale();
   bool mirrored = s.x * s.y * s.z < 0;
-  const auto& idx = m.indices();
   for (size_t i = 0; i + 2 < idx.size(); i += 3) {
     int a = base + static_cast<int>(idx[i]), b = base + static_cast<int>(idx[i + 1]), c = base + static_cast<int>(idx[i + 2]);
     if (mirrored) std::swap(b, c);
     g.tris.insert(g.tris.end(), {a, b, c});
     g.areas.push_back(area);
   }
+}
+
+// A voxel chunk's faces, as its collider merges them.
+void AddVoxelFaces(const VoxelCollider& v, uint8_t area, navtiles::Geometry& g) {
+  std::vector<Vector3> vertices;
+  std::vector<uint32_t> indices;
+  v.CollectSurface(vertices, indices);
+  AddMesh(v.transform(), vertices, indices, area, g);
 }
 
 // The baked colliders' triangles; with a region, only colliders whose bounds reach into it.
@@ -403,7 +413,8 @@ navtiles::Geometry Gather(Scene& scene, const NavMeshBuildSettings& s, const Bou
     }
     size_t before = g.verts.size();
     if (auto* box = dynamic_cast<BoxCollider*>(c)) AddBox(*box, area, g);
-    else if (auto* mesh = dynamic_cast<MeshCollider*>(c)) AddMesh(*mesh, area, g);
+    else if (auto* mesh = dynamic_cast<MeshCollider*>(c)) AddMesh(mesh->transform(), mesh->vertices(), mesh->indices(), area, g);
+    else if (auto* voxels = dynamic_cast<VoxelCollider*>(c)) AddVoxelFaces(*voxels, area, g);
     for (size_t i = before; i < g.verts.size(); i += 3) {
       Vector3 p = Get(&g.verts[i]);
       if (!any) bounds = Bounds(p, Vector3(0));

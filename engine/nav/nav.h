@@ -10,9 +10,9 @@
 //   NavMesh::CalculatePath(from, to, NavMesh::AllAreas, path);
 //   if (path.status == NavMeshPathStatus::PathComplete) ...
 //
-// What is baked: every enabled, non-trigger BoxCollider and MeshCollider whose object is marked
-// static (GameObject::isStatic) or that has a NavMeshSource on itself or above it (which also sets
-// its area, or leaves it out), and under the same rules the solid cells of NavMeshVoxelSources. A triangle is walkable from its front only, the front being
+// What is baked: every enabled, non-trigger BoxCollider, MeshCollider and VoxelCollider (its faces)
+// whose object is marked static (GameObject::isStatic) or that has a NavMeshSource on itself or
+// above it (which also sets its area, or leaves it out), and under the same rules the solid cells of NavMeshVoxelSources. A triangle is walkable from its front only, the front being
 // clockwise seen from outside (the game's convention; mesh makers must wind faces that way), when
 // flat enough and with head room above it.
 //

@@ -27,6 +27,7 @@ constexpr float kPoseEpsilon = 1e-5f;           // a Transform moved by hand, no
 constexpr float kMinHalfExtent = 1e-3f;
 constexpr float kMaxQueryDistance = 1e5f;       // "infinite" rays stop at 100 km
 constexpr float kEmptyBodyRadius = 0.5f;        // inertia of a body without solid colliders
+constexpr float kVoxelTieSlack = 1e-3f;         // Bullet looks this far past a voxel hit
 
 std::array<std::string, kLayerCount>& LayerNames() {
   static std::array<std::string, kLayerCount> names = {"Default", "TransparentFX", "Ignore Raycast", "",
@@ -60,8 +61,8 @@ Rigidbody* NearestBody(const Collider& c, const PhysicsWorld* world) {
 }
 
 bool IsSolidChildKind(const Collider& c) {
-  return !c.isTrigger() && !dynamic_cast<const MeshCollider*>(&c) && !dynamic_cast<const CharacterController*>(&c) &&
-         !dynamic_cast<const WheelCollider*>(&c);
+  return !c.isTrigger() && !dynamic_cast<const MeshCollider*>(&c) && !dynamic_cast<const VoxelCollider*>(&c) &&
+         !dynamic_cast<const CharacterController*>(&c) && !dynamic_cast<const WheelCollider*>(&c);
 }
 
 // Bullet's velocity damping per second equivalent to v *= (1 - drag * dt) each step.
@@ -473,6 +474,7 @@ std::unique_ptr<btCollisionShape> BuildShape(Collider& c, const Vector3& scaleIn
     float r = std::max(kMinHalfExtent, cc->radius() * std::max(s.x, s.z));
     return std::make_unique<btCapsuleShape>(r, std::max(0.0f, cc->height() * s.y - 2 * r));
   }
+  if (auto* v = dynamic_cast<VoxelCollider*>(&c)) return BuildVoxelShape(*v);
   if (auto* m = dynamic_cast<MeshCollider*>(&c)) {
     if (m->triangleCount() == 0) return nullptr;
     // Bullet reads the collider's own arrays; SetMesh takes the shape out before changing them.
@@ -539,12 +541,14 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
   }
   o.setCollisionFlags(flags);
   world->addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  if (auto* voxels = dynamic_cast<VoxelCollider*>(&c)) RegisterVoxel(*this, *voxels);
 }
 
 void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
   auto& bk = ColliderBacking(c);
   if (!bk || bk->world != owner) return;
   if (bk->isWheel) RemoveWheel(c);
+  if (bk->isVoxel) UnregisterVoxel(*this, static_cast<VoxelCollider&>(c));
   if (bk->object) {
     WakeAround(*bk->object);
     world->removeCollisionObject(bk->object.get());
@@ -737,6 +741,7 @@ void PhysicsWorld::Impl::RemoveEverything() {
   bodies.clear();
   colliders.clear();
   wheels.clear();
+  voxelGrids.clear();
   triggerPairs.clear();
 }
 
@@ -777,7 +782,9 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
   btVector3 normal{0, 0, 0};
   int triangle = -1;
 
-  bool needsCollision(btBroadphaseProxy* p) const override { return ProxyPasses(world, filter, p); }
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    return !IsVoxelObject(static_cast<const btCollisionObject*>(p->m_clientObject)) && ProxyPasses(world, filter, p);
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool inWorld) override {
     const BodyRecord* rec = RecordOf(r.m_collisionObject);
     int idx = ChildIndex(r.m_localShapeInfo);
@@ -804,7 +811,9 @@ struct AllRays : btCollisionWorld::RayResultCallback {
   };
   std::map<Collider*, Entry> hits;
 
-  bool needsCollision(btBroadphaseProxy* p) const override { return ProxyPasses(world, filter, p); }
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    return !IsVoxelObject(static_cast<const btCollisionObject*>(p->m_clientObject)) && ProxyPasses(world, filter, p);
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool inWorld) override {
     const BodyRecord* rec = RecordOf(r.m_collisionObject);
     int idx = ChildIndex(r.m_localShapeInfo);
@@ -901,14 +910,24 @@ bool RayInputs(const Vector3& dir, float maxDistance, Vector3& unit, float& dist
 
 }  // namespace
 
+// The voxel grids first; Bullet then looks only as far as their hit, for anything nearer.
 bool PhysicsWorld::Impl::RayClosest(const Vector3& from, const Vector3& to, const Filter& f, RaycastHit& hit) const {
+  const float length = glm::length(to - from);
+  if (!(length > 0)) return false;
+  const Vector3 dir = (to - from) / length;
+  RaycastHit voxelHit;
+  const bool onVoxel = !voxelGrids.empty() && VoxelRayClosest(*this, from, dir, length, f, voxelHit);
+  const float reach = onVoxel ? std::min(length, voxelHit.distance + kVoxelTieSlack) : length;
   ClosestRay cb(*this, f);
-  btVector3 a = ToBt(from), b = ToBt(to);
+  btVector3 a = ToBt(from), b = ToBt(from + dir * reach);
   world->rayTest(a, b, cb);
-  if (!cb.collider) return false;
-  float frac = cb.m_closestHitFraction;
-  hit = MakeHit(cb.collider, a.lerp(b, frac), cb.normal, glm::length(to - from) * frac, cb.triangle);
-  return true;
+  const float frac = cb.m_closestHitFraction;
+  if (cb.collider && (!onVoxel || reach * frac < voxelHit.distance)) {
+    hit = MakeHit(cb.collider, a.lerp(b, frac), cb.normal, reach * frac, cb.triangle);
+    return true;
+  }
+  if (onVoxel) hit = voxelHit;
+  return onVoxel;
 }
 
 bool PhysicsWorld::Impl::SweepClosest(const btConvexShape& shape, const btTransform& from, const btTransform& to,
@@ -979,6 +998,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
   btVector3 a = ToBt(origin), b = ToBt(origin + dir * dist);
   w.world->rayTest(a, b, cb);
   for (auto& [c, e] : cb.hits) out.push_back(MakeHit(c, a.lerp(b, e.fraction), e.normal, dist * e.fraction, e.triangle));
+  if (!w.voxelGrids.empty()) VoxelRayAll(w, origin, dir, dist, filter, out);
   std::sort(out.begin(), out.end(), [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
   return out;
 }

@@ -15,8 +15,10 @@
 //   Engine::Current() the first time anything needs it). Dynamic bodies write their pose to their
 //   Transform after each step; moving a Transform by hand teleports its body or collider.
 // - Non-trigger colliders on a Rigidbody's object or its children (without a Rigidbody of their
-//   own) form that body's compound shape. Triggers and mesh colliders always keep a collision object
-//   of their own that follows their Transform.
+//   own) form that body's compound shape. Triggers, mesh and voxel colliders always keep a
+//   collision object of their own that follows their Transform.
+// - Rays meet voxel colliders by walking their grid (voxel_collider.h) and the other colliders by
+//   Bullet's ray test; the nearer hit wins.
 // - Trigger enter/exit reach every enabled component of both objects (and of the other side's
 //   Rigidbody object), once per contact change. A collider that is disabled or destroyed leaves its
 //   contacts silently. One side of a trigger contact must move (Rigidbody or CharacterController).
@@ -242,8 +244,8 @@ class CapsuleCollider : public Collider {
   int direction_ = 1;
 };
 
-// A static triangle mesh (a voxel chunk's surface). SetMesh replaces it in place: the old shape
-// leaves the world before the new one is built.
+// A static triangle mesh. SetMesh replaces it in place: the old shape leaves the world before the
+// new one is built. (Voxel chunks collide through VoxelCollider, voxel_collider.h.)
 class MeshCollider : public Collider {
  public:
   // Fails (and keeps the old mesh) when the index count is not a multiple of 3, an index is out of

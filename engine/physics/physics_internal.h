@@ -1,15 +1,17 @@
 // Private to engine/physics: the Bullet side of the world, colliders and bodies, shared by
-// physics.cpp and physics_components.cpp. Nothing outside this folder includes it.
+// physics.cpp, physics_components.cpp and voxel_collider.cpp. Nothing outside this folder includes it.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_components.h"
+#include "engine/physics/voxel_collider.h"
 
 namespace engine {
 
@@ -40,6 +42,7 @@ struct Collider::Backing {
   Rigidbody* follows = nullptr;  // standing alone below a body (triggers, meshes): moves with it
   bool isController = false;
   bool isWheel = false;
+  bool isVoxel = false;  // registered in the world's voxel grids; rays walk it instead of Bullet
   BodyRecord record;
   Vector3 lastPosition{0, 0, 0};
   Quaternion lastRotation{1, 0, 0, 0};
@@ -71,6 +74,25 @@ struct ConfigurableJoint::Backing {
   size_t slot = 0;
 };
 
+// The voxel colliders of one cell source, by chunk: what a ray walking the grid hits.
+struct VoxelGrid {
+  struct ChunkHash {
+    size_t operator()(const Vector3Int& c) const noexcept {
+      return static_cast<size_t>(c.x * 73856093) ^ static_cast<size_t>(c.y * 19349663) ^
+             static_cast<size_t>(c.z * 83492791);
+    }
+  };
+  const VoxelCellSource* source = nullptr;
+  std::unordered_map<Vector3Int, VoxelCollider*, ChunkHash> chunks;
+  Vector3Int lo{0, 0, 0}, hi{0, 0, 0};  // chunk coordinates covered, inclusive
+  bool boundsDirty = false;
+
+  VoxelCollider* Find(const Vector3Int& chunk) const {
+    auto it = chunks.find(chunk);
+    return it == chunks.end() ? nullptr : it->second;
+  }
+};
+
 struct TriggerPair {
   Ref<Collider> trigger, other;
 };
@@ -88,6 +110,7 @@ struct PhysicsWorld::Impl {
   std::vector<Rigidbody*> bodies;
   std::vector<ConfigurableJoint*> joints;
   std::vector<WheelCollider*> wheels;
+  std::vector<std::unique_ptr<VoxelGrid>> voxelGrids;  // one per cell source in use
   std::map<std::pair<int, int>, TriggerPair> triggerPairs;  // by (trigger id, other id)
 
   uint32_t ignoreMatrix[kLayerCount] = {};  // bit b of row a: layers a and b do not touch
@@ -152,6 +175,20 @@ std::unique_ptr<btCollisionShape> BuildShape(Collider& c, const Vector3& scale,
                                              std::unique_ptr<btTriangleIndexVertexArray>& meshData);
 // The world pose of the collider's shape centre (its Transform moved by the collider's centre).
 void ColliderPose(const Collider& c, Vector3& position, Quaternion& rotation);
+
+// Voxel colliders (voxel_collider.cpp): their Bullet shape (nullptr without a source), their place
+// in the world's grids, and rays that walk the grids. A ray's hits are faces of colliders the
+// filter accepts, nearer than `maxDistance` along the unit direction.
+std::unique_ptr<btCollisionShape> BuildVoxelShape(const VoxelCollider& c);
+void RegisterVoxel(PhysicsWorld::Impl& w, VoxelCollider& c);
+void UnregisterVoxel(PhysicsWorld::Impl& w, VoxelCollider& c);
+bool VoxelRayClosest(const PhysicsWorld::Impl& w, const Vector3& origin, const Vector3& direction, float maxDistance,
+                     const PhysicsWorld::Impl::Filter& f, RaycastHit& hit);
+// Appends each accepted collider's nearest hit.
+void VoxelRayAll(const PhysicsWorld::Impl& w, const Vector3& origin, const Vector3& direction, float maxDistance,
+                 const PhysicsWorld::Impl::Filter& f, std::vector<RaycastHit>& out);
+// True for the collision object of a voxel collider (Bullet's ray tests leave them to the grid walk).
+bool IsVoxelObject(const btCollisionObject* o);
 
 // Controller hooks (physics_components.cpp).
 void UpdateWheels(PhysicsWorld::Impl& w, float dt);
