@@ -106,8 +106,9 @@ void AddLamps(SimpleVoxelSystem& world, int count) {
   }
 }
 
-// One RebuildMesh of a 16^3 chunk: meshing, the Mesh and the chunk's collider. Args: fill, greedy, AO, lights, collider (1) or none (0: the collider component
-// is off, so only the render mesh is handed over).
+// One RebuildMesh of a 16^3 chunk: meshing, the Mesh and the chunk's collider. Args: fill, greedy,
+// AO, lights, collider (1) or none (0: the collider component is off, so only the render mesh is
+// handed over).
 void BM_RebuildMesh(benchmark::State& state) {
   engine::HeadlessApp app;
   auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
@@ -137,7 +138,7 @@ BENCHMARK(BM_RebuildMesh)
     ->Unit(benchmark::kMicrosecond);
 
 // The meshing inside RebuildMesh alone (exposure, merging, AO, light, the vertex streams), without
-// handing the result to the Mesh and the MeshCollider. Same arguments.
+// handing the result to the Mesh. Same arguments.
 void BM_ChunkMeshing(benchmark::State& state) {
   engine::HeadlessApp app;
   auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
@@ -241,47 +242,7 @@ void BM_EditAtChunkCorner(benchmark::State& state) {
 BENCHMARK(BM_EditAtChunkCorner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------------
-// Collision: what a rebuild costs the collider, and bullets into a built village.
-
-constexpr int kBrick = 7, kPlank = 5, kGlass = 24, kGrass = 0;
-
-// A house on its plot of one chunk: grass floor, brick walls with a door and glass windows, a plank
-// roof. `origin` is the chunk's first cell.
-void BuildHouse(SimpleVoxelSystem& world, const Vector3Int& origin) {
-  for (int x = 0; x < 16; ++x)
-    for (int z = 0; z < 16; ++z) world.SetVoxelRaw(origin + Vector3Int(x, 0, z), kGrass);
-  for (int x = 2; x < 14; ++x)
-    for (int z = 2; z < 14; ++z)
-      for (int y = 1; y <= 6; ++y) {
-        const bool wall = x == 2 || x == 13 || z == 2 || z == 13;
-        if (y == 6) {
-          world.SetVoxelRaw(origin + Vector3Int(x, y, z), kPlank);
-          continue;
-        }
-        if (!wall) continue;
-        const bool door = z == 2 && (x == 7 || x == 8) && y <= 2;
-        if (door) continue;
-        const bool window = (y == 3 || y == 4) && ((x == 2 || x == 13) && (z == 5 || z == 6 || z == 9 || z == 10));
-        world.SetVoxelRaw(origin + Vector3Int(x, y, z), window ? kGlass : kBrick);
-      }
-}
-
-// RebuildMesh of one 16^3 chunk with its collider on (1) or off (0): the difference is what the
-// collider costs a rebuild. Args: fill (0 random 50 %, 1 house), collider.
-void BM_RebuildWithCollision(benchmark::State& state) {
-  engine::HeadlessApp app;
-  auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
-  world.materialLibrary = Palette();
-  if (state.range(0) == 0) FillChunk(world, Fill::Random50);
-  else BuildHouse(world, {0, 0, 0});
-  SimpleVoxelChunk& chunk = *world.FindChunk({0, 0, 0});
-  chunk.gameObject().GetComponent<engine::Collider>()->SetEnabled(state.range(1) != 0);
-  chunk.RebuildMesh();
-  for (auto _ : state) chunk.RebuildMesh();
-  state.SetLabel(std::string(state.range(0) == 0 ? "random50" : "house") + (state.range(1) ? " collider" : " no-collider"));
-  state.counters["triangles"] = chunk.mesh().triangleCount();
-}
-BENCHMARK(BM_RebuildWithCollision)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMicrosecond);
+// Bullets
 
 // Bullets into a 128 m x 128 m village (8 x 8 houses, one per chunk, on a two-layer ground): seeded
 // rays from head height at the plots' edges, level to slightly downwards, 100 m long, default mask.
@@ -291,12 +252,16 @@ void BM_VillageBulletRay(benchmark::State& state) {
   world.materialLibrary = Palette();
   for (int cx = 0; cx < 8; ++cx)
     for (int cz = 0; cz < 8; ++cz) {
-      BuildHouse(world, {cx * 16, 0, cz * 16});
       for (int x = 0; x < 16; ++x)
-        for (int z = 0; z < 16; ++z) world.SetVoxelRaw({cx * 16 + x, -1, cz * 16 + z}, 1);
+        for (int z = 0; z < 16; ++z) {
+          world.SetVoxelRaw({cx * 16 + x, -1, cz * 16 + z}, 1);
+          for (int y = 0; y < 16; ++y)
+            if (const int m = HouseCell(x, y, z); m >= 0) world.SetVoxelRaw({cx * 16 + x, y, cz * 16 + z}, m);
+        }
     }
   world.RebuildAllChunks();
-  engine::Physics::SyncTransforms();
+  // A world that has run a while: Bullet has moved the still chunks to its static tree.
+  for (int i = 0; i < 10; ++i) engine::PhysicsWorld::Current().FixedStep(1.0f / 60.0f);
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> unit(0, 1);
   struct Ray {

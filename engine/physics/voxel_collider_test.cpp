@@ -416,7 +416,7 @@ TEST(VoxelBodies, ControllerBoxAndTriggerBehaveAsOnTheTriangleMesh) {
   EXPECT_EQ(grid.triggerEnters, mesh.triggerEnters);
 }
 
-TEST(VoxelBodies, RemovedCellsLetARestingBoxFall) {
+TEST(VoxelBodies, ChangedCellsKeepARestingBoxUpUntilItsFloorGoes) {
   Cells cells(8);
   cells.Fill({0, 0, 0}, {8, 1, 8}, 0);
   Time::Reset();
@@ -435,6 +435,12 @@ TEST(VoxelBodies, RemovedCellsLetARestingBoxFall) {
     for (int i = 0; i < 200; ++i) engine.StepFrame(0.02);
     ASSERT_TRUE(body.IsSleeping());
     EXPECT_NEAR(crate.transform().position().y, 1.5f, 0.02f);
+
+    // A change elsewhere in the chunk drops the box's contacts too: they come back at once.
+    cells.Set({7, 1, 7}, 1);
+    chunk->CellsChanged();
+    for (int i = 0; i < 30; ++i) engine.StepFrame(0.02);
+    EXPECT_NEAR(crate.transform().position().y, 1.5f, 0.02f) << "the floor still holds it";
 
     cells.Fill({0, 0, 0}, {8, 1, 8}, -1);
     chunk->CellsChanged();
