@@ -244,7 +244,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
   w.owner = this;
   w.config = std::make_unique<btDefaultCollisionConfiguration>();
   w.dispatcher = std::make_unique<LayerDispatcher>(w.config.get(), &w);
-  w.broadphase = std::make_unique<btDbvtBroadphase>();
+  w.broadphase = std::make_unique<RayBroadphase>();
   w.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   w.world = std::make_unique<btDiscreteDynamicsWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(),
                                                       w.config.get());
@@ -782,9 +782,7 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
   btVector3 normal{0, 0, 0};
   int triangle = -1;
 
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return !IsVoxelObject(static_cast<const btCollisionObject*>(p->m_clientObject)) && ProxyPasses(world, filter, p);
-  }
+  bool needsCollision(btBroadphaseProxy* p) const override { return ProxyPasses(world, filter, p); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool inWorld) override {
     const BodyRecord* rec = RecordOf(r.m_collisionObject);
     int idx = ChildIndex(r.m_localShapeInfo);
@@ -811,9 +809,7 @@ struct AllRays : btCollisionWorld::RayResultCallback {
   };
   std::map<Collider*, Entry> hits;
 
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return !IsVoxelObject(static_cast<const btCollisionObject*>(p->m_clientObject)) && ProxyPasses(world, filter, p);
-  }
+  bool needsCollision(btBroadphaseProxy* p) const override { return ProxyPasses(world, filter, p); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool inWorld) override {
     const BodyRecord* rec = RecordOf(r.m_collisionObject);
     int idx = ChildIndex(r.m_localShapeInfo);
@@ -920,7 +916,7 @@ bool PhysicsWorld::Impl::RayClosest(const Vector3& from, const Vector3& to, cons
   const float reach = onVoxel ? std::min(length, voxelHit.distance + kVoxelTieSlack) : length;
   ClosestRay cb(*this, f);
   btVector3 a = ToBt(from), b = ToBt(from + dir * reach);
-  world->rayTest(a, b, cb);
+  broadphase->RayTestObjects(a, b, cb);
   const float frac = cb.m_closestHitFraction;
   if (cb.collider && (!onVoxel || reach * frac < voxelHit.distance)) {
     hit = MakeHit(cb.collider, a.lerp(b, frac), cb.normal, reach * frac, cb.triangle);
@@ -996,7 +992,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
   auto filter = MakeFilter(layerMask, triggers, w);
   AllRays cb(w, filter);
   btVector3 a = ToBt(origin), b = ToBt(origin + dir * dist);
-  w.world->rayTest(a, b, cb);
+  w.broadphase->RayTestObjects(a, b, cb);
   for (auto& [c, e] : cb.hits) out.push_back(MakeHit(c, a.lerp(b, e.fraction), e.normal, dist * e.fraction, e.triangle));
   if (!w.voxelGrids.empty()) VoxelRayAll(w, origin, dir, dist, filter, out);
   std::sort(out.begin(), out.end(), [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });

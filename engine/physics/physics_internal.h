@@ -97,11 +97,34 @@ struct TriggerPair {
   Ref<Collider> trigger, other;
 };
 
+// Bullet's broadphase, keeping beside its trees one of every proxy but the voxel chunks' for rays:
+// rays walk the voxel grids, and in Bullet's trees they would pass every chunk's box on the way.
+class RayBroadphase final : public btDbvtBroadphase {
+ public:
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                 int group, int mask, btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+  // Bullet's ray test against the collision objects of that tree (what btCollisionWorld::rayTest does
+  // over the whole broadphase).
+  void RayTestObjects(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) const;
+
+ private:
+  // The proxy's leaf in rayTree_, found through its collision object's user index 3 (a slot here).
+  btDbvtNode* Leaf(const btBroadphaseProxy* proxy) const;
+
+  btDbvt rayTree_;
+  std::vector<btDbvtNode*> leaves_;
+  std::vector<int> freeSlots_;
+  mutable btAlignedObjectArray<const btDbvtNode*> stack_;
+};
+
 struct PhysicsWorld::Impl {
   PhysicsWorld* owner = nullptr;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btBroadphaseInterface> broadphase;
+  std::unique_ptr<RayBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btOverlapFilterCallback> pairFilter;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -187,8 +210,8 @@ bool VoxelRayClosest(const PhysicsWorld::Impl& w, const Vector3& origin, const V
 // Appends each accepted collider's nearest hit.
 void VoxelRayAll(const PhysicsWorld::Impl& w, const Vector3& origin, const Vector3& direction, float maxDistance,
                  const PhysicsWorld::Impl::Filter& f, std::vector<RaycastHit>& out);
-// True for the collision object of a voxel collider (Bullet's ray tests leave them to the grid walk).
-bool IsVoxelObject(const btCollisionObject* o);
+// Bullet's shape type of voxel colliders.
+constexpr int kVoxelShapeType = FAST_CONCAVE_MESH_PROXYTYPE;
 
 // Controller hooks (physics_components.cpp).
 void UpdateWheels(PhysicsWorld::Impl& w, float dt);

@@ -160,7 +160,7 @@ class VoxelChunkShape final : public btConcaveShape {
       : source_(source), coord_(coord), size_(static_cast<float>(source.chunkSize())) {
     // A concave type nothing in Bullet special-cases: contacts, sweeps and rays take the generic
     // processAllTriangles road.
-    m_shapeType = FAST_CONCAVE_MESH_PROXYTYPE;
+    m_shapeType = kVoxelShapeType;
   }
 
   void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
@@ -262,9 +262,78 @@ std::unique_ptr<btCollisionShape> BuildVoxelShape(const VoxelCollider& c) {
   return std::make_unique<VoxelChunkShape>(*c.source(), c.chunkCoord());
 }
 
-bool IsVoxelObject(const btCollisionObject* o) {
-  const BodyRecord* r = RecordOf(o);
-  return r && r->collider && r->collider->backing() && r->collider->backing()->isVoxel;
+btBroadphaseProxy* RayBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                              void* userPtr, int group, int mask, btDispatcher* dispatcher) {
+  btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+  if (shapeType == kVoxelShapeType) return proxy;
+  int slot = static_cast<int>(leaves_.size());
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    leaves_.push_back(nullptr);
+  }
+  leaves_[slot] = rayTree_.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+  static_cast<btCollisionObject*>(userPtr)->setUserIndex3(slot);
+  return proxy;
+}
+
+btDbvtNode* RayBroadphase::Leaf(const btBroadphaseProxy* proxy) const {
+  const int slot = static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex3();
+  if (slot < 0 || slot >= static_cast<int>(leaves_.size())) return nullptr;
+  btDbvtNode* leaf = leaves_[slot];
+  return leaf && leaf->data == proxy ? leaf : nullptr;
+}
+
+void RayBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  if (btDbvtNode* leaf = Leaf(proxy)) {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    rayTree_.remove(leaf);
+    leaves_[o->getUserIndex3()] = nullptr;
+    freeSlots_.push_back(o->getUserIndex3());
+    o->setUserIndex3(-1);
+  }
+  btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void RayBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                            btDispatcher* dispatcher) {
+  btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+  constexpr btScalar kMargin = 0.05f;  // as Bullet pads its own leaves: a body moving a little keeps its leaf
+  if (btDbvtNode* leaf = Leaf(proxy)) {
+    btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    rayTree_.update(leaf, volume, kMargin);
+  }
+}
+
+void RayBroadphase::RayTestObjects(const btVector3& from, const btVector3& to,
+                                   btCollisionWorld::RayResultCallback& cb) const {
+  if (!rayTree_.m_root || (to - from).length2() == 0) return;
+  struct Visit final : btDbvt::ICollide {
+    btTransform fromT, toT;
+    btCollisionWorld::RayResultCallback* cb;
+    void Process(const btDbvtNode* leaf) override {
+      if (cb->m_closestHitFraction == 0) return;
+      auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+      auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (cb->needsCollision(proxy))
+        btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), *cb);
+    }
+  } visit;
+  visit.fromT.setIdentity();
+  visit.fromT.setOrigin(from);
+  visit.toT.setIdentity();
+  visit.toT.setOrigin(to);
+  visit.cb = &cb;
+  const btVector3 d = (to - from).normalized();
+  btVector3 inverse;
+  unsigned signs[3];
+  for (int a = 0; a < 3; ++a) {
+    inverse[a] = d[a] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[a];
+    signs[a] = inverse[a] < 0;
+  }
+  rayTree_.rayTestInternal(rayTree_.m_root, from, to, inverse, signs, d.dot(to - from), btVector3(0, 0, 0),
+                           btVector3(0, 0, 0), stack_, visit);
 }
 
 void RegisterVoxel(PhysicsWorld::Impl& w, VoxelCollider& c) {

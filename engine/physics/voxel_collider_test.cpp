@@ -283,7 +283,7 @@ TEST(VoxelRays, RaycastAllAndLinecastAgreeWithTheTriangleMesh) {
   }
 }
 
-TEST(VoxelRays, NearerBulletCollidersMasksAndDisabledChunksCount) {
+TEST(VoxelRays, NearerBulletCollidersWhereverTheyAreNowMasksAndDisabledChunksCount) {
   Cells cells(8);
   cells.Fill({0, 0, 0}, {8, 1, 8}, 0);  // a floor with its top at y = 1
   PhysicsWorld world;
@@ -313,6 +313,23 @@ TEST(VoxelRays, NearerBulletCollidersMasksAndDisabledChunksCount) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].collider, &box);
     EXPECT_EQ(all[1].collider, floor);
+
+    // Moved by hand, then replaced by a new box: rays meet each where it is now.
+    crate.transform().SetPosition({6, 3, 6});
+    Physics::SyncTransforms();
+    ASSERT_TRUE(Physics::Raycast({6, 10, 6}, {0, -1, 0}, hit, 20));
+    EXPECT_EQ(hit.collider, &box);
+    ASSERT_TRUE(Physics::Raycast({4, 10, 4}, {0, -1, 0}, hit, 20));
+    EXPECT_EQ(hit.collider, floor);
+    scene.DestroyImmediate(crate);
+    auto& barrel = scene.CreateObject("Barrel");
+    barrel.transform().SetPosition({2, 2, 2});
+    auto& barrelBox = barrel.AddComponent<BoxCollider>();
+    Physics::SyncTransforms();
+    ASSERT_TRUE(Physics::Raycast({6, 10, 6}, {0, -1, 0}, hit, 20));
+    EXPECT_EQ(hit.collider, floor) << "the destroyed crate is gone";
+    ASSERT_TRUE(Physics::Raycast({2, 10, 2}, {0, -1, 0}, hit, 20));
+    EXPECT_EQ(hit.collider, &barrelBox);
 
     floor->SetEnabled(false);
     EXPECT_FALSE(Physics::Raycast({6, 10, 6}, {0, -1, 0}, hit, 20)) << "a disabled chunk is not hit";
