@@ -121,8 +121,6 @@ void ChunkMeshBuffers::Clear(int materialCount) {
   colors.clear();
   if (static_cast<int>(triangles.size()) != materialCount) triangles.resize(materialCount);
   for (auto& list : triangles) list.clear();
-  colliderVertices.clear();
-  colliderIndices.clear();
 }
 
 int ChunkMeshBuffers::triangleCount() const {
@@ -164,7 +162,6 @@ void ChunkMesher::Build(const ChunkMeshInput& in, ChunkMeshBuffers& out) {
   }
   CollectQuads(in);
   Emit(in, out);
-  BuildCollider(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -271,15 +268,12 @@ void ChunkMesher::FaceRowsFromOccupancy() {
 // Glass, road points and indices the library lacks change faces only between themselves and
 // their six neighbours: the occupancy faces stand everywhere else. The render faces follow the
 // exposure table there (unknown indices are kept but never drawn, and as neighbours they still
-// hide faces); the collider's are the outside of the cells the library knows.
+// hide faces).
 void ChunkMesher::FixSpecialFaces() {
   const int g = chunkSize_;
-  // The collider keeps its own rows only in the slices a fix touches.
-  colliderMasks_.resize(rowMasks_.size());
-  colliderOwnSlice_.assign(static_cast<size_t>(kDirCount) * g, 0);
   auto special = [this](int m) { return m >= 0 && (m >= libSize_ || traits_[m]); };
   auto solid = [this](int m) { return m >= 0 && m < libSize_; };
-  // The face of chunk cell (x, y, z) towards dir, both surfaces.
+  // The face of chunk cell (x, y, z) towards dir.
   auto fix = [&](int x, int y, int z, int dir) {
     if (x < 0 || y < 0 || z < 0 || x >= g || y >= g || z >= g) return;
     const int a = cells_->Get(x, y, z);
@@ -289,14 +283,9 @@ void ChunkMesher::FixSpecialFaces() {
     const bool drawn = solid(a) && ((traits_[a] & kRoadPoint) || ShowsFace(a, b, traits_, libSize_));
     const int cell[3] = {x, y, z};
     const DirAxes ax = kAxes[dir];
-    const size_t slice = static_cast<size_t>(dir) * g + cell[ax.n], row = slice * g + cell[ax.v];
+    const size_t row = (static_cast<size_t>(dir) * g + cell[ax.n]) * g + cell[ax.v];
     const uint64_t bit = uint64_t{1} << cell[ax.u];
-    if (!colliderOwnSlice_[slice]) {
-      std::copy_n(&rowMasks_[slice * g], g, &colliderMasks_[slice * g]);
-      colliderOwnSlice_[slice] = 1;
-    }
     rowMasks_[row] = drawn ? rowMasks_[row] | bit : rowMasks_[row] & ~bit;
-    colliderMasks_[row] = solid(a) && !solid(b) ? colliderMasks_[row] | bit : colliderMasks_[row] & ~bit;
   };
   // Every face between special cell (x, y, z) (in the chunk or just outside) and its neighbours.
   auto around = [&](int x, int y, int z) {
@@ -472,15 +461,13 @@ void ChunkMesher::CollectQuads(const ChunkMeshInput& in) {
 // direction it grows: along u the corners of each edge stay equal, along v those of each side, so
 // the quad's interpolation draws exactly what its faces would. Where AO values differ exactly where
 // counts do, the AO part of that test is on corner-equality bit rows; light, and AO settings that
-// give counts equal values, are compared corner by corner. Merged faces leave a copy of the slice's rows.
+// give counts equal values, are compared corner by corner. Merging clears the face rows it takes.
 template <bool Lit>
 void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
   const int g = chunkSize_;
-  // A copy: the face rows stay whole for the collider.
-  const uint64_t* slice = &rowMasks_[(static_cast<size_t>(dir) * g + d) * g];
-  uint64_t masks[ChunkCells::kMaxRowSize];
+  uint64_t* masks = &rowMasks_[(static_cast<size_t>(dir) * g + d) * g];
   uint64_t any = 0;
-  for (int v = 0; v < g; ++v) any |= masks[v] = slice[v];
+  for (int v = 0; v < g; ++v) any |= masks[v];
   if (!any) return;
   const DirAxes ax = kAxes[dir];
   const int stride[3] = {g * g, g, 1};
@@ -547,71 +534,6 @@ void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
       quads_.push_back({static_cast<int16_t>(cell[0]), static_cast<int16_t>(cell[1]), static_cast<int16_t>(cell[2]),
                         static_cast<uint8_t>(dir), static_cast<uint8_t>(w), static_cast<uint8_t>(h), m});
     }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Collider
-
-// The collider needs only the outside of the solid cells, merged across materials as far as the
-// chunk allows (no AO, light or UVs). Corners P0, Pu, Puv, Pv of each quad; the triangles wind as
-// the render faces do (P0, Pu, Puv, Pv runs one way round on right, forward and down faces, the
-// other way on the rest).
-void ChunkMesher::BuildCollider(ChunkMeshBuffers& out) {
-  const int g = chunkSize_;
-  colliderQuads_.clear();
-  for (int dir = 0; dir < kDirCount; ++dir) {
-    const DirAxes ax = kAxes[dir];
-    for (int d = 0; d < g; ++d) {
-      // Outside the slices special cells touch, the drawn faces are the solid's outside.
-      const size_t slice = static_cast<size_t>(dir) * g + d;
-      uint64_t* masks = &(special_ && colliderOwnSlice_[slice] ? colliderMasks_ : rowMasks_)[slice * g];
-      for (int v = 0; v < g; ++v)
-        while (masks[v]) {
-          const int u = std::countr_zero(masks[v]);
-          const int w = std::countr_zero(~(masks[v] >> u));
-          const uint64_t bits = (w == 64 ? ~uint64_t{0} : (uint64_t{1} << w) - 1) << u;
-          int h = 1;
-          while (v + h < g && (masks[v + h] & bits) == bits) ++h;
-          for (int dv = 0; dv < h; ++dv) masks[v + dv] &= ~bits;
-          int cell[3];
-          cell[ax.u] = u;
-          cell[ax.v] = v;
-          cell[ax.n] = d;
-          colliderQuads_.push_back({static_cast<int16_t>(cell[0]), static_cast<int16_t>(cell[1]),
-                                    static_cast<int16_t>(cell[2]), static_cast<uint8_t>(dir), static_cast<uint8_t>(w),
-                                    static_cast<uint8_t>(h), 0});
-        }
-    }
-  }
-  out.colliderVertices.resize(colliderQuads_.size() * 4);
-  out.colliderIndices.resize(colliderQuads_.size() * 6);
-  Vector3* v = out.colliderVertices.data();
-  uint32_t* t = out.colliderIndices.data();
-  for (size_t i = 0; i < colliderQuads_.size(); ++i, v += 4, t += 6) {
-    const PendingQuad& q = colliderQuads_[i];
-    const int dir = q.dir;
-    const bool shift = FarSide(dir);
-    const int x = q.x + (shift ? kDirs[dir].x : 0), y = q.y + (shift ? kDirs[dir].y : 0),
-              z = q.z + (shift ? kDirs[dir].z : 0);
-    const int ux = kUnitU[dir].x * q.w, uy = kUnitU[dir].y * q.w, uz = kUnitU[dir].z * q.w;
-    const int vx = kUnitV[dir].x * q.h, vy = kUnitV[dir].y * q.h, vz = kUnitV[dir].z * q.h;
-    auto at = [](int px, int py, int pz) {
-      return Vector3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
-    };
-    v[0] = at(x, y, z);
-    v[1] = at(x + ux, y + uy, z + uz);
-    v[2] = at(x + ux + vx, y + uy + vy, z + uz + vz);
-    v[3] = at(x + vx, y + vy, z + vz);
-    const auto n = static_cast<uint32_t>(4 * i);
-    const bool forwardWinding = dir == kRight || dir == kForward || dir == kDown;
-    const uint32_t second = forwardWinding ? 1 : 3, fourth = forwardWinding ? 3 : 1;
-    t[0] = n;
-    t[1] = n + second;
-    t[2] = n + 2;
-    t[3] = n;
-    t[4] = n + 2;
-    t[5] = n + fourth;
   }
 }
 
@@ -778,10 +700,6 @@ class RuleMesher {
             AddFace(cell, w, h, dir, m);
           }
     }
-    // Wide chunks have no row masks: the render surface serves as the collider.
-    out_.colliderVertices = out_.vertices;
-    for (const auto& list : out_.triangles)
-      out_.colliderIndices.insert(out_.colliderIndices.end(), list.begin(), list.end());
   }
 
  private:

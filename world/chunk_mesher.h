@@ -65,7 +65,7 @@ struct ChunkMeshInput {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Output: what the chunk hands to its mesh and collider.
+// Output: what the chunk hands to its mesh.
 
 struct ChunkMeshBuffers {
   std::vector<Vector3> vertices;  // chunk-local
@@ -73,9 +73,6 @@ struct ChunkMeshBuffers {
   std::vector<Vector2> uvs;       // in cells, so textures repeat
   std::vector<Color> colors;      // (AO, light r, light g, light b)
   std::vector<std::vector<uint32_t>> triangles;  // one list per library material (submesh i = material i)
-  // The collider's surface: the outside of the solid cells, merged across materials.
-  std::vector<Vector3> colliderVertices;
-  std::vector<uint32_t> colliderIndices;
 
   // Empties everything but keeps the capacity; makes one list per material.
   void Clear(int materialCount);
@@ -121,7 +118,6 @@ class ChunkMesher {
   void CollectQuads(const ChunkMeshInput& input);
   template <bool Lit>
   void MergeSlice(const ChunkMeshInput& input, int dir, int d, int q);
-  void BuildCollider(ChunkMeshBuffers& out);
   void Emit(const ChunkMeshInput& input, ChunkMeshBuffers& out);
   template <bool Lit>
   void EmitDirection(const ChunkMeshInput& input, ChunkMeshBuffers& out, int dir, size_t first, size_t last);
@@ -150,13 +146,9 @@ class ChunkMesher {
   std::array<uint64_t, 65> sameU_{}, sameV_{};  // the slice being merged: see CornerEquality
   std::vector<Color> cornerLight_;  // per corner, valid where cornerLightDone_ is set
   std::vector<uint8_t> cornerLightDone_;
-  // The drawn faces of each direction, slice and row as bits along u; the collider's faces
-  // likewise where special cells make them differ (the collider's merge clears the bits it takes).
+  // The drawn faces of each direction, slice and row as bits along u (merging clears the bits it takes).
   std::vector<uint64_t> rowMasks_;
-  std::vector<uint64_t> colliderMasks_;
-  std::vector<uint8_t> colliderOwnSlice_;  // per direction and slice: colliderMasks_ holds it
   std::vector<PendingQuad> quads_;
-  std::vector<PendingQuad> colliderQuads_;
   std::vector<int> quadsPerMaterial_;
   std::vector<uint32_t*> triangleCursor_;
 };

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -366,58 +365,6 @@ TEST(ChunkMesher, LightsAddUpWithoutClampingAndTheLampsOwnCellDoesNotBlock) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Collider surface
-
-TEST(ChunkMesher, TheColliderIsTheOutsideOfTheSolidCellsMergedAcrossMaterials) {
-  struct Case {
-    const char* name;
-    std::function<void(TestWorld&)> build;
-    int triangles;
-  };
-  const Case cases[] = {
-      {"a 4 x 4 x 4 block of mixed materials",
-       [](TestWorld& w) {
-         for (int i = 0; i < 64; ++i) w.Set({i / 16, (i / 4) % 4, i % 4}, i % 2 ? kStone : kDirt);
-       },
-       12},
-      {"a buried road point",
-       [](TestWorld& w) {
-         w.Box({0, 0, 0}, {2, 2, 2}, kStone);
-         w.Set({1, 1, 1}, kRoad);
-       },
-       12},
-      {"two glass kinds side by side", [](TestWorld& w) { w.Set({3, 3, 3}, kGlass); w.Set({4, 3, 3}, kBlueGlass); }, 12},
-      {"stone beside an unknown index", [](TestWorld& w) { w.Set({3, 3, 3}, kStone); w.Set({4, 3, 3}, 40); }, 12},
-      {"an L of three cells", [](TestWorld& w) { w.Set({0, 0, 0}, kStone); w.Set({1, 0, 0}, kLamp); w.Set({0, 1, 0}, kDirt); },
-       // up 2, down 1, left 1, right 2, and the L-shaped front and back 2 each
-       2 * (2 + 1 + 1 + 2 + 2 + 2)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestWorld w;
-    c.build(w);
-    const ChunkMeshBuffers m = w.Mesh();
-    EXPECT_EQ(static_cast<int>(m.colliderIndices.size() / 3), c.triangles);
-    // Every triangle faces out of the solid: a step along its normal from its centre is empty.
-    auto solid = [&](Vector3 p) {
-      const Vector3Int cell(glm::floor(p));
-      const ChunkCells* cells = w.Chunk({0, 0, 0});
-      if (glm::any(glm::lessThan(cell, Vector3Int(0))) || glm::any(glm::greaterThan(cell, Vector3Int(15)))) return false;
-      const int mat = cells->Get(cell.x, cell.y, cell.z);
-      return mat >= 0 && mat < kLibrarySize;
-    };
-    for (size_t t = 0; t < m.colliderIndices.size(); t += 3) {
-      const Vector3 a = m.colliderVertices[m.colliderIndices[t]], b = m.colliderVertices[m.colliderIndices[t + 1]],
-                    d = m.colliderVertices[m.colliderIndices[t + 2]];
-      const Vector3 n = glm::normalize(glm::cross(b - a, d - a));
-      const Vector3 centre = (a + b + d) / 3.0f;
-      EXPECT_FALSE(solid(centre + n * 0.25f));
-      EXPECT_TRUE(solid(centre - n * 0.25f));
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
 // The mesher against the rules, and merged quads against single faces
 
 // A seeded world around chunk (0, 0, 0): its 26 neighbours filled too, so borders, AO across
@@ -599,56 +546,6 @@ TEST(ChunkMesher, MergedQuadsDrawWhatTheirSingleFacesDraw) {
 }
 
 // The floor of the spawn: faces along a wall are darker at the wall and may merge only along it.
-// The collider's quads, cut into unit faces, are each solid cell's face towards a cell that is not
-// solid (glass and road points are solid, indices the library lacks are not), once each.
-TEST(ChunkMesher, TheColliderCoversEveryOutsideFaceOnceOnSeededWorlds) {
-  for (const SeededWorld& s : kSeededWorlds) {
-    if (s.chunkSize != 16) continue;
-    SCOPED_TRACE(s.name);
-    TestWorld w;
-    Fill(w, s);
-    const ChunkCells& cells = *w.Chunk({0, 0, 0});
-    auto solidAt = [&](const Vector3Int& c) {
-      const Vector3Int cc = GetChunkCoord(c, 16), l = GetLocalPos(c, 16);
-      const ChunkCells* chunk = w.Chunk(cc);
-      const int m = chunk ? chunk->Get(l.x, l.y, l.z) : -1;
-      return m >= 0 && m < kLibrarySize;
-    };
-    std::set<std::tuple<int, int, int, int>> want;  // cell and direction index
-    for (int x = 0; x < 16; ++x)
-      for (int y = 0; y < 16; ++y)
-        for (int z = 0; z < 16; ++z) {
-          const int m = cells.Get(x, y, z);
-          if (m < 0 || m >= kLibrarySize) continue;
-          for (int d = 0; d < 6; ++d)
-            if (!solidAt(Vector3Int(x, y, z) + kAllDirs[d])) want.insert({x, y, z, d});
-        }
-    const ChunkMeshBuffers m = w.Mesh();
-    std::set<std::tuple<int, int, int, int>> got;
-    ASSERT_EQ(m.colliderIndices.size() % 6, 0u);
-    for (size_t q = 0; q < m.colliderIndices.size(); q += 6) {
-      const Vector3 &a = m.colliderVertices[m.colliderIndices[q]], &b = m.colliderVertices[m.colliderIndices[q + 1]],
-                    &c = m.colliderVertices[m.colliderIndices[q + 2]];
-      const Vector3Int normal(glm::round(glm::normalize(glm::cross(b - a, c - a))));
-      const int d = static_cast<int>(std::find(std::begin(kAllDirs), std::end(kAllDirs), normal) - std::begin(kAllDirs));
-      ASSERT_LT(d, 6);
-      Vector3 lo = a, hi = a;
-      for (size_t k = q; k < q + 6; ++k) {
-        lo = glm::min(lo, m.colliderVertices[m.colliderIndices[k]]);
-        hi = glm::max(hi, m.colliderVertices[m.colliderIndices[k]]);
-      }
-      const int axis = normal.x ? 0 : (normal.y ? 1 : 2);
-      Vector3Int from(lo), to(hi);
-      to[axis] = from[axis] + 1;
-      if (normal[axis] > 0) --from[axis], --to[axis];  // the cell behind the face
-      for (int x = from.x; x < to.x; ++x)
-        for (int y = from.y; y < to.y; ++y)
-          for (int z = from.z; z < to.z; ++z) EXPECT_TRUE(got.insert({x, y, z, d}).second) << "a face twice";
-    }
-    EXPECT_EQ(got, want);
-  }
-}
-
 TEST(ChunkMesher, AFloorBesideAWallMergesAlongTheWallOnly) {
   TestWorld w;
   w.Box({-16, 0, -16}, {31, 0, 31}, kStone);

@@ -78,14 +78,22 @@ TEST_F(VoxelWorld, AChunkThatLosesItsLastVoxelStaysAndRebuildsEmpty) {
   EXPECT_EQ(ColliderTriangles(*chunk), 0);
 }
 
-// Rays against the chunks' colliders: glass and road points are solid, indices the library lacks
-// are not, two glass cells of one material show no face between them, a cell written without a
-// rebuild counts at once, and the hit names the chunk whose face it is.
+// Rays against the chunks' colliders: glass, road points and customPrefab cells are solid, indices
+// the library lacks are not, two glass cells of one material show no face between them, a cell
+// written without a rebuild counts at once, and the hit names the chunk whose face it is.
 TEST_F(VoxelWorld, RaysMeetEveryLibraryMaterialAsSolid) {
+  auto lib = std::make_shared<VoxelMaterialLibrary>(*TestLibrary());
+  VoxelMaterialInfo crate = *lib->materials[kStone];
+  crate.customPrefab = [](engine::Scene& scene, engine::Transform* parent) -> engine::GameObject& {
+    return scene.CreateObject("Crate", parent);  // no collider of its own: only the cell collides
+  };
+  lib->materials.emplace_back(crate);
+  world->materialLibrary = lib;
   world->SetVoxelRaw({0, 1, 0}, 99);
   world->SetVoxelRaw({2, 1, 0}, kGlass);
   world->SetVoxelRaw({3, 1, 0}, kGlass);
   world->SetVoxelRaw({6, 1, 0}, kRoad);
+  world->SetVoxelRaw({4, 1, 5}, lib->size() - 1);
   world->SetVoxelRaw({17, 1, 0}, kStone);
   world->RebuildAllChunks();
   SimpleVoxelChunk* home = world->FindChunk({0, 0, 0});
@@ -100,6 +108,7 @@ TEST_F(VoxelWorld, RaysMeetEveryLibraryMaterialAsSolid) {
       {"past the unknown index into the glass", {-5, 1.5f, 0.5f}, {1, 0, 0}, 7, {-1, 0, 0}, home},
       {"out of the glass pair at its far side", {2.5f, 1.5f, 0.5f}, {1, 0, 0}, 1.5f, {-1, 0, 0}, home},
       {"onto the road point", {6.5f, 5, 0.5f}, {0, -1, 0}, 3, {0, 1, 0}, home},
+      {"onto the customPrefab cell", {4.5f, 5, 5.5f}, {0, -1, 0}, 3, {0, 1, 0}, home},
       {"across the chunk border", {10, 1.5f, 0.5f}, {1, 0, 0}, 7, {-1, 0, 0}, next},
   };
   for (const Case& c : cases) {

@@ -1,15 +1,17 @@
 // Voxel colliders against the triangle colliders they replace: thousands of seeded rays through
 // random and house-like worlds give the same hits by the grid walk as by Bullet on the same
 // faces as a triangle mesh; a character controller, a resting box and a trigger behave the same
-// on both; the merged surface; changed cells.
+// on both; the merged surface, every outside face once; changed cells.
 #include "engine/physics/voxel_collider.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <tuple>
 
 #include "engine/core/engine.h"
@@ -513,6 +515,79 @@ TEST(VoxelSurface, FacesOfSolidCellsMergedPerSlice) {
                                    positions[indices[t + 2]] - positions[indices[t]]);
       EXPECT_EQ((n.x != 0) + (n.y != 0) + (n.z != 0), 1);
     }
+    scene.DestroyAll();
+    PhysicsWorld::SetCurrent(nullptr);
+  }
+}
+
+// The surface's rectangles, cut into unit faces and each named by the solid cell behind it, are
+// every side of a solid cell towards a cell that is not solid (in this chunk or the next; values
+// no library has are not solid), each once and facing out of the solid.
+TEST(VoxelSurface, CoversEveryOutsideFaceOnceOnSeededWorlds) {
+  const Vector3Int kDirections[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  struct Case {
+    const char* what;
+    int chunkSize;
+    std::function<void(Cells&)> fill;
+  } cases[] = {
+      {"random, seed 1", 16, [](Cells& c) { RandomWorld(c, 1); }},
+      {"random, seed 2, 8-cell chunks", 8, [](Cells& c) { RandomWorld(c, 2); }},
+      {"house across chunk borders and below zero", 16, [](Cells& c) { HouseWorld(c); }},
+      {"dense with holes of unknown values", 16,
+       [](Cells& c) {
+         std::mt19937 rng(3);
+         for (int x = -4; x < 20; ++x)
+           for (int y = -4; y < 20; ++y)
+             for (int z = -4; z < 20; ++z) c.Set({x, y, z}, rng() % 10 == 0 ? Cells::kUnknown : int32_t(rng() % 3));
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Cells cells(k.chunkSize);
+    k.fill(cells);
+    const auto solidCells = cells.solidCells();
+    const std::set<std::tuple<int, int, int>> solid = [&] {
+      std::set<std::tuple<int, int, int>> s;
+      for (const Vector3Int& c : solidCells) s.insert({c.x, c.y, c.z});
+      return s;
+    }();
+    auto isSolid = [&](const Vector3Int& c) { return solid.count({c.x, c.y, c.z}) > 0; };
+    std::set<std::tuple<int, int, int, int>> want, got;  // world cell and direction index
+    for (const Vector3Int& c : solidCells)
+      for (int d = 0; d < 6; ++d)
+        if (!isSolid(c + kDirections[d])) want.insert({c.x, c.y, c.z, d});
+    Scene scene;
+    PhysicsWorld world;
+    PhysicsWorld::SetCurrent(&world);
+    for (const Vector3Int& chunk : cells.chunkCoords()) {
+      auto& vc = scene.CreateObject("Chunk").AddComponent<VoxelCollider>();
+      vc.SetCells(&cells, chunk);
+      std::vector<Vector3> positions;
+      std::vector<uint32_t> indices;
+      vc.CollectSurface(positions, indices);
+      ASSERT_EQ(indices.size() % 6, 0u);
+      const Vector3 origin(chunk * k.chunkSize);
+      for (size_t q = 0; q < indices.size(); q += 6) {
+        const Vector3 &a = positions[indices[q]], &b = positions[indices[q + 1]], &c = positions[indices[q + 2]];
+        const Vector3Int normal(glm::round(glm::normalize(glm::cross(b - a, c - a))));
+        const int d = static_cast<int>(std::find(std::begin(kDirections), std::end(kDirections), normal) -
+                                       std::begin(kDirections));
+        ASSERT_LT(d, 6);
+        Vector3 lo = a, hi = a;
+        for (size_t i = q; i < q + 6; ++i) {
+          lo = glm::min(lo, positions[indices[i]]);
+          hi = glm::max(hi, positions[indices[i]]);
+        }
+        const int axis = normal.x ? 0 : (normal.y ? 1 : 2);
+        Vector3Int from(glm::round(lo + origin)), to(glm::round(hi + origin));
+        to[axis] = from[axis] + 1;
+        if (normal[axis] > 0) --from[axis], --to[axis];  // the cell behind the face
+        for (int x = from.x; x < to.x; ++x)
+          for (int y = from.y; y < to.y; ++y)
+            for (int z = from.z; z < to.z; ++z) EXPECT_TRUE(got.insert({x, y, z, d}).second) << "a face twice";
+      }
+    }
+    EXPECT_EQ(got, want);
     scene.DestroyAll();
     PhysicsWorld::SetCurrent(nullptr);
   }
