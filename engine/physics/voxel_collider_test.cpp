@@ -234,7 +234,17 @@ void ExpectSameHits(const char* world, const Cells& cells) {
     SCOPED_TRACE(::testing::Message() << world << ", " << r.kind << ": from (" << r.origin.x << ", " << r.origin.y
                                       << ", " << r.origin.z << ") along (" << r.direction.x << ", " << r.direction.y
                                       << ", " << r.direction.z << ")");
-    ASSERT_EQ(hitGrid, hitMesh) << "grid hit at distance " << g.distance << ", mesh hit at " << m.distance;
+    // Bullet's triangle test takes points up to about 1e-4 outside a triangle's edge, so a ray
+    // that passes that close to a cell edge may meet a face the grid walk rightly passes by (the
+    // rounding of the ray moves with fused multiply-adds). Only there may the two disagree.
+    const bool sameHit = hitGrid == hitMesh && (!hitGrid || std::abs(g.distance - m.distance) < 1e-3f);
+    if (!sameHit) {
+      const RaycastHit& nearer = !hitMesh || (hitGrid && g.distance < m.distance) ? g : m;
+      ASSERT_TRUE(OnCellEdge(nearer.point)) << "grid " << (hitGrid ? "hit" : "missed") << " at distance "
+                                            << g.distance << ", mesh " << (hitMesh ? "hit" : "missed")
+                                            << " at " << m.distance;
+      continue;
+    }
     if (!hitGrid) continue;
     ++hits;
     EXPECT_NEAR(g.distance, m.distance, 1e-3f);
