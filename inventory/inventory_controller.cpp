@@ -10,6 +10,10 @@ void InventoryController::ShowMessage(std::string_view message) {
   OnMessageShown.Invoke(text);
 }
 
+void InventoryController::SyncArmorDataToSlot(bool isVest, const GridItemData::ArmorData& record) {
+  synced_[isVest ? 1 : 0] = record;
+}
+
 void InventoryController::Awake() { engine::ClaimSingleton(this, instance, engine::SecondInstance::Keep); }
 
 void InventoryController::OnDestroy() { engine::ReleaseSingleton(this, instance); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,16 @@ class InventoryController : public engine::Component {
   void ShowMessage(std::string_view message);
   engine::Event<const std::string&> OnMessageShown;
 
+  // Writes a worn helmet (false) or vest (true) back to its equipment slot. Until the equipment
+  // slots join the hub, the last record of each is kept.
+  void SyncArmorDataToSlot(bool isVest, const GridItemData::ArmorData& record);
+  const std::optional<GridItemData::ArmorData>& syncedArmor(bool isVest) const { return synced_[isVest ? 1 : 0]; }
+
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  std::optional<GridItemData::ArmorData> synced_[2];
 };
 
 }  // namespace game

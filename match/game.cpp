@@ -22,6 +22,7 @@
 #include "ui/sound_bank.h"
 #include "ui/ui_control.h"
 #include "ui/widget_refs.h"
+#include "weapons/damage/damage_hooks.h"
 
 namespace ms = match_settings;
 using engine::GameObject;
@@ -90,6 +91,23 @@ void Game::ConnectLowerRooms() {
   bulletHit::defaultHitSounds = []() -> const std::vector<engine::AudioClipPtr>* {
     return Instance ? &Instance->hitDefaulSounds : nullptr;
   };
+  damageMatchHooks.rules = []() -> std::optional<DamageMatchRules> {
+    if (!Instance) return std::nullopt;
+    return DamageMatchRules{Instance->gameMode, Instance->peaceMode, Instance->humanAttackPowerAdd,
+                            Instance->bioHumanKnifeActivated};
+  };
+  damageMatchHooks.zombieHp = [](const IDamageable& d) { return Instance ? Instance->GetZombieHp(d) : d.maxHealth; };
+  damageMatchHooks.bioLevelCount = [] { return Instance ? static_cast<int>(Instance->bioAttributes.size()) : 0; };
+  damageMatchHooks.tip = [](const std::string& text) {
+    if (auto* hud = UiControl::Instance) hud->ShowTip(text);
+  };
+  damageMatchHooks.zombieModeShowHealthBar = [] { return UiControl::Instance && UiControl::Instance->zombieModeShowHealthBar; };
+}
+
+float Game::GetZombieHp(const IDamageable& receiver) const {
+  const int level = receiver.bioLevel;
+  if (level >= 0 && level < static_cast<int>(bioAttributes.size())) return static_cast<float>(bioAttributes[level].maxHp);
+  return receiver.maxHealth;
 }
 
 void Game::OnDestroy() {

@@ -145,6 +145,8 @@ class Game : public engine::Component {
 
   // ---- teams
   static bool IsEnemy(const IDamageable& attacker, IDamageable& target);
+  // The infection level's maximum health, else the receiver's own maximum.
+  float GetZombieHp(const IDamageable& receiver) const;
   DamageableListPtr GetEnemyList(int team, const IDamageable* damageable);
   DamageableListPtr TeamList(Team team) { return team == Team::Red ? redList : blueList; }
   void UpdateAllAIEnemyLists(IDamageable& receiver, Team team);

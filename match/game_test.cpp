@@ -688,6 +688,24 @@ TEST(GameRespawn, SoldierDiesCountsAndIsReborn) {
   EXPECT_EQ(f.game->allAIs.size(), 9u);
 }
 
+TEST(GameRespawn, TheMatchRulesReachTheHitRoad) {
+  MatchFixture f(Mode::Td);
+  f.game->Open(0, 0);
+  IDamageable* d = f.Soldiers()[6]->damageable();
+  IDamageable* ally = nullptr;
+  for (AI* s : f.Soldiers())
+    if (s->damageable()->team == d->team && s->damageable() != d) ally = s->damageable();
+  ASSERT_NE(ally, nullptr);
+  d->TakeDamage(30, nullptr, ally, nullptr);
+  EXPECT_EQ(d->health, 100) << "no friendly fire in Td";
+  f.game->gameMode = Mode::Dm;
+  d->TakeDamage(30, nullptr, ally, nullptr);
+  EXPECT_EQ(d->health, 70);
+  f.game->peaceMode = true;
+  d->TakeDamage(30, nullptr, f.playerReceiver, nullptr);
+  EXPECT_EQ(d->health, 70) << "peace mode";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Settlement
 

@@ -96,7 +96,19 @@ void Player::Stun(float duration) {
   if (auto* c = FP_Controller::instance) c->ApplyStun(duration);
 }
 
-void Player::TakeDamage(const FP_WeaponData*, float remainingHealth, IDamageable*, engine::GameObject*) {
+std::optional<PlayerFigures> Player::Figures() const {
+  return PlayerFigures{Attack, CritChance, BurningDamage, DamageResistance, isSecondKill, SplitBulletCount, bulletproofVest, over};
+}
+
+void Player::BeAttackedSlowDown(float weight) {
+  if (auto* c = FP_Controller::instance) c->BeAttackedSlowDown(weight);
+}
+
+void Player::ExplosionShake(const engine::Vector3& from) {
+  if (auto* s = cameraShake.get()) s->ExplosionShake(from);
+}
+
+void Player::TakeDamage(const FP_WeaponData*, float remainingHealth, IDamageable*, engine::GameObject*, float, bool) {
   UpdateHpUi();
   if (auto* s = cameraShake.get()) s->Shake();
   if (remainingHealth > 0 || over) return;

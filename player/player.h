@@ -82,11 +82,14 @@ class Player : public engine::Component, public IDamageOwner {
   void OnTriggerEnter(engine::Collider& other) override;
 
   // The receiver's owner reaction, with the remaining health.
-  void TakeDamage(const FP_WeaponData* weapon, float remainingHealth, IDamageable* enemy,
-                  engine::GameObject* source) override;
+  void TakeDamage(const FP_WeaponData* weapon, float remainingHealth, IDamageable* enemy, engine::GameObject* source,
+                  float damage, bool isHead) override;
+  DamageOwnerKind Kind() const override { return DamageOwnerKind::Player; }
   bool RefusesHits() const override;
   void Stun(float duration) override;
-  bool IsLocalPlayer() const override { return true; }
+  std::optional<PlayerFigures> Figures() const override;
+  void BeAttackedSlowDown(float weight) override;
+  void ExplosionShake(const engine::Vector3& from) override;
 
   // Once per life.
   void Die();
@@ -101,9 +104,9 @@ class Player : public engine::Component, public IDamageOwner {
 
   void AddScore(int scores, bool isHeadShot);
   void AddScore2(int scores);
-  void UpdateHpUi();
+  void UpdateHpUi() override;
   void UpdateBulletproofVest();
-  void UseBulletproofVest();
+  void UseBulletproofVest() override;
   void AddHealthSize(int size);
   void PlayPickupSound();
 

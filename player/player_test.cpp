@@ -8,6 +8,7 @@
 
 #include "ai/extraction/ragdoll_controller.h"
 #include "economy/achievement_manager.h"
+#include "economy/fp_weapon_data.h"
 #include "economy/log_capture.h"
 #include "economy/roguelike_progress_manager.h"
 #include "engine/platform/ad_sdk.h"
@@ -58,9 +59,9 @@ class PlayerTest : public PlayerFixture {
     return engine::UiFactory::CreateText(canvas->transform(), name, "");
   }
   int64_t Hidden(const char* id) const { return achievements->GetHiddenProgress(id); }
-  void Kill(const char* sourceName = "Bullet") {
+  void Kill(const char* sourceName = "Bullet", const FP_WeaponData* weapon = nullptr) {
     auto& src = scene().CreateObject(sourceName);
-    rig.damageable->TakeDamage(1000, nullptr, nullptr, &src);
+    rig.damageable->TakeDamage(1000, weapon, nullptr, &src);
   }
 
   AchievementManager* achievements = nullptr;
@@ -130,7 +131,7 @@ TEST_F(PlayerTest, DiesOncePerLife) {
   EXPECT_TRUE(p.over);
   EXPECT_EQ(p.deathCount(), 1);
   EXPECT_FALSE(rig.controller->canControl);
-  p.TakeDamage(nullptr, 0, nullptr, nullptr);
+  p.TakeDamage(nullptr, 0, nullptr, nullptr, 0, false);
   p.Die();
   EXPECT_EQ(p.deathCount(), 1);
 }
@@ -192,7 +193,9 @@ TEST_F(PlayerTest, InfectionModeInfectsInsteadOfKilling) {
   // infected, the next killing hit is a death like any other.
   Player& p = Make(Mode::Biohazard);
   ASSERT_TRUE(hud->controlsShown());
-  Kill();
+  FP_WeaponData claw;  // uninfected fighters are hurt by melee blows only
+  claw.weaponType = WeaponType::Melee;
+  Kill("Zombie", &claw);
   EXPECT_FALSE(p.over);
   EXPECT_EQ(p.deathCount(), 0);
   EXPECT_TRUE(rig.controller->canControl);

@@ -30,6 +30,7 @@ class UiControl : public engine::Component {
   engine::Ref<engine::GameObject> hud;
   engine::Ref<engine::CanvasGroup> canvasGroup, canvasGroup2;
   bool _isNoUi = false;
+  bool zombieModeShowHealthBar = true;  // enemy health bars in the wave modes
 
   // Team deathmatch score bars (respawns left).
   engine::Ref<engine::Image> blueImage, redImage;

@@ -59,7 +59,7 @@ void AI::ShowBody(bool shown) {
   if (auto* c = GetComponent<engine::Collider>()) c->SetEnabled(shown);
 }
 
-void AI::TakeDamage(const FP_WeaponData*, float remainingHealth, IDamageable* enemy, engine::GameObject*) {
+void AI::TakeDamage(const FP_WeaponData*, float remainingHealth, IDamageable* enemy, engine::GameObject*, float, bool) {
   if (remainingHealth <= 0) Over(enemy);
 }
 

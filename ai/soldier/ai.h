@@ -32,8 +32,9 @@ class AI : public MatchAI, public IDamageOwner {
   void SetKnifeModeStatus(bool knife) override { knifeMode_ = knife; }
   IDamageable* damageable() const override { return receiver.get(); }
 
-  void TakeDamage(const FP_WeaponData* weapon, float remainingHealth, IDamageable* enemy,
-                  engine::GameObject* source) override;
+  void TakeDamage(const FP_WeaponData* weapon, float remainingHealth, IDamageable* enemy, engine::GameObject* source,
+                  float damage, bool isHead) override;
+  DamageOwnerKind Kind() const override { return DamageOwnerKind::Soldier; }
   void Reborn();
 
   bool paused() const { return paused_; }

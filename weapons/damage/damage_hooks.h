@@ -1,0 +1,52 @@
+// The two seams through which the hit road reaches the rooms above it. The match driver (and the
+// shooting range's manager) fill `damageMatchHooks` when they wake and clear their part when they
+// go; the weapon set fills `weaponSetHooks`. An empty hook means the room is absent: the step that
+// needs it is skipped and the hit still applies.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/core/math.h"
+#include "match/session/game_mode.h"
+
+class FP_WeaponData;
+class IDamageable;
+
+// What the hit road reads of the running match.
+struct DamageMatchRules {
+  MatchGameMode gameMode = MatchGameMode::Td;
+  bool peaceMode = false;
+  float humanAttackPowerAdd = 0;
+  bool bioHumanKnifeActivated = false;
+};
+
+struct DamageMatchHooks {
+  std::function<std::optional<DamageMatchRules>()> rules;  // none: no match
+  std::function<float(const IDamageable&)> zombieHp;   // the maximum health at the receiver's level
+  std::function<int()> bioLevelCount;                  // the infection mode's levels
+  std::function<void(IDamageable&)> setZombieLevel;    // shows the look of the receiver's level
+  std::function<void(const engine::Vector3&)> upgradeFx;  // the infection level-up effect
+  std::function<bool()> rangeArmour;  // the shooting range's option: armour and ammunition damage count
+  // The HUD.
+  std::function<void(const engine::Vector3&, float)> damageNumber;
+  std::function<void(const std::string&)> tip;
+  std::function<bool()> zombieModeShowHealthBar;
+  std::function<void(IDamageable&, const engine::Vector3&)> showHealthBar;
+  std::function<void(IDamageable&)> hideHealthBar, updateHealthBar;
+};
+
+// The weapon set's side: the slow-bullet and through-wall switches, the hit marker and sounds,
+// and the weapon in hand a debug kill is credited to.
+struct WeaponSetHooks {
+  std::function<float()> bulletSpeed;  // 1: normal flight
+  std::function<bool()> bulletThroughWall;
+  std::function<void()> hit, playArmorSound, playHeadshotSound;
+  std::function<const FP_WeaponData*()> currentWeapon;
+  std::function<IDamageable*()> player;  // the receiver of the player holding the set
+  bool present() const { return static_cast<bool>(hit); }
+};
+
+inline DamageMatchHooks damageMatchHooks;
+inline WeaponSetHooks weaponSetHooks;
