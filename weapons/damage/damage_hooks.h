@@ -11,6 +11,7 @@
 #include "engine/core/math.h"
 #include "match/session/game_mode.h"
 
+namespace engine { class Material; }
 class FP_WeaponData;
 class IDamageable;
 
@@ -35,6 +36,8 @@ struct DamageMatchHooks {
   std::function<bool()> zombieModeShowHealthBar;
   std::function<void(IDamageable&, const engine::Vector3&)> showHealthBar;
   std::function<void(IDamageable&)> hideHealthBar, updateHealthBar;
+  std::function<bool()> thermalOpen;  // the thermal view
+  std::function<void(engine::Material&, bool)> enableEmission;
 };
 
 // The weapon set's side: the slow-bullet and through-wall switches, the hit marker and sounds,

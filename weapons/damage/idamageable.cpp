@@ -55,8 +55,21 @@ void IDamageable::Awake() {
 }
 
 void IDamageable::Start() {
-  if (InMode(Rules(), MatchGameMode::Biohazard)) healAmount = kInfectionHealAmount;
-  if (IsPlayers()) needUpdate = true;
+  const auto rules = Rules();
+  if (InMode(rules, MatchGameMode::Biohazard)) healAmount = kInfectionHealAmount;
+  if (IsPlayers())
+    needUpdate = !(InMode(rules, MatchGameMode::Zombie) || InMode(rules, MatchGameMode::freeCam) ||
+                   InMode(rules, MatchGameMode::Roguelike));
+  // Owners are wired after the component is added, so the colours are taken here.
+  const DamageOwnerKind kind = owner ? owner->Kind() : DamageOwnerKind::None;
+  if (kind != DamageOwnerKind::Player && kind != DamageOwnerKind::Zombie) {
+    renderers.clear();
+    for (auto* r : gameObject().GetComponentsInChildren<engine::Renderer>(true)) renderers.push_back(*r);
+  }
+  CacheOriginalColors();
+  if (kind == DamageOwnerKind::Player || kind == DamageOwnerKind::Soldier || kind == DamageOwnerKind::ExtractionSoldier)
+    StartFlash();
+  SelectThermal();
 }
 
 void IDamageable::Update() {
@@ -298,6 +311,9 @@ void IDamageable::Die() {
 void IDamageable::Stun(float duration) {
   IDamageable& r = Root();
   if (!r.owner) return;
+  const DamageOwnerKind kind = r.owner->Kind();
+  if (kind != DamageOwnerKind::Soldier && kind != DamageOwnerKind::ExtractionSoldier && kind != DamageOwnerKind::Player)
+    return;  // zombies and range targets shrug stuns off
   r.owner->Stun(duration);
   if (!r.IsPlayers()) return;
   if (auto* stars = stunnedCirclingStarsFx.get()) stars->SetActive(true);
@@ -310,9 +326,74 @@ void IDamageable::StunEnd() {
   if (auto* stars = stunnedCirclingStarsFx.get()) stars->SetActive(false);
 }
 
+namespace {
+// The renderer's own material when it has the colour property.
+engine::Material* Coloured(engine::Renderer* r) {
+  if (!r || r->sharedMaterials().empty() || !r->sharedMaterial()) return nullptr;
+  engine::Material* m = r->material().get();
+  return m && m->HasProperty("_Color") ? m : nullptr;
+}
+constexpr engine::Color kFlashColor{1, 0.75f, 0, 1};
+constexpr float kFlashSeconds = 1.5f;
+}  // namespace
+
 void IDamageable::StartFlash() {
   ++flashCount_;
-  if (IsPlayers()) return;  // the player keeps its colours
+  if (isHero || IsPlayers()) return;  // the player keeps its colours
+  if (renderers.empty()) {
+    Log::Warning("No renderers assigned for flash effect!");
+    return;
+  }
+  SetAllMaterialsColor(kFlashColor);
+  CancelInvoke(&IDamageable::RestoreOriginalColors);
+  Invoke(&IDamageable::RestoreOriginalColors, kFlashSeconds);
+}
+
+void IDamageable::SetAllMaterialsColor(const engine::Color& color) {
+  for (auto& r : renderers)
+    if (auto* m = Coloured(r.get())) m->SetColor("_Color", color);
+}
+
+void IDamageable::CacheOriginalColors() {
+  originalColors.clear();
+  for (auto& r : renderers)
+    if (auto* m = Coloured(r.get())) originalColors.push_back(m->GetColor("_Color"));
+}
+
+void IDamageable::RestoreOriginalColors() {
+  if (IsPlayers()) return;
+  // The cache skipped renderers without the colour: map by the same order.
+  size_t i = 0;
+  for (auto& r : renderers)
+    if (auto* m = Coloured(r.get()); m && i < originalColors.size()) m->SetColor("_Color", originalColors[i++]);
+}
+
+void IDamageable::SelectThermal() {
+  if (IsPlayers()) return;
+  const bool open = damageMatchHooks.thermalOpen && damageMatchHooks.thermalOpen();
+  if (open && !thermalEnabled) {
+    ToggleThermalEmission(true);
+    Log::Info("启用热成像");
+  } else if (!open && thermalEnabled) {
+    ToggleThermalEmission(false);
+    Log::Info("禁用热成像");
+  }
+}
+
+void IDamageable::ToggleThermalEmission(bool enable) {
+  thermalEnabled = enable;
+  if (!damageMatchHooks.enableEmission) return;
+  for (auto& r : renderers)
+    if (auto* renderer = r.get(); renderer && !renderer->sharedMaterials().empty())
+      for (auto& m : renderer->materials())
+        if (m) damageMatchHooks.enableEmission(*m, enable);
+}
+
+void IDamageable::ApplyImpactForce() {
+  const IDamageable& r = Root();
+  if (&r == this || !r.owner) return;
+  const DamageOwnerKind kind = r.owner->Kind();
+  if (kind == DamageOwnerKind::Soldier || kind == DamageOwnerKind::ExtractionSoldier) PushRagdoll();
 }
 
 void IDamageable::ApplyImpactForcePlayer() {
@@ -321,10 +402,13 @@ void IDamageable::ApplyImpactForcePlayer() {
     if (auto* p = lastHitPart.get(); p && p != this) p->ApplyImpactForcePlayer();
     return;
   }
-  if (!r.IsPlayers()) return;
+  if (r.IsPlayers()) PushRagdoll();
+}
+
+void IDamageable::PushRagdoll() {
   engine::Vector3 dir = hitPoint_ - enemyPosition_;
   dir = glm::length(dir) < kShortestDirection ? engine::Vector3(0) : glm::normalize(dir);
-  if (auto* ragdoll = r.ragdollController.get()) ragdoll->ApplyForce(dir * impactForce_ * kImpactScale, name());
+  if (auto* ragdoll = Root().ragdollController.get()) ragdoll->ApplyForce(dir * impactForce_ * kImpactScale, name());
 }
 
 // ---------------------------------------------------------------------------------------------

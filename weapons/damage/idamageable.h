@@ -16,6 +16,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/render/components.h"
 #include "inventory/grid_item_data.h"
 #include "match/session/game_mode.h"
 
@@ -105,6 +106,11 @@ class IDamageable : public engine::Component {
   engine::Ref<engine::GameObject> _source;
   // The player's stun stars, shown until the last stun ends.
   engine::Ref<engine::GameObject> stunnedCirclingStarsFx;
+  // The flash and the thermal look: every renderer below the receiver (the player's and a
+  // zombie's keep the list they are given), and the colours of those whose material has "_Color".
+  std::vector<engine::Ref<engine::Renderer>> renderers;
+  std::vector<engine::Color> originalColors;
+  bool thermalEnabled = false;
 
   // A body part forwards to its root receiver; empty on the root itself.
   engine::Ref<IDamageable> root;
@@ -157,10 +163,18 @@ class IDamageable : public engine::Component {
   void SetHitPoint(const engine::Vector3& hitPoint, const engine::Vector3& enemyPosition, float impactForce);
   void Stun(float duration);
   void StunEnd();
-  // The respawn flash; the player's receiver keeps its colours.
+  // The orange spawn flash, restored 1.5 s later; heroes and the player keep their colours.
   void StartFlash();
   int flashCount() const { return flashCount_; }
-  // The ragdoll push of the player's last hit part, along the shot.
+  void SetAllMaterialsColor(const engine::Color& color);
+  void CacheOriginalColors();
+  void RestoreOriginalColors();
+  // Follows the thermal view: enemies glow while it is open.
+  void SelectThermal();
+  void ToggleThermalEmission(bool enable);
+  // The ragdoll push of a soldier's hit part, along the shot (a part receiver only).
+  void ApplyImpactForce();
+  // The same for the player's ragdoll; on the root it pushes through the part hit last.
   void ApplyImpactForcePlayer();
 
   // Health.
@@ -197,5 +211,6 @@ class IDamageable : public engine::Component {
   float impactForce_ = 0;
   int flashCount_ = 0;
   void ProcessBurningDamage();
+  void PushRagdoll();
   void ShowCombustionFx(bool show);
 };

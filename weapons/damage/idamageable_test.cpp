@@ -9,6 +9,7 @@
 #include "economy/damage_score.h"
 #include "economy/fp_weapon_data.h"
 #include "economy/log_capture.h"
+#include "engine/core/time.h"
 #include "engine/testing/headless_app.h"
 #include "inventory/inventory_controller.h"
 #include "weapons/damage/damage_hooks.h"
@@ -524,6 +525,219 @@ TEST_F(ReceiverTest, ZeroLengthShotPushesNothing) {
   player.head->TakeDamage(10, nullptr, attacker, nullptr);
   player.root->ApplyImpactForcePlayer();
   EXPECT_EQ(player.ragdoll->lastForce(), engine::Vector3(0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status effects
+
+// Health lost per frame while `frames` frames of `dt` pass, as (seconds since the start, loss).
+std::vector<std::pair<double, float>> Losses(engine::HeadlessApp& app, IDamageable& r, int frames, double dt) {
+  std::vector<std::pair<double, float>> out;
+  const double start = engine::Time::timeAsDouble();
+  for (int i = 0; i < frames; ++i) {
+    const float before = r.health;
+    app.Step(1, dt);
+    if (r.health < before) out.emplace_back(engine::Time::timeAsDouble() - start, before - r.health);
+  }
+  return out;
+}
+
+TEST_F(ReceiverTest, ABurnTicksEveryHalfSecondUntilItsTimeIsUp) {
+  IDamageable& r = *target.root;
+  r.health = r.maxHealth = 1000;
+  app.Step(1);
+  r.StartBurning(10, 3, &rifle, attacker, nullptr);
+  const auto ticks = Losses(app, r, 80, 0.05);
+  ASSERT_EQ(ticks.size(), 5u) << "0.5 ... 2.5 s; at 3.0 s it ends without ticking";
+  EXPECT_NEAR(ticks.front().first, 0.5, 0.06);
+  EXPECT_NEAR(ticks.back().first, 2.5, 0.06);
+  EXPECT_FLOAT_EQ(ticks.front().second, 10);
+  EXPECT_FALSE(r.isBurning);
+  EXPECT_EQ(r.enemy.get(), attacker) << "ticks are credited to the shot";
+  EXPECT_EQ(r.weapon, &rifle);
+
+  r.StartBurning(10, 3, &rifle, &r, nullptr);
+  EXPECT_FALSE(r.isBurning) << "a burn on oneself does nothing";
+
+  r.StartBurning(10, 3, &rifle, attacker, nullptr);
+  app.StepSeconds(2);
+  r.StartBurning(10, 3, &rifle, attacker, nullptr);
+  EXPECT_EQ(Losses(app, r, 58, 0.05).size(), 5u) << "a new burn restarts the clock";
+
+  r.health = 3;
+  r.StartBurning(10, 3, &rifle, attacker, nullptr);
+  Losses(app, r, 11, 0.05);
+  EXPECT_FLOAT_EQ(r.health, 0) << "the first tick kills";
+  app.Step(1);
+  EXPECT_FALSE(r.isBurning) << "and the burn stops the next frame";
+}
+
+TEST_F(ReceiverTest, OnlyThePlayersBurnsMarkItsSight) {
+  int marks = 0;
+  weaponSetHooks.hit = [&] { ++marks; };
+  app.Step(1);
+  target.root->StartBurning(10, 1, &rifle, attacker, nullptr);
+  app.StepSeconds(1.2);
+  EXPECT_EQ(marks, 0);
+  target.root->StartBurning(10, 1, &rifle, player.root, nullptr);
+  app.StepSeconds(1.2);
+  EXPECT_EQ(marks, 1);
+}
+
+TEST_F(ReceiverTest, ThePlayerRegeneratesByMode) {
+  struct Case {
+    const char* name;
+    std::optional<Mode> mode;
+    bool over;
+    float perSecond;
+  };
+  const Case cases[] = {
+      {"Td", Mode::Td, false, 10},         {"no match", std::nullopt, false, 10},
+      {"Biohazard", Mode::Biohazard, false, 50}, {"Zombie", Mode::Zombie, false, 0},
+      {"freeCam", Mode::freeCam, false, 0}, {"Roguelike", Mode::Roguelike, false, 0},
+      {"DMZ", Mode::DMZ, false, 0},        {"a dead player", Mode::Td, true, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    rules = k.mode ? std::optional<DamageMatchRules>(DamageMatchRules{*k.mode, false, 0, false}) : std::nullopt;
+    auto f = std::make_unique<Fighter>();
+    Build(*f, "Player", DamageOwnerKind::Player);
+    f->owner.figures = PlayerFigures{};
+    f->owner.figures->over = k.over;
+    app.Step(1);
+    IDamageable& r = *f->root;
+    r.health = 50;
+    r.lastDamageTime = engine::Time::timeAsDouble();
+    app.StepSeconds(4.9);
+    EXPECT_FLOAT_EQ(r.health, 50) << "nothing before 5 s without hits";
+    app.StepSeconds(1);
+    EXPECT_NEAR(r.health - 50, k.perSecond * 0.9f, k.perSecond * 0.15f + 1e-4f);
+  }
+}
+
+TEST_F(ReceiverTest, AHitRestartsTheRegenerationDelay) {
+  app.Step(1);
+  IDamageable& r = *player.root;
+  r.TakeDamage(60, &rifle, attacker, nullptr);
+  app.StepSeconds(5.5);
+  EXPECT_GT(r.health, 40);
+  r.TakeDamage(1, &rifle, attacker, nullptr);
+  const float after = r.health;
+  app.StepSeconds(4.5);
+  EXPECT_FLOAT_EQ(r.health, after);
+  app.StepSeconds(1);
+  EXPECT_GT(r.health, after);
+  app.StepSeconds(10);
+  EXPECT_FLOAT_EQ(r.health, 100) << "never past the maximum";
+  EXPECT_FALSE(r.isHealing);
+}
+
+TEST_F(ReceiverTest, WhoIsStunned) {
+  struct Case {
+    DamageOwnerKind kind;
+    bool stunned;
+  };
+  for (const Case& k : {Case{DamageOwnerKind::Soldier, true}, Case{DamageOwnerKind::ExtractionSoldier, true},
+                        Case{DamageOwnerKind::Zombie, false}, Case{DamageOwnerKind::RangeTarget, false}}) {
+    SCOPED_TRACE(static_cast<int>(k.kind));
+    target.owner.kind = k.kind;
+    target.owner.stunned = 0;
+    target.head->Stun(1.2f);
+    EXPECT_FLOAT_EQ(target.owner.stunned, k.stunned ? 1.2f : 0);
+  }
+}
+
+TEST_F(ReceiverTest, ThePlayersStarsLastUntilTheLastStunEnds) {
+  auto& stars = app.scene().CreateObject("Stars", &player.head->transform());
+  stars.SetActive(false);
+  player.head->stunnedCirclingStarsFx = stars;
+  player.head->Stun(2);
+  EXPECT_TRUE(stars.activeSelf());
+  EXPECT_FLOAT_EQ(player.owner.stunned, 2);
+  app.StepSeconds(1);
+  player.head->Stun(2);
+  app.StepSeconds(1.5);
+  EXPECT_TRUE(stars.activeSelf()) << "the first stun's end must not hide the second's stars";
+  app.StepSeconds(0.7);
+  EXPECT_FALSE(stars.activeSelf());
+}
+
+struct Painted {
+  engine::Renderer* renderer;
+  std::optional<engine::Color> color;
+};
+
+class FlashTest : public ReceiverTest {
+ protected:
+  // A soldier whose renderers are painted as given (none: a material without "_Color").
+  Fighter& Soldier(std::vector<std::optional<engine::Color>> colors) {
+    auto& f = *soldiers.emplace_back(std::make_unique<Fighter>());
+    Build(f, "Soldier", DamageOwnerKind::Soldier);
+    painted.clear();
+    for (auto& c : colors) {
+      auto& part = app.scene().CreateObject("Mesh", &f.root->transform());
+      auto& r = part.AddComponent<engine::MeshRenderer>();
+      auto m = c ? std::make_shared<engine::Material>() : std::make_shared<engine::Material>(engine::Shader::Find("Hidden/Error"));
+      if (c) m->SetColor("_Color", *c);
+      r.SetSharedMaterial(m);
+      painted.push_back({&r, c});
+    }
+    return f;
+  }
+  static engine::Color ColorOf(engine::Renderer* r) { return r->sharedMaterial()->GetColor("_Color"); }
+  std::vector<std::unique_ptr<Fighter>> soldiers;
+  std::vector<Painted> painted;
+};
+
+TEST_F(FlashTest, ASoldierFlashesOrangeAndGetsItsOwnColoursBack) {
+  const engine::Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, orange{1, 0.75f, 0, 1};
+  Soldier({red, std::nullopt, blue});
+  app.Step(1);
+  EXPECT_EQ(ColorOf(painted[0].renderer), orange);
+  EXPECT_FALSE(painted[1].renderer->sharedMaterial()->HasProperty("_Color")) << "left alone";
+  EXPECT_EQ(ColorOf(painted[2].renderer), orange);
+  app.StepSeconds(1.6);
+  EXPECT_EQ(ColorOf(painted[0].renderer), red);
+  EXPECT_EQ(ColorOf(painted[2].renderer), blue) << "restored by the renderers' order, skipping the plain one";
+
+  Fighter& gone = Soldier({red});
+  app.Step(1);
+  app.scene().Destroy(*gone.root);
+  app.StepSeconds(1.6);
+  EXPECT_EQ(ColorOf(painted[0].renderer), orange) << "a destroyed receiver never restores";
+}
+
+TEST_F(FlashTest, TheThermalLookLeavesThePlayersMaterials) {
+  bool open = true;
+  int lit = 0;
+  damageMatchHooks.thermalOpen = [&] { return open; };
+  damageMatchHooks.enableEmission = [&](engine::Material&, bool on) { lit += on ? 1 : -1; };
+  LogCapture log;
+  Fighter& soldier = Soldier({engine::Color{1, 0, 0, 1}, std::nullopt});  // both glow, "_Color" or not
+  auto& glove = app.scene().CreateObject("Glove", &player.root->transform()).AddComponent<engine::MeshRenderer>();
+  glove.SetSharedMaterial(std::make_shared<engine::Material>());
+  player.root->renderers.push_back(glove);
+  app.Step(1);
+  EXPECT_EQ(lit, 2) << "both of the soldier's materials glow";
+  EXPECT_TRUE(log.Has("启用热成像"));
+  player.root->SelectThermal();
+  EXPECT_EQ(lit, 2) << "never the player's";
+  open = false;
+  soldier.root->SelectThermal();
+  EXPECT_EQ(lit, 0);
+  EXPECT_TRUE(log.Has("禁用热成像"));
+}
+
+TEST_F(ReceiverTest, ASoldiersPartPushesItsRagdollAlongTheShot) {
+  target.head->SetHitPoint({0, 1.7f, 0}, {-10, 1.7f, 0}, 5);
+  target.root->ApplyImpactForce();
+  EXPECT_EQ(target.ragdoll->lastForce(), engine::Vector3(0)) << "only a part pushes";
+  target.head->ApplyImpactForce();
+  EXPECT_EQ(target.ragdoll->lastPart(), "Head");
+  EXPECT_NEAR(target.ragdoll->lastForce().x, 50, 1e-3f);
+  player.head->SetHitPoint({0, 1.7f, 0}, {-10, 1.7f, 0}, 5);
+  player.head->ApplyImpactForce();
+  EXPECT_EQ(player.ragdoll->lastForce(), engine::Vector3(0)) << "the player's push has its own road";
 }
 
 }  // namespace
