@@ -318,10 +318,7 @@ void Game::InitTeamEnemies(Team team, int count, Team listTeam) {
 // ---------------------------------------------------------------------------------------------
 // Teams
 
-bool Game::IsEnemy(const IDamageable& attacker, IDamageable& target) {
-  const IDamageable& t = target.Root();
-  return attacker.team == Team::Neutral || attacker.team != t.team;
-}
+bool Game::IsEnemy(const IDamageable& attacker, IDamageable& target) { return IDamageable::IsEnemy(attacker, target); }
 
 DamageableListPtr Game::GetEnemyList(int team, const IDamageable* damageable) {
   if (gameMode != GameMode::Dm) return team == static_cast<int>(Team::Red) ? blueList : redList;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/core/prefab.h"
 #include "match/session/game_mode.h"
 
 namespace engine { class Material; }
@@ -36,6 +37,8 @@ struct DamageMatchHooks {
   std::function<bool()> zombieModeShowHealthBar;
   std::function<void(IDamageable&, const engine::Vector3&)> showHealthBar;
   std::function<void(IDamageable&)> hideHealthBar, updateHealthBar;
+  // The effect pool: an instance of the template at the point, turned so, back after `seconds`.
+  std::function<void(const engine::Prefab&, const engine::Vector3&, const engine::Quaternion&, float)> showEffect;
   std::function<bool()> thermalOpen;  // the thermal view
   std::function<void(engine::Material&, bool)> enableEmission;
 };
@@ -48,6 +51,8 @@ struct WeaponSetHooks {
   std::function<void()> hit, playArmorSound, playHeadshotSound;
   std::function<const FP_WeaponData*()> currentWeapon;
   std::function<IDamageable*()> player;  // the receiver of the player holding the set
+  // The set's effect templates, used where a bullet's own are empty.
+  engine::Prefab hitRole, hitHeadEffect, hitArmorEffect, impactEffect;
   bool present() const { return static_cast<bool>(hit); }
 };
 

@@ -127,6 +127,11 @@ class IDamageable : public engine::Component {
   engine::Ref<IDamageable> lastHitPart;  // on the root: the part the last hit landed on
   std::optional<BulletData> lastBulletData;  // the record of the last armour check
 
+  // An attacker's enemy: the target's root is of another team, or the attacker is Neutral.
+  static bool IsEnemy(const IDamageable& attacker, IDamageable& target) {
+    const IDamageable& t = target.Root();
+    return attacker.team == Team::Neutral || attacker.team != t.team;
+  }
   IDamageable& Root() { return root.get() ? *root.get() : *this; }
   const IDamageable& Root() const { return root.get() ? *root.get() : *this; }
   bool IsPlayers() const { return owner && owner->IsLocalPlayer(); }
