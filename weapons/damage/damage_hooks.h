@@ -39,6 +39,7 @@ struct DamageMatchHooks {
   std::function<void(IDamageable&)> hideHealthBar, updateHealthBar;
   // The effect pool: an instance of the template at the point, turned so, back after `seconds`.
   std::function<void(const engine::Prefab&, const engine::Vector3&, const engine::Quaternion&, float)> showEffect;
+  std::function<void()> hideGrenadeMarker;  // the screen marker that follows a thrown grenade
   std::function<bool()> thermalOpen;  // the thermal view
   std::function<void(engine::Material&, bool)> enableEmission;
 };

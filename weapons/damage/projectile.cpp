@@ -164,6 +164,10 @@ void Projectile::OnDisable() {
   armed_ = false;
 }
 
+void Projectile::SetPool(ProjectilePool* p) { ownerPool_ = p; }
+
+ProjectilePool* Projectile::pool() const { return ownerPool_.get(); }
+
 void Projectile::ReturnToPool() {
   armed_ = false;
   if (auto* trail = tailParticles.get()) trail->Stop();

@@ -67,8 +67,8 @@ class Projectile : public engine::Component {
 
   void Initialize(const FP_WeaponData* weaponData, FP_Weapon* owner, const engine::Vector3& direction, float spread,
                   IDamageable* shooter);
-  void SetPool(ProjectilePool* pool) { ownerPool_ = pool; }
-  ProjectilePool* pool() const { return ownerPool_.get(); }
+  void SetPool(ProjectilePool* pool);
+  ProjectilePool* pool() const;
   // Back to the pool, or destroyed without one.
   void ReturnToPool();
   // True while this bullet runs its frame step (the pool never recycles it then).

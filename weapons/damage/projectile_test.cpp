@@ -12,8 +12,8 @@
 #include "economy/log_capture.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
-#include "engine/testing/headless_app.h"
 #include "weapons/damage/bullet_hole_pool.h"
+#include "weapons/damage/damage_test_fixture.h"
 #include "weapons/damage/damage_hooks.h"
 #include "weapons/damage/idamageable.h"
 #include "weapons/damage/projectile_pool.h"
@@ -23,25 +23,11 @@ namespace {
 using engine::Vector3;
 using Team = IDamageable::Team;
 
-struct PlayerOwner : IDamageOwner {
-  PlayerFigures figures;
-  void TakeDamage(const FP_WeaponData*, float, IDamageable*, engine::GameObject*, float, bool) override {}
-  DamageOwnerKind Kind() const override { return DamageOwnerKind::Player; }
-  std::optional<PlayerFigures> Figures() const override { return figures; }
-};
+using damage_test::kFrame;
 
-constexpr double kFrame = 1.0 / 60;
-
-class ProjectileTest : public ::testing::Test {
+class ProjectileTest : public damage_test::RangeFixture {
  protected:
   ProjectileTest() {
-    engine::PhysicsWorld::SetCurrent(&world);
-    engine::PhysicsWorld::Install(app.engine());
-    damageMatchHooks.rules = [this] { return rules; };
-    damageMatchHooks.rangeArmour = [] { return true; };
-    damageMatchHooks.showEffect = [this](const engine::Prefab& p, const Vector3&, const engine::Quaternion&, float) {
-      effects.push_back(&p == &weaponSetHooks.hitArmorEffect ? "armour" : "other");
-    };
     auto& poolObject = app.scene().CreateObject("Pool");
     pool = &poolObject.AddComponent<ProjectilePool>();
     pool->projectilePrefab = [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
@@ -57,31 +43,6 @@ class ProjectileTest : public ::testing::Test {
     rifle.maxPenetration = 1;
     app.Step(1);  // the pool's start
   }
-  ~ProjectileTest() override {
-    damageMatchHooks = {};
-    weaponSetHooks = {};
-    app.engine().Shutdown();
-    engine::PhysicsWorld::SetCurrent(nullptr);
-  }
-  engine::GameObject& Box(const char* name, const Vector3& at, const Vector3& size) {
-    auto& g = app.scene().CreateObject(name);
-    g.transform().SetPosition(at);
-    g.AddComponent<engine::BoxCollider>().SetSize(size);
-    return g;
-  }
-  // A root receiver at `z` on the line of fire with one body collider (a part receiver).
-  IDamageable& Body(float z, Team team, float x = 0) {
-    auto& root = app.scene().CreateObject("Body");
-    root.transform().SetPosition({x, 0, z});
-    auto& r = root.AddComponent<IDamageable>();
-    r.team = team;
-    auto& spine = app.scene().CreateObject("Spine_01", &root.transform());
-    spine.AddComponent<engine::BoxCollider>().SetSize({0.6f, 2, 0.4f});
-    auto& part = spine.AddComponent<IDamageable>();
-    part.root = r;
-    part.part = IDamageable::bodyPart::身体;
-    return r;
-  }
   // A bullet fired from the shooter's place along +z.
   Projectile& Fire(float speed = 400, int penetration = 1, Vector3 dir = {0, 0, 1}) {
     Projectile* p = pool->GetProjectile();
@@ -96,14 +57,7 @@ class ProjectileTest : public ::testing::Test {
     p->Initialize(&rifle, nullptr, dir, 0, shooter);
     return *p;
   }
-  void Fly(double seconds) {
-    for (double t = 0; t < seconds; t += kFrame) app.Step(1, kFrame);
-  }
 
-  engine::PhysicsWorld world;
-  engine::HeadlessApp app;
-  std::optional<DamageMatchRules> rules;
-  std::vector<std::string> effects;
   ProjectilePool* pool = nullptr;
   IDamageable* shooter = nullptr;
   FP_WeaponData rifle;
@@ -201,7 +155,8 @@ TEST_F(ProjectileTest, AmmunitionDamageReplacesOrAdds) {
 
 TEST_F(ProjectileTest, ThePlayersRoguelikeShotsSplitOnceAtTheFirstBody) {
   rules = DamageMatchRules{MatchGameMode::Roguelike, false, 0, false};
-  PlayerOwner player;
+  damage_test::RecordingOwner player;
+  player.kind = DamageOwnerKind::Player;
   player.figures.SplitBulletCount = 3;
   shooter->owner = &player;
   Body(5, Team::Red);
