@@ -13,6 +13,7 @@
 #include "economy/fp_weapon_data.h"
 #include "engine/core/time.h"
 #include "weapons/damage/damage_test_fixture.h"
+#include "weapons/damage/humanoid_body.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ using Team = IDamageable::Team;
 class GrenadeTest : public damage_test::RangeFixture {
  protected:
   GrenadeTest() {
-    if (engine::LayerMask::NameToLayer("AI") < 0) engine::LayerMask::SetLayerName(kAiLayer, "AI");
-    aiLayer = engine::LayerMask::NameToLayer("AI");
+    aiLayer = AiLayer();
     auto& t = app.scene().CreateObject("Thrower");
     t.transform().SetPosition({0, 0, -20});
     thrower = &t.AddComponent<IDamageable>();
@@ -60,7 +60,6 @@ class GrenadeTest : public damage_test::RangeFixture {
     return g;
   }
 
-  static constexpr int kAiLayer = 9;
   int aiLayer = 0;
   IDamageable* thrower = nullptr;
   FP_WeaponData data;

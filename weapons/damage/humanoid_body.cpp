@@ -1,0 +1,88 @@
+#include "weapons/damage/humanoid_body.h"
+
+#include "ai/extraction/ragdoll_controller.h"
+#include "engine/physics/physics.h"
+#include "weapons/damage/idamageable.h"
+
+namespace {
+constexpr int kDefaultAiLayer = 9;
+
+struct Bone {
+  const char* name;
+  engine::Vector3 at, size;
+  IDamageable::bodyPart part;
+};
+const Bone kBones[] = {
+    {"Head", {0, 1.7f, 0}, {0.25f, 0.25f, 0.25f}, IDamageable::bodyPart::头},
+    {"Spine_01", {0, 1.2f, 0}, {0.4f, 0.7f, 0.25f}, IDamageable::bodyPart::身体},
+    {"UpperLeg_L", {-0.12f, 0.65f, 0}, {0.15f, 0.4f, 0.15f}, IDamageable::bodyPart::大腿},
+    {"UpperLeg_R", {0.12f, 0.65f, 0}, {0.15f, 0.4f, 0.15f}, IDamageable::bodyPart::大腿},
+    {"LowerLeg_L", {-0.12f, 0.22f, 0}, {0.12f, 0.44f, 0.12f}, IDamageable::bodyPart::四肢},
+    {"LowerLeg_R", {0.12f, 0.22f, 0}, {0.12f, 0.44f, 0.12f}, IDamageable::bodyPart::四肢},
+};
+}  // namespace
+
+int AiLayer() {
+  int layer = engine::LayerMask::NameToLayer("AI");
+  if (layer < 0) {
+    engine::LayerMask::SetLayerName(kDefaultAiLayer, "AI");
+    layer = kDefaultAiLayer;
+  }
+  return layer;
+}
+
+std::vector<IDamageable*> 初始化IDamageable(RagdollController& ragdoll) {
+  engine::GameObject* body = ragdoll.root.get();
+  if (!body) return {};
+  ragdoll.colliders.clear();
+  // Inactive ones too: templates are set up before they are switched on.
+  for (auto* box : body->GetComponentsInChildren<engine::BoxCollider>(true)) {
+    ragdoll.colliders.emplace_back(*box);
+    const std::string& n = box->gameObject().name();
+    float multiplier = 0;
+    if (n == "Head") multiplier = 3;
+    else if (n == "UpperLeg_L" || n == "UpperLeg_R") multiplier = 0.7f;
+    else if (n == "LowerLeg_L" || n == "LowerLeg_R") multiplier = 0.4f;
+    else if (n == "Spine_01") multiplier = 1;
+    if (multiplier > 0) box->gameObject().AddComponent<IDamageable>().damageMultiplier = multiplier;
+  }
+  return body->GetComponentsInChildren<IDamageable>(true);
+}
+
+HumanoidBody CreateHumanoidBody(engine::Scene& scene, const std::string& name, const engine::Vector3& position,
+                                engine::Transform* parent) {
+  const int layer = AiLayer();
+  HumanoidBody out;
+  // Built inactive so the receiver wakes with its head set (the head part's multiplier).
+  engine::GameObject& root = scene.CreateObject(name, parent);
+  root.SetActive(false);
+  root.transform().SetPosition(position);
+  engine::GameObject& animated = scene.CreateObject("Body", &root.transform());
+  engine::GameObject& copy = scene.CreateObject("Ragdoll", &root.transform());
+  for (const Bone& b : kBones) {
+    engine::GameObject& part = scene.CreateObject(b.name, &animated.transform());
+    part.SetLayer(layer);
+    part.transform().SetLocalPosition(b.at);
+    part.AddComponent<engine::BoxCollider>().SetSize(b.size);
+    engine::GameObject& bone = scene.CreateObject(b.name, &copy.transform());
+    bone.transform().SetLocalPosition(b.at);
+    bone.AddComponent<engine::BoxCollider>().SetSize(b.size);
+    bone.AddComponent<engine::Rigidbody>().SetIsKinematic(true);
+  }
+  copy.SetActive(false);
+  out.ragdoll = &root.AddComponent<RagdollController>();
+  out.ragdoll->root = animated;
+  out.ragdoll->currentRagdoll = copy;
+  out.receiver = &root.AddComponent<IDamageable>();
+  for (IDamageable* part : 初始化IDamageable(*out.ragdoll)) {
+    part->root = *out.receiver;
+    for (const Bone& b : kBones)
+      if (part->name() == b.name) part->part = b.part;
+    out.parts.push_back(part);
+  }
+  out.receiver->ragdollController = *out.ragdoll;
+  out.receiver->HeadTransform = out.parts.front()->gameObject();
+  root.SetActive(true);
+  out.object = &root;
+  return out;
+}
