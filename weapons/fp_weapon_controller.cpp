@@ -5,8 +5,10 @@
 #include "match/game.h"
 #include "player/fp_camera_look.h"
 #include "player/fp_input.h"
+#include "player/player.h"
 #include "player/weapon_set_view.h"
 #include "ui/ui_control.h"
+#include "weapons/damage/damage_hooks.h"
 
 void FP_WeaponController::Awake() {
   engine::ClaimSingleton(this, instance, engine::SecondInstance::DestroyComponent);
@@ -16,14 +18,59 @@ void FP_WeaponController::Awake() {
     const FP_Weapon* w = set->currentWeapon.get();
     return WeaponSetView{w && w->isAim, set->aimDof, w && w->currentAmmo <= 0 && w->totalAmmo <= 0};
   };
+  if (instance == this) InstallHitHooks();
+}
+
+// The hit road below reads the set through these; they go with the set.
+void FP_WeaponController::InstallHitHooks() {
+  WeaponSetHooks& h = weaponSetHooks;
+  h.bulletSpeed = [] { return instance ? instance->bulletSpeed : 1.0f; };
+  h.bulletThroughWall = [] { return instance && instance->bulletThroughWall; };
+  h.hit = [] {
+    if (instance) instance->Hit();
+  };
+  h.playArmorSound = [] {
+    if (instance) instance->PlayArmorSound();
+  };
+  h.playHeadshotSound = [] {
+    if (instance) instance->PlayHeadshotSound();
+  };
+  h.currentWeapon = []() -> const FP_WeaponData* {
+    const FP_Weapon* w = instance ? instance->currentWeapon.get() : nullptr;
+    return w ? w->weaponData.get() : nullptr;
+  };
+  h.player = [] { return Player::damageableStatic; };
+  h.hitRole = hitRole;
+  h.hitHeadEffect = hitHeadEffect;
+  h.hitArmorEffect = hitArmorEffect;
+  h.impactEffect = impactEffect;
+}
+
+void FP_WeaponController::Hit() {
+  ++hitCount_;
+  engine::Log::Info("FP_WeaponController.Hit");
+}
+
+void FP_WeaponController::PlayArmorSound() {
+  ++armorSounds_;
+  engine::Log::Info("FP_WeaponController.PlayArmorSound");
+}
+
+void FP_WeaponController::PlayHeadshotSound() {
+  ++headshotSounds_;
+  engine::Log::Info("FP_WeaponController.PlayHeadshotSound");
 }
 
 void FP_WeaponController::Start() {
+  if (instance == this) InstallHitHooks();  // the templates are set after Awake
   if (!input) input = FP_Input::instance;
   if (!cameraLook) cameraLook = FP_CameraLook::instance;
 }
 
-void FP_WeaponController::OnDestroy() { engine::ReleaseSingleton(this, instance); }
+void FP_WeaponController::OnDestroy() {
+  if (instance == this) weaponSetHooks = {};
+  engine::ReleaseSingleton(this, instance);
+}
 
 void FP_WeaponController::Update() {
   if (Game::Stop && !Game::toolStop) return;

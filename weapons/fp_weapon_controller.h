@@ -11,6 +11,7 @@
 
 #include "economy/fp_weapon_data.h"
 #include "engine/core/object.h"
+#include "engine/core/prefab.h"
 #include "match/game.h"
 #include "weapons/fp_weapon.h"
 
@@ -39,6 +40,12 @@ class FP_WeaponController : public engine::Component {
   float aimDof = 1;  // the scope magnification while aiming
   bool isFiring = false;
 
+  // Developer switches of the hit road: "慢速子弹" sets the bullet time factor to 0.01, "子弹穿墙"
+  // lets bullets through walls.
+  float bulletSpeed = 1;
+  bool bulletThroughWall = false;
+  // The effects a bullet uses where its own are empty.
+  engine::Prefab hitRole, hitHeadEffect, hitArmorEffect, impactEffect;
   engine::Ref<FP_Input> input;
   engine::Ref<FP_CameraLook> cameraLook;
 
@@ -54,4 +61,17 @@ class FP_WeaponController : public engine::Component {
   FP_Weapon* GetWeaponDatas(std::string_view weaponName) const;
   // Shots per instantiated weapon, for the match's bullet-counting conditions.
   std::vector<Game::WeaponShots> CollectShots() const;
+
+  // Hit feedback: the marker and the sounds. Counted and logged until the weapon in hand brings
+  // the marker animation and the clips.
+  void Hit();
+  void PlayArmorSound();
+  void PlayHeadshotSound();
+  int hitCount() const { return hitCount_; }
+  int armorSoundCount() const { return armorSounds_; }
+  int headshotSoundCount() const { return headshotSounds_; }
+
+ private:
+  void InstallHitHooks();
+  int hitCount_ = 0, armorSounds_ = 0, headshotSounds_ = 0;
 };

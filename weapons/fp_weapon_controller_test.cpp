@@ -6,6 +6,7 @@
 
 #include "engine/platform/prefs.h"
 #include "player/player_test_fixture.h"
+#include "weapons/damage/damage_hooks.h"
 
 using engine::KeyCode;
 using playertest::PlayerFixture;
@@ -157,3 +158,36 @@ TEST_F(WeaponTabsTest, ShotsAreCountedPerWeaponAndFoundByName) {
   EXPECT_EQ(shots[1].shotCount, 12);
   EXPECT_FALSE(set->GetWeaponDatas("Glock")->gameObject().activeSelf());  // only the weapon in hand shows
 }
+
+namespace {
+
+TEST_F(WeaponTabsTest, TheHitRoadReachesTheSetWhileItLives) {
+  engine::Prefs::SetString("MainWeaponName", "AK47");
+  set->InitializeWeapons();
+  auto& enemy = scene().CreateObject("Enemy").AddComponent<IDamageable>();
+  enemy.team = IDamageable::Team::Red;
+  enemy.Die();
+  EXPECT_EQ(enemy.health, 0);
+  EXPECT_EQ(enemy.enemy.get(), rig.damageable) << "the debug kill is the player's";
+  EXPECT_EQ(enemy.weapon, set->currentWeapon->weaponData.get()) << "with the weapon in hand";
+
+  auto& other = scene().CreateObject("Other").AddComponent<IDamageable>();
+  other.team = IDamageable::Team::Red;
+  other.TakeDamage(10, nullptr, rig.damageable, nullptr, true);
+  EXPECT_EQ(set->headshotSoundCount(), 1);
+
+  set->bulletSpeed = 0.01f;
+  set->bulletThroughWall = true;
+  EXPECT_FLOAT_EQ(weaponSetHooks.bulletSpeed(), 0.01f);
+  EXPECT_TRUE(weaponSetHooks.bulletThroughWall());
+  weaponSetHooks.hit();
+  EXPECT_EQ(set->hitCount(), 1);
+
+  scene().Destroy(*set);
+  app.Step();
+  EXPECT_FALSE(weaponSetHooks.present()) << "the hooks go with the set";
+  other.Die();
+  EXPECT_EQ(other.enemy.get(), nullptr) << "without the set nobody is credited";
+}
+
+}  // namespace
