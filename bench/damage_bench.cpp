@@ -1,0 +1,124 @@
+// The bullets' frame step: 1,000 bullets in flight for one 1/90 s frame over a 128 x 128 m floor
+// with walls, among 40 humanoid bodies (6 part colliders each), at 50 m/s (0.56 m segments) and
+// 400 m/s (4.4 m segments), without hits and with 50 body hits a frame. Goals: under 1 ms for the
+// 1,000 without hits (1 us a bullet), under 1.5 ms with the hits. The walls are boxes: the voxel
+// world's grid walk for rays has not landed, so chunk colliders are not measured here.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "economy/fp_weapon_data.h"
+#include "engine/core/random.h"
+#include "engine/physics/physics.h"
+#include "engine/testing/headless_app.h"
+#include "weapons/damage/humanoid_body.h"
+#include "weapons/damage/idamageable.h"
+#include "weapons/damage/projectile.h"
+#include "weapons/damage/projectile_pool.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 90;
+constexpr int kBullets = 1000;
+constexpr int kBodies = 40;
+constexpr int kHitsPerFrame = 50;
+
+struct Range {
+  engine::PhysicsWorld world;
+  engine::HeadlessApp app;
+  ProjectilePool* pool = nullptr;
+  IDamageable* shooter = nullptr;
+  std::vector<HumanoidBody> bodies;
+  FP_WeaponData rifle;
+
+  Range() {
+    engine::PhysicsWorld::SetCurrent(&world);
+    engine::PhysicsWorld::Install(app.engine());
+    engine::Random::InitState(12345);
+    auto& scene = app.scene();
+    Box("Floor", {64, -0.5f, 64}, {128, 1, 128});
+    for (int i = 0; i < 16; ++i) Box("Wall", {8.0f * i + 4, 1.25f, (i % 2) ? 30.0f : 98.0f}, {6, 2.5f, 0.4f});
+    for (int i = 0; i < kBodies; ++i) {
+      HumanoidBody b = CreateHumanoidBody(scene, "Target", {10.0f + 3 * (i % 10), 0, 50.0f + 6 * (i / 10)});
+      b.receiver->team = IDamageable::Team::Red;
+      b.receiver->health = b.receiver->maxHealth = 1e30f;
+      bodies.push_back(b);
+    }
+    auto& s = scene.CreateObject("Shooter");
+    shooter = &s.AddComponent<IDamageable>();
+    shooter->team = IDamageable::Team::Blue;
+    auto& p = scene.CreateObject("Pool");
+    pool = &p.AddComponent<ProjectilePool>();
+    pool->initialSize = kBullets + kHitsPerFrame;
+    pool->maxPoolSize = kBullets + kHitsPerFrame;
+    pool->projectilePrefab = [](engine::Scene& sc, engine::Transform* parent) -> engine::GameObject& {
+      auto& g = sc.CreateObject("Bullet", parent);
+      g.AddComponent<Projectile>();
+      return g;
+    };
+    rifle.damage = 30;
+    rifle.maxPenetration = 1;
+    app.Step(1, kFrame);
+  }
+  ~Range() {
+    app.engine().Shutdown();
+    engine::PhysicsWorld::SetCurrent(nullptr);
+  }
+  void Box(const char* name, const engine::Vector3& at, const engine::Vector3& size) {
+    auto& g = app.scene().CreateObject(name);
+    g.transform().SetPosition(at);
+    g.AddComponent<engine::BoxCollider>().SetSize(size);
+  }
+  // A bullet flying level at head height above the bodies, never reaching anything.
+  void FlyOver(float speed) {
+    Projectile* p = pool->GetProjectile();
+    if (!p) return;
+    const float a = engine::Random::Range(0.0f, 6.2831853f);
+    p->transform().SetPosition({64 + 20 * std::sin(a), 3.5f, 64 + 20 * std::cos(a)});
+    Arm(*p, speed, {std::sin(a), 0, std::cos(a)});
+  }
+  // A bullet 0.3 m in front of a body's chest, hitting it in this frame.
+  void HitBody(int i, float speed) {
+    Projectile* p = pool->GetProjectile();
+    if (!p) return;
+    const engine::Vector3 chest = bodies[i % kBodies].parts[1]->transform().position();
+    p->transform().SetPosition(chest - engine::Vector3(0, 0, 0.3f));
+    Arm(*p, speed, {0, 0, 1});
+  }
+  void Arm(Projectile& p, float speed, const engine::Vector3& dir) {
+    p.speed = speed;
+    p.damage = 30;
+    p.lifeTime = 1e6f;
+    p.maxDistance = 1e9f;
+    p.Initialize(&rifle, nullptr, dir, 0, shooter);
+  }
+};
+
+void BM_BulletsInFlight(benchmark::State& state) {
+  Range range;
+  const auto speed = static_cast<float>(state.range(0));
+  const bool hits = state.range(1) != 0;
+  for (int i = 0; i < kBullets; ++i) range.FlyOver(speed);
+  range.app.Step(5, kFrame);  // warm-up
+  int frame = 0;
+  for (auto _ : state) {
+    if (hits) {
+      state.PauseTiming();
+      for (int i = 0; i < kHitsPerFrame; ++i) range.HitBody(frame * kHitsPerFrame + i, speed);
+      state.ResumeTiming();
+    }
+    range.app.Step(1, kFrame);
+    ++frame;
+  }
+  state.counters["bullets"] = static_cast<double>(range.pool->active().size());
+}
+BENCHMARK(BM_BulletsInFlight)
+    ->Args({50, 0})
+    ->Args({400, 0})
+    ->Args({50, 1})
+    ->Args({400, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
+
+}  // namespace
