@@ -17,6 +17,7 @@
 #include "match/capture_point.h"
 #include "match/session/configuration.h"
 #include "match/settlement.h"
+#include "ui/hit_feedback.h"
 #include "ui/kill_feed_manager.h"
 #include "ui/model_ui.h"
 #include "ui/sound_bank.h"
@@ -102,6 +103,29 @@ void Game::ConnectLowerRooms() {
     if (auto* hud = UiControl::Instance) hud->ShowTip(text);
   };
   damageMatchHooks.zombieModeShowHealthBar = [] { return UiControl::Instance && UiControl::Instance->zombieModeShowHealthBar; };
+  damageMatchHooks.damageNumber = &DamageExample::SpawnDamageNumber;
+  damageMatchHooks.showHealthBar = [](IDamageable& d, const engine::Vector3& at) {
+    if (auto* bars = HealthBarPool::Instance) bars->ShowHealthBar(d, at);
+  };
+  damageMatchHooks.hideHealthBar = [](IDamageable& d) {
+    if (auto* bars = HealthBarPool::Instance) bars->HideHealthBar(d);
+  };
+  damageMatchHooks.updateHealthBar = [](IDamageable& d) {
+    if (auto* bars = HealthBarPool::Instance) bars->UpdateHealthBar(d);
+  };
+  damageMatchHooks.showEffect = [](const engine::Prefab& p, const engine::Vector3& at, const engine::Quaternion& q,
+                                   float seconds) {
+    EffectPoolManager* effects = EffectPoolManager::instance;
+    engine::GameObject* fx = effects ? effects->GetEffect(p) : nullptr;
+    if (!fx) return;
+    fx->transform().SetPositionAndRotation(at, q);
+    effects->ReturnEffectAfterDelay(*fx, seconds);
+  };
+  damageMatchHooks.hideGrenadeMarker = [] {
+    if (auto* marker = BmobUi::Instance) marker->Hide();
+  };
+  damageMatchHooks.thermalOpen = [] { return Thermal::IsOpen; };
+  damageMatchHooks.enableEmission = &Thermal::EnableEmission;
 }
 
 float Game::GetZombieHp(const IDamageable& receiver) const {

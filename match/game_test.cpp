@@ -15,6 +15,7 @@
 #include "match/capture_point.h"
 #include "match/match_test_fixture.h"
 #include "match/settlement.h"
+#include "ui/hit_feedback.h"
 #include "ui/kill_feed_manager.h"
 #include "ui/model_ui.h"
 #include "ui/occupation_point_manager.h"
@@ -704,6 +705,20 @@ TEST(GameRespawn, TheMatchRulesReachTheHitRoad) {
   f.game->peaceMode = true;
   d->TakeDamage(30, nullptr, f.playerReceiver, nullptr);
   EXPECT_EQ(d->health, 70) << "peace mode";
+}
+
+TEST(GameRespawn, TheHudShowsThePlayersHits) {
+  MatchFixture f(Mode::Zombie);
+  f.Hud();
+  auto& bars = f.app.scene().CreateObject("Bars").AddComponent<HealthBarPool>();
+  f.game->Open(0, 0);
+  IDamageable* d = f.Soldiers()[6]->damageable();
+  d->team = IDamageable::Team::Red;
+  f.playerReceiver->team = IDamageable::Team::Blue;
+  const int numbers = DamageExample::spawned;
+  d->TakeDamage(30, nullptr, f.playerReceiver, nullptr);
+  EXPECT_EQ(DamageExample::spawned, numbers + 1) << "the player's hit shows its number";
+  EXPECT_TRUE(bars.Shows(*d)) << "and the enemy bar of the wave modes";
 }
 
 // ---------------------------------------------------------------------------------------------
