@@ -1,5 +1,6 @@
 #include "app/scene_table.h"
 
+#include "app/damage_range_scene.h"
 #include "app/engine_demo_scene.h"
 #include "app/match_scenes.h"
 #include "app/menu_scene.h"
@@ -41,6 +42,7 @@ void RegisterScenes() {
   AddScene("UiDemo", demo++, BuildUiDemoScene);
   AddScene("VoxelDemo", demo++, BuildVoxelDemoScene);
   AddScene(kTestMapSceneName, demo++, BuildTestMapScene);
+  AddScene("DamageRange", demo++, BuildDamageRangeScene);
 }
 
 }  // namespace app

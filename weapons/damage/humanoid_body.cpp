@@ -2,10 +2,13 @@
 
 #include "ai/extraction/ragdoll_controller.h"
 #include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "engine/render/render.h"
 #include "weapons/damage/idamageable.h"
 
 namespace {
 constexpr int kDefaultAiLayer = 9;
+constexpr engine::Color kBodyColor{0.78f, 0.62f, 0.45f, 1}, kRagdollColor{0.7f, 0.5f, 0.38f, 1};
 
 struct Bone {
   const char* name;
@@ -20,6 +23,11 @@ const Bone kBones[] = {
     {"LowerLeg_L", {-0.12f, 0.22f, 0}, {0.12f, 0.44f, 0.12f}, IDamageable::bodyPart::四肢},
     {"LowerLeg_R", {0.12f, 0.22f, 0}, {0.12f, 0.44f, 0.12f}, IDamageable::bodyPart::四肢},
 };
+
+void Dress(engine::GameObject& part, const engine::Vector3& size, const engine::Color& color) {
+  part.AddComponent<engine::MeshFilter>().sharedMesh = engine::Mesh::CreateBox(size, color);
+  part.AddComponent<engine::MeshRenderer>();
+}
 }  // namespace
 
 int AiLayer() {
@@ -64,10 +72,12 @@ HumanoidBody CreateHumanoidBody(engine::Scene& scene, const std::string& name, c
     part.SetLayer(layer);
     part.transform().SetLocalPosition(b.at);
     part.AddComponent<engine::BoxCollider>().SetSize(b.size);
+    Dress(part, b.size, kBodyColor);
     engine::GameObject& bone = scene.CreateObject(b.name, &copy.transform());
     bone.transform().SetLocalPosition(b.at);
     bone.AddComponent<engine::BoxCollider>().SetSize(b.size);
     bone.AddComponent<engine::Rigidbody>().SetIsKinematic(true);
+    Dress(bone, b.size, kRagdollColor);
   }
   copy.SetActive(false);
   out.ragdoll = &root.AddComponent<RagdollController>();
