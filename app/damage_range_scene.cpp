@@ -12,6 +12,7 @@
 #include "match/game.h"
 #include "match/shooting_range.h"
 #include "ui/hit_feedback.h"
+#include "weapons/damage/damage_templates.h"
 #include "weapons/damage/grenade_projectile.h"
 #include "weapons/damage/humanoid_body.h"
 #include "weapons/damage/projectile.h"
@@ -132,13 +133,7 @@ void BuildDamageRangeScene(Scene& scene) {
   shooter.team = IDamageable::Team::Blue;
   shooter.invincible = true;
   auto& pool = turretObject.AddComponent<ProjectilePool>();
-  pool.projectilePrefab = [](Scene& s, Transform* parent) -> GameObject& {
-    auto& g = s.CreateObject("Bullet", parent);
-    g.AddComponent<MeshFilter>().sharedMesh = Mesh::CreateBox({0.03f, 0.03f, 0.6f}, {1, 0.85f, 0.4f, 1});  // a tracer
-    g.AddComponent<MeshRenderer>();
-    g.AddComponent<Projectile>();
-    return g;
-  };
+  pool.projectilePrefab = BulletTemplate();
   auto& turret = turretObject.AddComponent<RangeTurret>();
 
   for (int i = 0; i < kTargets; ++i) {

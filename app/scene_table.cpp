@@ -9,6 +9,7 @@
 #include "app/voxel_demo_scene.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "weapons/damage/damage_templates.h"
 
 namespace app {
 
@@ -32,6 +33,7 @@ engine::Status AddScene(std::string name, int buildIndex, engine::SceneBuilder b
 }
 
 void RegisterScenes() {
+  RegisterDamageEffects();  // the scenes' receivers load their flame by name
   AddScene(kMenuSceneName, kMenuSceneIndex, BuildMenuScene);
   AddScene(kTeamDeathmatchSceneName, kTeamDeathmatchSceneIndex, BuildTeamDeathmatchScene);
   AddScene(kDeathmatchSceneName, kDeathmatchSceneIndex, BuildDeathmatchScene);

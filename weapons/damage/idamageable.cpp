@@ -126,12 +126,24 @@ void IDamageable::StopBurning() {
 }
 
 void IDamageable::ShowCombustionFx(bool show) {
-  if (!combustionFx.get() && show) {
+  if (!combustionFx.get()) {
     const engine::Prefab* prefab = engine::Prefabs::Find("fx/combustionFx");
     if (!prefab) return;
-    combustionFx = engine::Instantiate(*prefab, &transform());
+    engine::GameObject& made = engine::Instantiate(*prefab, &transform());
+    if (!made.GetComponentInChildren<engine::ParticleSystem>(true)) {
+      gameObject().scene().Destroy(made);
+      return;
+    }
+    combustionFx = made;
   }
-  if (auto* fx = combustionFx.get()) fx->SetActive(show);
+  engine::GameObject* fx = combustionFx.get();
+  auto* flame = fx->GetComponentInChildren<engine::ParticleSystem>(true);
+  if (show) {
+    if (!fx->activeSelf()) fx->SetActive(true);
+    flame->Play();
+  } else {
+    flame->Stop();
+  }
 }
 
 void IDamageable::ProcessHealthRegeneration() {

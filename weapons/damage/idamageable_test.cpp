@@ -9,10 +9,12 @@
 #include "economy/damage_score.h"
 #include "economy/fp_weapon_data.h"
 #include "economy/log_capture.h"
+#include "engine/core/prefab.h"
 #include "engine/core/time.h"
 #include "engine/testing/headless_app.h"
 #include "inventory/inventory_controller.h"
 #include "weapons/damage/damage_hooks.h"
+#include "weapons/damage/damage_templates.h"
 
 namespace {
 
@@ -570,6 +572,34 @@ TEST_F(ReceiverTest, ABurnTicksEveryHalfSecondUntilItsTimeIsUp) {
   EXPECT_FLOAT_EQ(r.health, 0) << "the first tick kills";
   app.Step(1);
   EXPECT_FALSE(r.isBurning) << "and the burn stops the next frame";
+}
+
+TEST_F(ReceiverTest, TheFlameBurnsWhileTheReceiverDoes) {
+  IDamageable& r = *target.root;
+  r.StartBurning(10, 1, &rifle, attacker, nullptr);
+  EXPECT_EQ(r.combustionFx.get(), nullptr) << "no template: no flame";
+  app.StepSeconds(0.6);
+  EXPECT_FLOAT_EQ(r.health, 90) << "and the ticks still run";
+
+  engine::Prefabs::Register(kCombustionFxName, [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
+    return s.CreateObject("Empty", parent);
+  });
+  r.StartBurning(10, 1, &rifle, attacker, nullptr);
+  EXPECT_EQ(r.combustionFx.get(), nullptr) << "a template without particles is dropped";
+  app.Step(1);
+  EXPECT_EQ(r.transform().Find("Empty"), nullptr);
+
+  RegisterDamageEffects();
+  r.StartBurning(10, 1, &rifle, attacker, nullptr);
+  ASSERT_NE(r.combustionFx.get(), nullptr);
+  auto* flame = r.combustionFx->GetComponent<engine::ParticleSystem>();
+  ASSERT_NE(flame, nullptr);
+  EXPECT_TRUE(flame->isPlaying());
+  EXPECT_EQ(r.combustionFx->transform().parent(), &r.transform());
+  app.StepSeconds(1.1);
+  EXPECT_FALSE(r.isBurning);
+  EXPECT_FALSE(flame->isPlaying()) << "the burn's end stops it";
+  engine::Prefabs::Clear();
 }
 
 TEST_F(ReceiverTest, OnlyThePlayersBurnsMarkItsSight) {

@@ -1,0 +1,74 @@
+#include "weapons/damage/damage_templates.h"
+
+#include "engine/render/components.h"
+#include "engine/render/render.h"
+#include "weapons/damage/grenade_projectile.h"
+#include "weapons/damage/projectile.h"
+
+namespace {
+
+constexpr float kGrenadeUpwardAngle = -35;  // upward in our rotation sense (about the right axis)
+constexpr float kGrenadeFuse = 1.8f;
+
+engine::GameObject& Mesh(engine::Scene& s, const char* name, engine::Transform* parent, const engine::Vector3& size,
+                         const engine::Color& color) {
+  auto& g = s.CreateObject(name, parent);
+  g.AddComponent<engine::MeshFilter>().sharedMesh = engine::Mesh::CreateBox(size, color);
+  g.AddComponent<engine::MeshRenderer>();
+  return g;
+}
+
+GrenadeProjectile& Grenade(engine::GameObject& g) {
+  auto& nade = g.AddComponent<GrenadeProjectile>();
+  nade.useGravity = true;
+  nade.isOnce = true;
+  nade.upwardAngle = kGrenadeUpwardAngle;
+  nade.lifeTime = kGrenadeFuse;
+  nade.renderers.emplace_back(*g.GetComponent<engine::MeshRenderer>());
+  return nade;
+}
+
+}  // namespace
+
+void RegisterDamageEffects() {
+  engine::Prefabs::Register(kCombustionFxName, [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
+    auto& g = s.CreateObject("combustionFx", parent);
+    g.transform().SetLocalEulerAngles({-90, 0, 0});  // flames rise
+    auto& fire = g.AddComponent<engine::ParticleSystem>();
+    fire.main.playOnAwake = false;
+    fire.main.startLifetime = {0.4f, 0.8f};
+    fire.main.startSpeed = {1, 2};
+    fire.main.startSize = {0.15f, 0.3f};
+    fire.main.startColor = {1, 0.55f, 0.1f, 1};
+    fire.emission.rateOverTime = 30;
+    fire.shape.radius = 0.25f;
+    fire.colorOverLifetime.enabled = true;
+    fire.colorOverLifetime.start = {1, 0.7f, 0.2f, 1};
+    fire.colorOverLifetime.end = {0.6f, 0.1f, 0, 0};
+    return g;
+  });
+}
+
+engine::Prefab BulletTemplate() {
+  return [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
+    auto& g = Mesh(s, "Bullet", parent, {0.03f, 0.03f, 0.6f}, {1, 0.85f, 0.4f, 1});  // a short tracer
+    g.AddComponent<Projectile>();
+    return g;
+  };
+}
+
+engine::Prefab HandGrenadeTemplate() {
+  return [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
+    auto& g = Mesh(s, "HandGrenade", parent, {0.15f, 0.15f, 0.15f}, {0.2f, 0.35f, 0.2f, 1});
+    Grenade(g);
+    return g;
+  };
+}
+
+engine::Prefab StunGrenadeTemplate() {
+  return [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
+    auto& g = Mesh(s, "StunGrenade", parent, {0.12f, 0.18f, 0.12f}, {0.75f, 0.75f, 0.8f, 1});
+    Grenade(g).isStunGrenade = true;
+    return g;
+  };
+}
