@@ -401,6 +401,13 @@ TEST_F(ReceiverTest, ArmourCountsOnlyInTheExtractionModeAndTheArmouredRange) {
   }
   Match(Mode::DMZ);
   target.root->health = 100;
+  target.root->vestData.reset();
+  target.root->SetHelmetArmor(3, 1000);
+  target.body->damageMultiplier = 1.5f;
+  target.body->TakeDamage(100, &rifle, attacker, nullptr);
+  EXPECT_NEAR(target.root->health, 100 - 1.5f * 100 * 0.03f, 1e-3f) << "a body part of 1.5 wears the helmet";
+  target.body->damageMultiplier = 1;
+  target.root->health = 100;
   target.root->SetHelmetArmor(3, 60);
   target.root->RootTakeDamage(1, &rifle, nullptr, attacker, nullptr, true, nullptr, 10, Part::头);
   EXPECT_FLOAT_EQ(target.root->health, 90) << "burning ticks pass the armour";

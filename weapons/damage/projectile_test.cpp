@@ -17,6 +17,7 @@
 #include "weapons/damage/damage_hooks.h"
 #include "weapons/damage/idamageable.h"
 #include "weapons/damage/projectile_pool.h"
+#include "weapons/fp_weapon.h"
 
 namespace {
 
@@ -232,6 +233,19 @@ TEST_F(ProjectileTest, SlowBulletsFlyAHundredTimesSlowerUntilSwitchedOff) {
   EXPECT_NEAR(slow.transform().position().z, 1, 0.1f);
   slow.ReturnToPool();
   factor = 1;
+  factor = 0.01f;
+  Projectile* falling = pool->GetProjectile();
+  falling->useGravity = true;
+  falling->speed = 100;
+  falling->lifeTime = 3;
+  falling->transform().SetPosition({0, 10, 0});
+  falling->Initialize(&rifle, nullptr, {0, 0, 1}, 0, shooter);
+  EXPECT_FLOAT_EQ(falling->gravityScale, 0.01f);
+  Fly(1);
+  EXPECT_NEAR(falling->transform().position().z, 1, 0.1f) << "the gravity flight slows as much";
+  falling->ReturnToPool();
+  falling->useGravity = false;
+  factor = 1;
   Projectile& normal = Fire(100, 1);
   EXPECT_FLOAT_EQ(normal.lifeTime, 3);
   EXPECT_FLOAT_EQ(normal.gravityScale, 1);
@@ -263,6 +277,22 @@ TEST_F(ProjectileTest, WorldHitsLeaveTheirMarksAndPushLooseBodies) {
   masked.bulletHoleMask = 0;
   Fly(0.1);
   EXPECT_EQ(holes.created(), 1) << "the mask keeps the hole away";
+}
+
+TEST_F(ProjectileTest, OnlyThePlayersShotsRunTheHitMarker) {
+  int marks = 0;
+  weaponSetHooks.hit = [&] { ++marks; };
+  Body(5, Team::Red);
+  Fire();
+  Fly(0.1);
+  EXPECT_EQ(marks, 0) << "a soldier's shot";
+  auto& gun = app.scene().CreateObject("Rifle").AddComponent<FP_Weapon>();
+  Projectile* p = pool->GetProjectile();
+  p->transform().SetPosition({0, 0, 0});
+  p->speed = 400;
+  p->Initialize(&rifle, &gun, {0, 0, 1}, 0, shooter);
+  Fly(0.1);
+  EXPECT_EQ(marks, 1);
 }
 
 TEST_F(ProjectileTest, ArmourThatTakesNearlyAllShowsTheArmourEffect) {
