@@ -82,11 +82,16 @@ class MatchDebugWindow : public Component {
     }
     if (DebugGui::Button("打开结束游戏界面") && game->gameMode != Game::GameMode::Zombie) game->Settlement(true);
   }
-  // The kill is credited to the player, as if the player had shot.
+  // The kill is credited to the player, as if the player had shot; a fighter the team rules keep
+  // from the player dies uncredited.
   static void Kill(IDamageable& d) {
     Game* game = Game::Instance;
-    if (game && game->player.get() && game->player.get() != &d) d.enemy = game->player;
-    d.Die();
+    IDamageable* player = game ? game->player.get() : nullptr;
+    IDamageable& target = d.Root();
+    if (player && player != &target)
+      target.RootTakeDamage(0, nullptr, &player->transform(), player, &player->gameObject(), false, nullptr,
+                            IDamageable::kDebugKillDamage, IDamageable::bodyPart::身体);
+    if (target.health > 0) target.Die();
   }
   EventToken window_;
 };
