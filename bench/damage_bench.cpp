@@ -1,11 +1,15 @@
 // The bullets' frame step: 1,000 bullets in flight for one 1/90 s frame over a 128 x 128 m floor
 // with walls, among 40 humanoid bodies (6 part colliders each), at 50 m/s (0.56 m segments) and
 // 400 m/s (4.4 m segments), without hits and with 50 body hits a frame. Goals: under 1 ms for the
-// 1,000 without hits (1 us a bullet), under 1.5 ms with the hits. The walls are boxes: the voxel
+// 1,000 without hits (1 us a bullet), under 1.5 ms with the hits. The last case is the same frame
+// without bullets, the cost of the scene itself. The walls are boxes: the voxel
 // world's grid walk for rays has not landed, so chunk colliders are not measured here.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "economy/fp_weapon_data.h"
@@ -16,6 +20,19 @@
 #include "weapons/damage/idamageable.h"
 #include "weapons/damage/projectile.h"
 #include "weapons/damage/projectile_pool.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+// Counts every allocation of the program, so a frame's count can be reported.
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -98,26 +115,33 @@ struct Range {
 void BM_BulletsInFlight(benchmark::State& state) {
   Range range;
   const auto speed = static_cast<float>(state.range(0));
-  const bool hits = state.range(1) != 0;
-  for (int i = 0; i < kBullets; ++i) range.FlyOver(speed);
+  const bool hits = state.range(1) == 1;
+  const bool empty = state.range(1) == 2;  // the frame without bullets, for comparison
+  if (!empty)
+    for (int i = 0; i < kBullets; ++i) range.FlyOver(speed);
   range.app.Step(5, kFrame);  // warm-up
   int frame = 0;
+  long allocations = 0;
   for (auto _ : state) {
     if (hits) {
       state.PauseTiming();
       for (int i = 0; i < kHitsPerFrame; ++i) range.HitBody(frame * kHitsPerFrame + i, speed);
       state.ResumeTiming();
     }
+    const long before = gAllocations.load(std::memory_order_relaxed);
     range.app.Step(1, kFrame);
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
     ++frame;
   }
   state.counters["bullets"] = static_cast<double>(range.pool->active().size());
+  state.counters["allocs/frame"] = static_cast<double>(allocations) / frame;
 }
 BENCHMARK(BM_BulletsInFlight)
     ->Args({50, 0})
     ->Args({400, 0})
     ->Args({50, 1})
     ->Args({400, 1})
+    ->Args({50, 2})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(300);
 

@@ -38,6 +38,7 @@ float BulletSpeedFactor() { return weaponSetHooks.bulletSpeed ? weaponSetHooks.b
 
 void Projectile::Awake() {
   templateGravityScale_ = gravityScale;
+  hitRoots.reserve(4);
   if (!bulletRenderer) bulletRenderer = GetComponentInChildren<engine::Renderer>(true);
   if (InMode(MatchGameMode::Zombie)) burningDamage = burningDamageZombie;
 }
@@ -117,8 +118,8 @@ void Projectile::Update() {
   if (castLength > 0) {
     const engine::Vector3 along = step / length;
     auto hits = engine::Physics::RaycastAll(previousPosition, along, castLength, hitMask);
-    std::vector<engine::Ref<engine::Collider>> colliders;
-    colliders.reserve(hits.size());
+    std::vector<engine::Ref<engine::Collider>>& colliders = segmentColliders_;
+    colliders.clear();
     for (auto& h : hits) colliders.emplace_back(h.collider);
     for (size_t i = 0; i < hits.size(); ++i) {
       // A collider switched off or destroyed by an earlier hit of this step is gone.
@@ -207,7 +208,8 @@ void Projectile::ProcessImpact(const engine::RaycastHit& hit) {
   if (isBurning && took) root.StartBurning(burningDamage, burningTime, weaponData, shooter, source.get());
   if (isLeeching) LeechingBurningEffect(hit.point);
   CreateHitEffect(hit, head, root.lastActualDamage < dealt * kArmourBlockedShare);
-  if (!hitRoots.insert(&root).second) return;
+  if (std::find(hitRoots.begin(), hitRoots.end(), &root) != hitRoots.end()) return;
+  hitRoots.push_back(&root);
   ++currentPenetrations;
   damage *= kPenetrationFalloff;
   if (!InMode(MatchGameMode::Roguelike) || isSplitBullet || currentPenetrations != 1 || !shooter) return;

@@ -10,7 +10,7 @@
 #pragma once
 
 #include <optional>
-#include <unordered_set>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
@@ -36,7 +36,7 @@ class Projectile : public engine::Component {
   engine::Prefab impactEffect, hitRole, hitHeadEffect, hitArmorEffect;  // empty: the weapon set's
   bool isHitscan = false;
   int currentPenetrations = 0, maxPenetration = 1;
-  std::unordered_set<const IDamageable*> hitRoots;
+  std::vector<const IDamageable*> hitRoots;  // a handful at most: kept without allocating per hit
   engine::Ref<engine::ParticleSystem> tailParticles;
   bool createBulletHoles = true;
   int bulletHoleMask = engine::Physics::AllLayers;
@@ -91,6 +91,7 @@ class Projectile : public engine::Component {
   void ShowEffect(const engine::Prefab& own, const engine::Prefab* fallback, const engine::RaycastHit& hit);
 
   engine::Ref<ProjectilePool> ownerPool_;
+  std::vector<engine::Ref<engine::Collider>> segmentColliders_;  // reused every step
   bool armed_ = false;
   bool stepping_ = false;
   float templateGravityScale_ = 1;
