@@ -1,9 +1,9 @@
-// The bullets' frame step: 1,000 bullets in flight for one 1/90 s frame over a 128 x 128 m floor
-// with walls, among 40 humanoid bodies (6 part colliders each), at 50 m/s (0.56 m segments) and
-// 400 m/s (4.4 m segments), without hits and with 50 body hits a frame. Goals: under 1 ms for the
-// 1,000 without hits (1 us a bullet), under 1.5 ms with the hits. The last case is the same frame
-// without bullets, the cost of the scene itself. The walls are boxes: the voxel
-// world's grid walk for rays has not landed, so chunk colliders are not measured here.
+// The bullets' frame step: 1,000 bullets in flight for one 1/90 s frame over a 128 x 128 voxel map
+// with brick walls (chunk colliders), among 40 humanoid bodies (6 part colliders each), at 50 m/s
+// (0.56 m segments) and 400 m/s (4.4 m segments), without hits and with 50 body hits a frame.
+// Goals: under 1 ms for the 1,000 without hits (1 us a bullet), under 1.5 ms with the hits. The
+// last case is the same frame without bullets, the cost of the scene itself. Then one 100 m bullet
+// segment (`RaycastAll`, as the bullet casts it) against the voxel world alone: under 0.5 us.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -20,6 +20,7 @@
 #include "weapons/damage/idamageable.h"
 #include "weapons/damage/projectile.h"
 #include "weapons/damage/projectile_pool.h"
+#include "world/simple_voxel_system.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -40,6 +41,7 @@ constexpr double kFrame = 1.0 / 90;
 constexpr int kBullets = 1000;
 constexpr int kBodies = 40;
 constexpr int kHitsPerFrame = 50;
+constexpr int kGrass = 0, kBrick = 7;  // indices in assets/data/voxel_materials.json
 
 struct Range {
   engine::PhysicsWorld world;
@@ -54,8 +56,7 @@ struct Range {
     engine::PhysicsWorld::Install(app.engine());
     engine::Random::InitState(12345);
     auto& scene = app.scene();
-    Box("Floor", {64, -0.5f, 64}, {128, 1, 128});
-    for (int i = 0; i < 16; ++i) Box("Wall", {8.0f * i + 4, 1.25f, (i % 2) ? 30.0f : 98.0f}, {6, 2.5f, 0.4f});
+    BuildVoxels();
     for (int i = 0; i < kBodies; ++i) {
       HumanoidBody b = CreateHumanoidBody(scene, "Target", {10.0f + 3 * (i % 10), 0, 50.0f + 6 * (i / 10)});
       b.receiver->team = IDamageable::Team::Red;
@@ -82,10 +83,17 @@ struct Range {
     app.engine().Shutdown();
     engine::PhysicsWorld::SetCurrent(nullptr);
   }
-  void Box(const char* name, const engine::Vector3& at, const engine::Vector3& size) {
-    auto& g = app.scene().CreateObject(name);
-    g.transform().SetPosition(at);
-    g.AddComponent<engine::BoxCollider>().SetSize(size);
+  // A grass floor under the whole map and 16 brick walls, 6 long and 3 high.
+  void BuildVoxels() {
+    SimpleVoxelSystem* world = CreateAuthoredVoxelWorld(app.scene());
+    if (!world) return;
+    for (int x = 0; x < 128; ++x)
+      for (int z = 0; z < 128; ++z) world->SetVoxelRaw({x, -1, z}, kGrass);
+    for (int i = 0; i < 16; ++i)
+      for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 3; ++y) world->SetVoxelRaw({8 * i + 1 + x, y, (i % 2) ? 30 : 98}, kBrick);
+    world->RebuildAllChunks();
+    for (int i = 0; i < 10; ++i) engine::PhysicsWorld::Current().FixedStep(1.0f / 60.0f);  // settled
   }
   // A bullet flying level at head height above the bodies, never reaching anything.
   void FlyOver(float speed) {
@@ -144,5 +152,30 @@ BENCHMARK(BM_BulletsInFlight)
     ->Args({50, 2})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(300);
+
+void BM_VoxelSegment(benchmark::State& state) {
+  Range range;
+  std::vector<engine::Vector3> origins, directions;
+  for (int i = 0; i < 1024; ++i) {
+    const float a = engine::Random::Range(0.0f, 6.2831853f);
+    origins.push_back({engine::Random::Range(10.0f, 118.0f), 1.5f, engine::Random::Range(10.0f, 118.0f)});
+    directions.push_back({std::sin(a), -0.02f, std::cos(a)});
+  }
+  const int voxels = 1 << SimpleVoxelChunk::kChunkLayer;
+  const bool all = state.range(0) == 0;  // the bullet's RaycastAll; else the nearest hit only
+  size_t hits = 0, i = 0;
+  for (auto _ : state) {
+    if (all) {
+      hits += engine::Physics::RaycastAll(origins[i & 1023], directions[i & 1023], 100, voxels).size();
+    } else {
+      engine::RaycastHit hit;
+      hits += engine::Physics::Raycast(origins[i & 1023], directions[i & 1023], hit, 100, voxels);
+    }
+    ++i;
+  }
+  benchmark::DoNotOptimize(hits);
+  state.counters["hits/segment"] = static_cast<double>(hits) / static_cast<double>(i);
+}
+BENCHMARK(BM_VoxelSegment)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
 }  // namespace
