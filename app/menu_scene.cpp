@@ -33,6 +33,7 @@
 #include "match/session/configuration.h"
 #include "match/settlement.h"
 #include "online/internal_testing.h"
+#include "persistence/file_manager.h"
 #include "persistence/permission_manager.h"
 #include "persistence/platform/example.h"
 #include "persistence/platform/privacy_texts.h"
@@ -269,6 +270,7 @@ void BuildApplicationObjects(Scene& scene) {
   KeepOne<TicketManager>(scene, "TicketManager");
   KeepOne<CurrencyManager>(scene, "CurrencyManager");
   KeepOne<AchievementPointManager>(scene, "AchievementPointManager");
+  KeepOne<FileManager>(scene, "FileManager");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -392,9 +392,23 @@ Result<std::filesystem::path> Destination(const std::filesystem::path& base, con
   return lexical;
 }
 
-Status WriteEntry(ZipReader& reader, size_t index, const std::filesystem::path& dest) {
+std::function<bool(const std::filesystem::path&)>& BusyForTesting() {
+  static std::function<bool(const std::filesystem::path&)> busy;
+  return busy;
+}
+
+Status WriteEntry(ZipReader& reader, size_t index, const std::filesystem::path& dest, ExtractFailure& failure) {
+  if (BusyForTesting() && BusyForTesting()(dest)) {
+    failure = ExtractFailure::FileBusy;
+    return Status::Fail("zip: " + dest.string() + ": " + std::strerror(ETXTBSY));
+  }
+  errno = 0;
   std::ofstream out(dest, std::ios::binary | std::ios::trunc);
-  if (!out) return Status::Fail("zip: cannot create " + dest.string());
+  if (!out) {
+    const int error = errno;
+    if (error == ETXTBSY || error == EBUSY) failure = ExtractFailure::FileBusy;
+    return Status::Fail("zip: cannot create " + dest.string() + (error ? ": " + std::string(std::strerror(error)) : ""));
+  }
   Status status = reader.ReadEntry(index, [&out, &dest](std::span<const uint8_t> piece) {
     out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
     return out ? Status::Ok() : Status::Fail("zip: cannot write " + dest.string());
@@ -410,7 +424,15 @@ Status WriteEntry(ZipReader& reader, size_t index, const std::filesystem::path& 
 
 }  // namespace
 
-Status ExtractAll(ZipReader& reader, const std::filesystem::path& targetDir) {
+void SetExtractBusyForTesting(std::function<bool(const std::filesystem::path&)> busy) {
+  BusyForTesting() = std::move(busy);
+}
+
+Status ExtractAll(ZipReader& reader, const std::filesystem::path& targetDir, const ExtractOptions& options,
+                  ExtractFailure* failure) {
+  ExtractFailure ignored = ExtractFailure::None;
+  ExtractFailure& why = failure ? *failure : ignored;
+  why = ExtractFailure::Other;
   const std::vector<ZipEntry>& entries = reader.entries();
   if (Status names = CheckAllNames(entries); !names) return names;
   std::error_code ec;
@@ -429,9 +451,10 @@ Status ExtractAll(ZipReader& reader, const std::filesystem::path& targetDir) {
     const std::filesystem::path folder = entries[i].isDirectory ? destinations[i] : destinations[i].parent_path();
     std::filesystem::create_directories(folder, ec);
     if (ec) return Status::Fail("zip: cannot create " + folder.string() + ": " + ec.message());
-    if (entries[i].isDirectory) continue;
-    if (Status written = WriteEntry(reader, i, destinations[i]); !written) return written;
+    if (entries[i].isDirectory || (options.skipEmptyFiles && entries[i].size == 0)) continue;
+    if (Status written = WriteEntry(reader, i, destinations[i], why); !written) return written;
   }
+  why = ExtractFailure::None;
   return Status::Ok();
 }
 

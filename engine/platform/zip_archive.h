@@ -109,6 +109,15 @@ Status CheckEntryName(std::string_view fullName);
 // also against targetDir's real location (symbolic links) and against the other names (a file
 // where another entry needs a folder); one bad name fails the whole extraction before anything is
 // written. An I/O failure half way leaves what was already written: extract into a fresh folder.
-Status ExtractAll(ZipReader& reader, const std::filesystem::path& targetDir);
+struct ExtractOptions {
+  bool skipEmptyFiles = false;  // a zero-length file entry makes its folder but no file
+};
+// Why an extraction failed: a destination the system reports busy can be tried again later.
+enum class ExtractFailure { None, FileBusy, Other };
+Status ExtractAll(ZipReader& reader, const std::filesystem::path& targetDir, const ExtractOptions& options = {},
+                  ExtractFailure* failure = nullptr);
+
+// Tests only: while set, a destination the predicate accepts is reported busy. nullptr clears it.
+void SetExtractBusyForTesting(std::function<bool(const std::filesystem::path&)> busy);
 
 }  // namespace engine

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <random>
 
+#include "engine/testing/raw_zip.h"
+
 namespace engine {
 namespace {
 
@@ -21,40 +23,6 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-struct RawEntry {
-  std::string name;
-  Bytes data;
-  zip_uint16_t encryption = ZIP_EM_NONE;
-  std::string password{};
-};
-
-// An archive exactly as given, names and all.
-Bytes RawZip(const std::vector<RawEntry>& entries) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
-  zip_error_fini(&error);
-  if (!archive) { ADD_FAILURE() << "libzip"; return {}; }
-  zip_source_keep(source);
-  for (const RawEntry& e : entries) {
-    zip_source_t* data = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
-    const zip_int64_t index = zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_GUESS);
-    EXPECT_GE(index, 0) << e.name << ": " << zip_strerror(archive);
-    if (e.encryption != ZIP_EM_NONE) {
-      EXPECT_EQ(zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), e.encryption, e.password.c_str()), 0);
-    }
-  }
-  EXPECT_EQ(zip_close(archive), 0);
-  zip_stat_t st;
-  zip_source_stat(source, &st);
-  Bytes out(st.size);
-  zip_source_open(source);
-  zip_source_read(source, out.data(), out.size());
-  zip_source_close(source);
-  zip_source_free(source);
-  return out;
-}
 
 Bytes Finished(ZipWriter& writer) {
   Status done = writer.Finish();
