@@ -181,7 +181,7 @@ Game* PlayNewBuiltMap(HeadlessApp& app) {
   auto& config = app.scene().CreateObject("configuration").AddComponent<configuration>();
   config.isPlayer = true;
   config.mapData.mapName = "无文件的地图";
-  config.mapData.mapMode = 1;  // 团队竞技
+  config.mapData.mapMode = "团队竞技";
   if (!SceneManager::LoadScene(kBuiltMapSceneIndex)) return nullptr;
   app.Step();
   Game* game = Game::Instance;

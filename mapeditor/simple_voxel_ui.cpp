@@ -31,8 +31,8 @@ void SimpleVoxelUI::SetmodeDropdownValue() {
   if (!dropdown) return;
   dropdown->ClearOptions();
   dropdown->AddOptions({"自由模式", "团队竞技", "占领模式"});
-  const int mode = configuration::instance ? configuration::instance->mapData.mapMode : 0;
-  dropdown->SetValueWithoutNotify(mode);
+  const std::string mode = configuration::instance ? configuration::instance->mapData.mapMode : "";
+  dropdown->SetValueWithoutNotify(mode == "团队竞技" ? 1 : mode == "占领模式" ? 2 : 0);
 }
 
 void SimpleVoxelUI::SwitchToCreateMode(bool createMode, bool /*saveWhenLeaving*/) {

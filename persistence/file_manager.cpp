@@ -24,16 +24,6 @@ std::string Kilobytes(uintmax_t bytes) {
   return text;
 }
 
-bool IsPlainFile(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() == fs::file_type::regular;
-}
-
-bool IsPlainFolder(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() == fs::file_type::directory;
-}
-
 }  // namespace
 
 void FileManager::Awake() {
@@ -202,7 +192,7 @@ bool FileManager::HasExportableFile() const { return !testZipPath.empty() && eng
 void FileManager::CreateZipFromDirectory(const fs::path& sourceDirectory, const fs::path& zipFilePath,
                                          DoneCallback callback) {
   LogMessage("开始压缩目录: " + sourceDirectory.string());
-  if (!IsPlainFolder(sourceDirectory)) {
+  if (!engine::Files::IsPlainDirectory(sourceDirectory)) {
     LogError("源目录不存在: " + sourceDirectory.string());
     if (callback) callback(false);
     return;
@@ -228,7 +218,7 @@ engine::Status FileManager::AddDirectoryToZip(engine::ZipWriter& archive, const 
   if (!files) return engine::Status::Fail(files.error());
   for (const std::string& name : *files) {
     const fs::path file = sourceDirectory / name;
-    if (!IsPlainFile(file)) continue;  // the listing follows links; the archive never holds one
+    if (!engine::Files::IsPlainFile(file)) continue;  // the listing follows links; the archive never holds one
     auto bytes = engine::Files::ReadAllBytes(file);
     if (!bytes) return engine::Status::Fail(bytes.error());
     const std::string entry = file.lexically_relative(baseDirectory).generic_string();
@@ -238,7 +228,7 @@ engine::Status FileManager::AddDirectoryToZip(engine::ZipWriter& archive, const 
   if (!folders) return engine::Status::Fail(folders.error());
   for (const std::string& name : *folders) {
     const fs::path folder = sourceDirectory / name;
-    if (!IsPlainFolder(folder)) continue;
+    if (!engine::Files::IsPlainDirectory(folder)) continue;
     if (engine::Status added = AddDirectoryToZip(archive, folder, baseDirectory); !added) return added;
   }
   return engine::Status::Ok();

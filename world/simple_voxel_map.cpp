@@ -326,6 +326,6 @@ std::filesystem::path SimpleVoxelSystem::GetMapDir() {
 
 std::optional<std::filesystem::path> SimpleVoxelSystem::GetMapFilePath(const std::string& mapName) {
   const std::filesystem::path dir = GetMapDir();
-  if (!engine::Files::JoinChecked(dir, mapName)) return std::nullopt;
+  if (!MapDataSaver::IsSafeMapName(mapName)) return std::nullopt;
   return engine::Files::JoinChecked(dir, mapName + MapDataSaver::kMapFileExtension);
 }

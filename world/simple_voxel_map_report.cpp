@@ -3,15 +3,13 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
+#include "mapeditor/map_data_saver.h"
 #include "world/simple_voxel_system.h"
 
 namespace {
 
 using engine::Format;
 using engine::Log;
-
-constexpr int64_t kKiB = 1024;
-constexpr int64_t kMiB = 1024 * 1024;
 
 int64_t ReadInt(const std::vector<uint8_t>& b, int64_t at) {
   uint32_t u = 0;
@@ -81,9 +79,7 @@ bool ReportCurrentLayout(const std::vector<uint8_t>& b, int64_t count) {
 }  // namespace
 
 std::string SimpleVoxelSystem::FormatFileSize(int64_t bytes) {
-  if (bytes < kKiB) return Format("{0} B", bytes);
-  if (bytes < kMiB) return Format("{0:F1} KB", static_cast<double>(bytes) / kKiB);
-  return Format("{0:F1} MB", static_cast<double>(bytes) / kMiB);
+  return MapDataSaver::FormatFileSize(bytes);
 }
 
 void SimpleVoxelSystem::AnalyzeMapFileSize(const std::string& mapName) {

@@ -4,6 +4,7 @@
 #include "engine/platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -270,6 +271,31 @@ Result<std::uintmax_t> FileSize(const fs::path& file) {
   std::uintmax_t size = fs::file_size(file, ec);
   if (ec) return Result<std::uintmax_t>::Fail(Describe("cannot size", file, ec));
   return size;
+}
+
+bool IsPlainFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() == fs::file_type::regular;
+}
+
+bool IsPlainDirectory(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() == fs::file_type::directory;
+}
+
+Result<int64_t> CreationTime(const fs::path& file) {
+#ifdef STATX_BTIME
+  struct statx sx {};
+  if (statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
+    if (sx.stx_mask & STATX_BTIME) return static_cast<int64_t>(sx.stx_btime.tv_sec);
+    if (sx.stx_mask & STATX_MTIME) return static_cast<int64_t>(sx.stx_mtime.tv_sec);
+  }
+#endif
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) {
+    return Result<int64_t>::Fail(Describe("cannot stat", file, std::error_code(errno, std::generic_category())));
+  }
+  return static_cast<int64_t>(st.st_mtime);
 }
 
 std::optional<fs::path> JoinChecked(const fs::path& base, std::string_view name) {

@@ -33,6 +33,9 @@ Status WriteFileAtomic(const std::filesystem::path& file, std::string_view text)
 
 bool Exists(const std::filesystem::path& path);
 bool IsDirectory(const std::filesystem::path& path);
+// By the path's own status: a symbolic link is neither, whatever it points at.
+bool IsPlainFile(const std::filesystem::path& path);
+bool IsPlainDirectory(const std::filesystem::path& path);
 Status CreateDirectories(const std::filesystem::path& dir);
 // A fresh, empty, uniquely named folder inside parent (which is created when missing).
 Result<std::filesystem::path> CreateUniqueDirectory(const std::filesystem::path& parent,
@@ -49,6 +52,8 @@ Status Move(const std::filesystem::path& from, const std::filesystem::path& to);
 Status Delete(const std::filesystem::path& file);
 Status DeleteDirectory(const std::filesystem::path& dir);
 Result<std::uintmax_t> FileSize(const std::filesystem::path& file);
+// Unix seconds of the file's birth where the file system records it, else of its last write.
+Result<int64_t> CreationTime(const std::filesystem::path& file);
 
 // base/name for a single name from outside; nullopt for empty, ".", "..", names holding '/', '\\'
 // or NUL, and names made only of dots and spaces.

@@ -9,7 +9,7 @@
 
 struct MapData {
   std::string mapName;
-  int mapMode = 0;
+  std::string mapMode;  // display text: "自由模式", "团队竞技", "占领模式", "创造模式"
   std::string authorId;
   std::string authorName;
   std::string fileSize;  // display text
@@ -17,7 +17,7 @@ struct MapData {
   std::string createTime;
   int64_t createTimestamp = 0;
   int downloadCount = 0;
-  int level = 0;
+  int level = 1;  // price level on the map server: 1 free
   std::string coverUpdateTime;
   int64_t coverUpdateTimestamp = 0;
 };
