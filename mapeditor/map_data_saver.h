@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "match/session/map_data.h"
 
 class MapDataSaver {
@@ -61,6 +63,33 @@ class MapDataSaver {
   // be copied is logged and skipped. Links are never followed. False when anything was skipped.
   static bool CopyDirectory(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+  // Archives: a zip of the map folder, enciphered (AES-256-CBC, zero IV, key from the pass phrase)
+  // on export. An imported archive is untrusted whatever its form. One export or import at a time.
+  static inline uintmax_t maxArchiveBytes = uintmax_t{64} << 20;
+  static inline uint64_t maxArchiveEntries = 1000;
+  static inline uint64_t maxArchiveUnpackedBytes = uint64_t{128} << 20;
+  static inline const char* stagingDirectory = "maps_staging";
+
+  using ExportCallback = std::function<void(bool)>;
+  using ImportCallback = std::function<void(std::optional<std::string>)>;
+  // Asked before a local map is replaced; answers later (yes replaces). No asker means no.
+  using ReplaceAsker = std::function<void(const std::string& mapName, std::function<void(bool)> answer)>;
+
+  static void ExportMap(const std::string& mapName, ExportCallback callback = {});
+  static void ImportMap(ImportCallback callback = {}, ReplaceAsker asker = {});
+  static void ImportMapFromZip(const std::filesystem::path& zipPath, ImportCallback callback = {},
+                               ReplaceAsker asker = {});
+  static engine::Result<std::vector<uint8_t>> EncryptMapData(const std::vector<uint8_t>& data);
+  static engine::Result<std::vector<uint8_t>> DecryptMapData(const std::vector<uint8_t>& data);
+  static std::string CalculateMD5(std::string_view input);
+  static std::string GetMapEncryptionKey();
+  // Puts a checked copy of `source` in place of maps/<name>/ through the staging folder: the old
+  // folder is moved aside, the copy moved in, and only then the old one deleted; any failure leaves
+  // the old map as it was.
+  static bool InstallMapFolder(const std::filesystem::path& source, const std::string& mapName);
+  static bool ArchiveOperationRunning() { return archiveBusy_; }
+
  private:
+  static inline bool archiveBusy_ = false;
   static std::optional<std::filesystem::path> FileInFolder(std::string_view mapName, std::string_view suffix);
 };

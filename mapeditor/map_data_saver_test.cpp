@@ -17,30 +17,15 @@
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
 #include "engine/testing/headless_app.h"
+#include "mapeditor/map_folder_test_support.h"
 #include "world/simple_voxel_system.h"
 
 namespace fs = std::filesystem;
+using map_folder_test::Read;
+using map_folder_test::Tree;
+using map_folder_test::Write;
 
 namespace {
-
-std::string Read(const fs::path& file) { return engine::Files::ReadAllText(file).value_or("<missing>"); }
-
-void Write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  ASSERT_TRUE(engine::Files::WriteFileAtomic(file, text));
-}
-
-// Every file under a folder with its bytes, for "nothing changed" checks.
-std::vector<std::string> Tree(const fs::path& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    out.push_back(e.path().lexically_relative(root).generic_string() +
-                  (e.is_regular_file() ? "=" + Read(e.path()) : "/"));
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 class MapDataSaverTest : public ::testing::Test {
  protected:

@@ -218,6 +218,7 @@ Result<std::vector<std::string>> ListDirectories(const fs::path& dir) {
 Status Copy(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   if (!fs::is_regular_file(from, ec)) return Status::Fail("cannot copy " + from.string() + ": not a file");
+  if (FaultInjected(to)) return Status::Fail("write failed: injected fault");
   fs::path temp = TempNameFor(to);
   fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
   int fd = ec ? -1 : ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);

@@ -66,7 +66,8 @@ std::optional<std::filesystem::path> JoinRelativeChecked(const std::filesystem::
                                                          std::string_view relative);
 
 // Tests only: while set, WriteFileAtomic for a target the predicate accepts fails after writing
-// part of the temporary file (stands in for a full disk). nullptr clears it.
+// part of the temporary file, and Copy to such a target fails (stands in for a full disk).
+// nullptr clears it.
 void SetWriteFaultForTesting(std::function<bool(const std::filesystem::path&)> fault);
 
 }  // namespace engine::Files
