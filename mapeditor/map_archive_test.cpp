@@ -120,6 +120,23 @@ TEST_F(MapArchiveTest, TheKeyAndTheTwoDirections) {
   EXPECT_EQ(log.Count("地图加密已禁用，返回原始数据"), 2);
 }
 
+// A zip made by another tool and its form enciphered once with the stock openssl tool (key: the
+// 32 ASCII bytes of the pass phrase's digest, zero IV): this installation reads both.
+TEST_F(MapArchiveTest, ArchivesOfOtherToolsDecipherAndImport) {
+  const fs::path data = fs::path(GAME_TEST_SOURCE_DIR) / "testdata";
+  const Bytes zip = engine::Files::ReadAllBytes(data / "tiny_map.zip").value_or({});
+  const Bytes enciphered = engine::Files::ReadAllBytes(data / "tiny_map.enc").value_or({});
+  ASSERT_FALSE(zip.empty());
+  EXPECT_EQ(MapDataSaver::DecryptMapData(enciphered).value_or({}), zip);
+  EXPECT_EQ(MapDataSaver::EncryptMapData(zip).value_or({}), enciphered);
+  for (const Bytes* archive : {&zip, &enciphered}) {
+    fs::remove_all(Maps());
+    EXPECT_EQ(Import(*archive), "小样");
+    EXPECT_EQ(Read(Maps() / "小样" / "小样.map"), "tiny voxels");
+    EXPECT_EQ(MapDataSaver::LoadMapData("小样")->authorName, "外部工具");
+  }
+}
+
 TEST_F(MapArchiveTest, ExportThenImportIntoAFreshFolderGivesTheSameMap) {
   MakeMap("城堡");
   Write(Maps() / "城堡" / "extra" / "notes.txt", "travels along");
