@@ -280,6 +280,14 @@ TEST_F(MapArchiveTest, RefusedArchivesLeaveTheMapsFolderUnchanged) {
   MapDataSaver::maxArchiveBytes = cap;
   EXPECT_EQ(Tree(Maps()), before);
 
+  // An entry stored as a link lands as a plain file holding the link's text, never as a link.
+  engine::RawEntry link{"m/evil", AsVector("/etc/passwd")};
+  link.symlink = true;
+  EXPECT_EQ(Import(engine::RawZip({{"m/mapdata.json", AsVector(RecordText("链接"))}, link})), "链接");
+  EXPECT_EQ(fs::symlink_status(Maps() / "链接" / "evil").type(), fs::file_type::regular);
+  EXPECT_EQ(Read(Maps() / "链接" / "evil"), "/etc/passwd");
+  fs::remove_all(Maps() / "链接");
+
   // Two records: the shallowest is installed with its own folder's files only.
   const Bytes two = engine::RawZip({{"b/deep/mapdata.json", AsVector(RecordText("深"))},
                                     {"a/mapdata.json", AsVector(RecordText("浅"))},

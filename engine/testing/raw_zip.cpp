@@ -17,6 +17,12 @@ std::vector<uint8_t> RawZip(const std::vector<RawEntry>& entries) {
     zip_source_t* data = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
     const zip_int64_t index = zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_GUESS);
     if (index < 0) { ok = false; continue; }
+    if (e.symlink) {
+      const zip_uint32_t mode = 0120777u << 16;  // S_IFLNK | 0777 in the upper half
+      if (zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, mode) != 0) {
+        ok = false;
+      }
+    }
     if (e.encryption != ZIP_EM_NONE &&
         zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), e.encryption, e.password.c_str()) != 0) {
       ok = false;

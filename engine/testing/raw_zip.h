@@ -13,6 +13,7 @@ struct RawEntry {
   std::vector<uint8_t> data;
   uint16_t encryption = 0;  // a ZIP_EM_* method; 0 stores the entry plainly
   std::string password{};
+  bool symlink = false;  // stored as a Unix link whose target is `data`
 };
 
 // Empty when libzip refuses an entry.
