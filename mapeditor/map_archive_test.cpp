@@ -308,6 +308,20 @@ TEST_F(MapArchiveTest, TheStagedInstallKeepsTheOldMapOnFailure) {
   engine::Files::SetWriteFaultForTesting(nullptr);
   EXPECT_EQ(Tree(Maps() / "稳"), before);
 
+  // Moving the new folder in fails after the old one was moved aside: the old one comes back.
+  const fs::path staged = engine::Paths::PersistentDataPath() / MapDataSaver::stagingDirectory / "new" / "稳";
+  int moveFaults = 0;
+  engine::Files::SetMoveFaultForTesting([&](const fs::path& to) {
+    // Only the first move into place fails, not the move back.
+    const bool fail = to == Maps() / "稳" && fs::exists(staged) && moveFaults == 0;
+    moveFaults += fail;
+    return fail;
+  });
+  EXPECT_EQ(Import(archive, yes), std::nullopt);
+  engine::Files::SetMoveFaultForTesting(nullptr);
+  EXPECT_EQ(moveFaults, 1);
+  EXPECT_EQ(Tree(Maps() / "稳"), before);
+
   // A folder moved aside by a killed import comes back at the next import when its map is absent.
   const fs::path aside = engine::Paths::PersistentDataPath() / MapDataSaver::stagingDirectory / "aside" / "稳";
   fs::create_directories(aside.parent_path());

@@ -25,6 +25,7 @@ constexpr int kTempNameAttempts = 16;
 struct FaultHook {
   std::mutex mutex;
   std::function<bool(const fs::path&)> fault;
+  std::function<bool(const fs::path&)> moveFault;
 };
 
 FaultHook& Hook() {
@@ -35,6 +36,11 @@ FaultHook& Hook() {
 bool FaultInjected(const fs::path& file) {
   std::lock_guard lock(Hook().mutex);
   return Hook().fault && Hook().fault(file);
+}
+
+bool MoveFaultInjected(const fs::path& target) {
+  std::lock_guard lock(Hook().mutex);
+  return Hook().moveFault && Hook().moveFault(target);
 }
 
 std::string Describe(std::string_view what, const fs::path& path, const std::error_code& ec) {
@@ -233,6 +239,7 @@ Status Copy(const fs::path& from, const fs::path& to) {
 }
 
 Status Move(const fs::path& from, const fs::path& to) {
+  if (MoveFaultInjected(to)) return Status::Fail("cannot move " + from.string() + ": injected fault");
   std::error_code ec;
   fs::rename(from, to, ec);
   if (ec == std::errc::cross_device_link && fs::is_regular_file(from)) {
@@ -325,6 +332,11 @@ std::optional<fs::path> JoinRelativeChecked(const fs::path& base, std::string_vi
 void SetWriteFaultForTesting(std::function<bool(const fs::path&)> fault) {
   std::lock_guard lock(Hook().mutex);
   Hook().fault = std::move(fault);
+}
+
+void SetMoveFaultForTesting(std::function<bool(const fs::path&)> fault) {
+  std::lock_guard lock(Hook().mutex);
+  Hook().moveFault = std::move(fault);
 }
 
 }  // namespace engine::Files

@@ -69,5 +69,7 @@ std::optional<std::filesystem::path> JoinRelativeChecked(const std::filesystem::
 // part of the temporary file, and Copy to such a target fails (stands in for a full disk).
 // nullptr clears it.
 void SetWriteFaultForTesting(std::function<bool(const std::filesystem::path&)> fault);
+// Tests only: while set, Move to a target the predicate accepts fails. nullptr clears it.
+void SetMoveFaultForTesting(std::function<bool(const std::filesystem::path&)> fault);
 
 }  // namespace engine::Files
