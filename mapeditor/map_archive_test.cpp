@@ -188,6 +188,28 @@ TEST_F(MapArchiveTest, TheExportCallbackComesOnceOnEveryRoad) {
   }
 }
 
+TEST_F(MapArchiveTest, AnExportWaitingOnItsDialogTurnsOthersAway) {
+  MakeMap("m");
+  picker->hold = true;
+  int firstCalls = 0;
+  MapDataSaver::ExportMap("m", [&](bool) { ++firstCalls; });
+  app.Step();
+  const fs::path temp = engine::Paths::TemporaryCachePath() / "地图_m.map";
+  const std::string pending = Read(temp);
+  std::optional<bool> second;
+  MapDataSaver::ExportMap("m", [&](bool ok) { second = ok; });
+  EXPECT_EQ(second, false);
+  std::optional<std::string> import = "unset";
+  MapDataSaver::ImportMapFromZip(temp, [&](std::optional<std::string> n) { import = n; });
+  EXPECT_EQ(import, std::nullopt);
+  EXPECT_EQ(log.Count("正在处理其他地图文件，请稍后再试"), 2);
+  EXPECT_EQ(Read(temp), pending) << "the first export's file is untouched";
+  EXPECT_EQ(picker->exported.size(), 1u);
+  picker->AnswerExport(true);
+  EXPECT_EQ(firstCalls, 1);
+  EXPECT_FALSE(MapDataSaver::ArchiveOperationRunning());
+}
+
 TEST_F(MapArchiveTest, ReplacingAsksFirst) {
   MakeMap("旧图", "本地作者");
   Write(Maps() / "旧图" / "only_local.txt", "local");
