@@ -270,13 +270,16 @@ TEST_F(MapFiles, AMissingFileOrABadNameReportsFailureAndChangesNothing) {
 
 TEST_F(MapFiles, BadMapNamesAreNeverWritten) {
   world->CreateVoxel({1, 2, 3}, kStone);
-  for (const char* name : {"", ".", "..", "../escape", "a/b", "a\\b"}) {
+  for (const std::string& name : std::vector<std::string>{"", ".", "..", "../escape", "a/b", "a\\b", "a\tb", "a\nb",
+                                                          "\xFF", std::string(201, 'n')}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(world->SaveMap(name));
     EXPECT_EQ(hud->currentTip(), std::string("保存失败") + name);
   }
   EXPECT_FALSE(engine::Files::Exists(app.dataDir() / "escape.map"));
   EXPECT_FALSE(engine::Files::Exists(app.dataDir() / "maps" / "escape"));
+  const auto written = engine::Files::ListDirectories(app.dataDir() / "maps");
+  EXPECT_TRUE(!written || written->empty());
 }
 
 TEST_F(MapFiles, AFailedWriteKeepsTheOldFileWhole) {
