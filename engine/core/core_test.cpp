@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/core/event.h"
+#include "engine/core/guid.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/random.h"
@@ -60,6 +61,21 @@ TEST(RandomRanges, FloatsIncludeBothEndsIntsExcludeTheTop) {
   float x = Random::value();
   Random::InitState(7);
   EXPECT_EQ(Random::value(), x);
+}
+
+TEST(Guids, AreLowerCaseHexInFiveGroupsAndDoNotRepeat) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    std::string g = NewGuid();
+    ASSERT_EQ(g.size(), 36u) << g;
+    for (size_t k = 0; k < g.size(); ++k) {
+      bool dash = k == 8 || k == 13 || k == 18 || k == 23;
+      if (dash) ASSERT_EQ(g[k], '-') << g;
+      else ASSERT_TRUE((g[k] >= '0' && g[k] <= '9') || (g[k] >= 'a' && g[k] <= 'f')) << g;
+    }
+    seen.insert(g);
+  }
+  EXPECT_EQ(seen.size(), 1000u);
 }
 
 TEST(MathHelpers, RoundingAnglesAndDamping) {

@@ -109,7 +109,8 @@ class Texture2D : public Texture {
   static constexpr int kMaxSide = 8192;  // larger pictures are refused
   // PNG or JPEG (or anything stb_image reads).
   static Result<std::shared_ptr<Texture2D>> Load(const std::filesystem::path& file);
-  static Result<std::shared_ptr<Texture2D>> Decode(std::span<const uint8_t> bytes);
+  // maxSide is checked from the picture's header before anything is decoded.
+  static Result<std::shared_ptr<Texture2D>> Decode(std::span<const uint8_t> bytes, int maxSide = kMaxSide);
 
   Color GetPixel(int x, int y) const;           // clamped or wrapped per wrapMode
   void SetPixel(int x, int y, const Color& c);  // ignored outside

@@ -149,13 +149,13 @@ Result<std::shared_ptr<Texture2D>> Texture2D::Load(const std::filesystem::path& 
   return t;
 }
 
-Result<std::shared_ptr<Texture2D>> Texture2D::Decode(std::span<const uint8_t> bytes) {
+Result<std::shared_ptr<Texture2D>> Texture2D::Decode(std::span<const uint8_t> bytes, int maxSide) {
   using R = Result<std::shared_ptr<Texture2D>>;
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return R::Fail("not a picture");
   int w = 0, h = 0, comp = 0;
   int len = static_cast<int>(bytes.size());
   if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp)) return R::Fail(std::string("not a picture: ") + stbi_failure_reason());
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return R::Fail("picture too large");
+  if (w <= 0 || h <= 0 || w > std::min(maxSide, kMaxSide) || h > std::min(maxSide, kMaxSide)) return R::Fail("picture too large");
   stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, 4);
   if (!data) return R::Fail(std::string("broken picture: ") + stbi_failure_reason());
   auto t = std::make_shared<Texture2D>(w, h);
