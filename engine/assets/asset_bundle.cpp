@@ -340,6 +340,20 @@ Result<std::shared_ptr<AssetTemplate>> AssetBundle::LoadTemplate(std::string_vie
   });
 }
 
+Status AssetBundle::CheckAll() {
+  for (const Entry& e : entries_) {
+    std::string error;
+    switch (e.kind) {
+      case AssetKind::Template: if (auto r = LoadTemplate(e.name); !r) error = r.error(); break;
+      case AssetKind::Texture: if (auto r = LoadTexture(e.name); !r) error = r.error(); break;
+      case AssetKind::AudioClip: if (auto r = LoadAudioClip(e.name); !r) error = r.error(); break;
+      case AssetKind::Mesh: if (auto r = LoadMesh(e.name); !r) error = r.error(); break;
+    }
+    if (!error.empty()) return Status::Fail(error);
+  }
+  return Status::Ok();
+}
+
 void AssetBundle::Unload(bool destroyInstances) {
   meshes_.clear();
   textures_.clear();

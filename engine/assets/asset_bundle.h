@@ -84,6 +84,8 @@ class AssetBundle {
   Result<std::shared_ptr<AudioClip>> LoadAudioClip(std::string_view name);
   // Read and checked whole (every mesh, texture and clip it names loaded), not instantiated.
   Result<std::shared_ptr<AssetTemplate>> LoadTemplate(std::string_view name);
+  // Loads every asset once (templates read, not instantiated): the first failure's reason.
+  Status CheckAll();
   // The payload of any asset, read once per load (templates parse it themselves).
   Result<std::vector<uint8_t>> ReadPayload(const Entry& entry) const;
 

@@ -4,6 +4,8 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 
@@ -66,17 +68,29 @@ bool Screen::TakeRequest(int& w, int& h, bool& fs) {
 
 namespace render {
 namespace {
+// Meshes and pictures may be made and dropped on worker tasks (mod checks), so ids and releases
+// are shared between threads.
 std::vector<uint64_t>& Releases() {
   static std::vector<uint64_t> r;
   return r;
 }
+std::mutex& ReleasesMutex() {
+  static std::mutex m;
+  return m;
+}
 }  // namespace
 uint64_t NewGpuId() {
-  static uint64_t next = 1;
-  return next++;
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
-void QueueGpuRelease(uint64_t id) { Releases().push_back(id); }
-std::vector<uint64_t> TakeGpuReleases() { return std::exchange(Releases(), {}); }
+void QueueGpuRelease(uint64_t id) {
+  std::lock_guard lock(ReleasesMutex());
+  Releases().push_back(id);
+}
+std::vector<uint64_t> TakeGpuReleases() {
+  std::lock_guard lock(ReleasesMutex());
+  return std::exchange(Releases(), {});
+}
 }  // namespace render
 
 // ---------------------------------------------------------------------------------------------

@@ -105,6 +105,13 @@ const ModInfo* ModUi::FindMod(const std::string& id) const {
   return nullptr;
 }
 
+const ModInfo* ModUi::FindModByFileName(const std::string& fileName) const {
+  if (!modList_) return nullptr;
+  for (const ModInfo& m : modList_->mods)
+    if (m.fileName == fileName) return &m;
+  return nullptr;
+}
+
 void ModUi::LoadMod(const ModInfo* mod) {
   if (!mod) {
     Log::Error("MOD信息为空，无法加载");

@@ -14,6 +14,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/core/routine.h"
 #include "online/mods/mod_records.h"
 
 namespace engine {
@@ -40,6 +41,7 @@ class ModUi : public engine::Component {
   std::vector<ModInfo> GetEnabledModsByWeaponType(const std::string& weaponType) const;
   std::vector<std::string> GetAvailableWeaponTypes() const;
   const ModInfo* FindMod(const std::string& id) const;
+  const ModInfo* FindModByFileName(const std::string& fileName) const;
 
   void LoadMod(const ModInfo* mod);
   void LoadAllMods();
@@ -67,10 +69,24 @@ class ModUi : public engine::Component {
   std::vector<engine::GameObject*> LoadAndInstantiateAllMods(std::optional<engine::Vector3> startPosition,
                                                              float spacing = 2);
 
+  // Import: asks ModFiles for a package; ImportModFile is the road from the picker's answer.
+  // Only ".mod" packages import, one at a time; `action` runs after a successful import.
+  void ImportMod(std::function<void()> action);
+  void ImportModFile(const std::filesystem::path& file, std::function<void()> action);
+  bool importing() const { return importing_; }
+  // Hands the bare bundle to ModFiles::ExportFile.
+  void ExportMod(const std::string& id);
+
+  // Shows an import's outcome to the player (the menu's tip, filled by the scene).
+  static inline std::function<void(const std::string&)> showTip;
+
   // The import's completion action (one import at a time).
   std::function<void()> _action;
 
  private:
+  engine::Routine ImportRoutine(std::filesystem::path file);
+  void ImportFailed(const std::string& logLine, const std::string& tip);
+  bool importing_ = false;
   // LoadMod, then its first template at the position; false (logged) when it has none.
   bool LoadAndPlace(const ModInfo& mod, const engine::Vector3& position, std::vector<engine::GameObject*>& out);
   static inline engine::Ref<ModUi> instance_;
