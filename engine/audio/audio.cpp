@@ -64,8 +64,22 @@ Result<std::shared_ptr<AudioClip>> DecodeOgg(std::string name, std::span<const u
   return AudioClip::FromSamples(std::move(name), std::move(pcm), channels, rate);
 }
 
+// Every RIFF chunk must fit in the bytes: the WAV reader allocates what a chunk header claims.
+bool WavChunksFit(std::span<const uint8_t> b) {
+  auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return false;
+  size_t at = 12;
+  while (at + 8 <= b.size()) {
+    uint64_t length = u32(at + 4);
+    if (length > b.size() - at - 8) return false;
+    at += 8 + length + (length & 1);
+  }
+  return true;
+}
+
 Result<std::shared_ptr<AudioClip>> DecodeWav(std::string name, std::span<const uint8_t> bytes) {
   using R = Result<std::shared_ptr<AudioClip>>;
+  if (!WavChunksFit(bytes)) return R::Fail("not a readable WAV file: " + name + " (a chunk runs past the end)");
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   SDL_AudioSpec wav{};
   Uint8* buf = nullptr;

@@ -152,6 +152,12 @@ TEST(AudioClipTest, DecodesWavAndRefusesBrokenFiles) {
 
   std::vector<uint8_t> truncated(wav.begin(), wav.begin() + 30);
   EXPECT_FALSE(AudioClip::Decode("cut", truncated));
+  // A data chunk claiming nearly 4 GiB is refused before anything is allocated for it.
+  auto lying = wav;
+  lying[40] = 0x28, lying[41] = 0x00, lying[42] = 0x00, lying[43] = 0xff;
+  auto refused = AudioClip::Decode("lying", lying);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("past the end"), std::string::npos);
   std::vector<uint8_t> ogg = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_FALSE(AudioClip::Decode("fake", ogg));
   EXPECT_FALSE(AudioClip::Load("/nonexistent/x.wav"));

@@ -267,6 +267,16 @@ TEST(TextureTest, RefusesWhatIsNotAPictureOrTooLarge) {
   EXPECT_FALSE(Texture2D::Decode({}));
   Texture2D wide(Texture2D::kMaxSide + 1, 1);
   EXPECT_FALSE(Texture2D::Decode(wide.EncodeToPNG()));
+  // The header is read before decoding: a small picture over the caller's side limit.
+  Texture2D square(64, 64);
+  EXPECT_TRUE(Texture2D::Decode(square.EncodeToPNG(), 64));
+  EXPECT_FALSE(Texture2D::Decode(square.EncodeToPNG(), 63));
+  // A chunk claiming half a gigabyte is refused before the decoder sizes a buffer for it.
+  auto lying = Texture2D(2, 2).EncodeToPNG();
+  lying[33] = 0x20, lying[34] = 0x00, lying[35] = 0x00, lying[36] = 0x00;  // the chunk after IHDR
+  auto refused = Texture2D::Decode(lying);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("past the end"), std::string::npos);
 }
 
 TEST(TextureTest, BilinearSamplingAndScaling) {

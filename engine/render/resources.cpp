@@ -163,9 +163,25 @@ Result<std::shared_ptr<Texture2D>> Texture2D::Load(const std::filesystem::path& 
   return t;
 }
 
+namespace {
+// Every PNG chunk must fit in the bytes: the decoder grows its buffer to what the chunk headers claim.
+bool PngChunksFit(std::span<const uint8_t> b) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (b.size() < 8 || std::memcmp(b.data(), kSignature, 8) != 0) return true;  // not a PNG: other checks apply
+  size_t at = 8;
+  while (at + 12 <= b.size()) {
+    uint64_t length = uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]);
+    if (length > b.size() - at - 12) return false;
+    at += 12 + length;
+  }
+  return true;
+}
+}  // namespace
+
 Result<std::shared_ptr<Texture2D>> Texture2D::Decode(std::span<const uint8_t> bytes, int maxSide) {
   using R = Result<std::shared_ptr<Texture2D>>;
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return R::Fail("not a picture");
+  if (!PngChunksFit(bytes)) return R::Fail("broken picture: a chunk runs past the end");
   int w = 0, h = 0, comp = 0;
   int len = static_cast<int>(bytes.size());
   if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp)) return R::Fail(std::string("not a picture: ") + stbi_failure_reason());
