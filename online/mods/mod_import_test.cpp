@@ -180,7 +180,9 @@ TEST_F(ModImportTest, EachPackageLandsAsItsRowSays) {
     }
     bool success = c.inMods.size() > 0;
     EXPECT_EQ(Import(file), success) << c.what;
-    if (Files::IsDirectory(mods())) EXPECT_EQ(ModFilesOnDisk(), c.inMods) << c.what;
+    if (Files::IsDirectory(mods())) {
+      EXPECT_EQ(ModFilesOnDisk(), c.inMods) << c.what;
+    }
     EXPECT_EQ(ui->GetModList().size(), success ? 1u : 0u) << c.what;
     ASSERT_FALSE(tips.empty()) << c.what;
     EXPECT_EQ(tips.back(), c.tip) << c.what;
@@ -213,6 +215,30 @@ TEST_F(ModImportTest, AFullDiskLeavesNoHalfFileAndASecondPickWaits) {
   files.picked.reset();
   ui->ImportMod({});
   EXPECT_TRUE(Logged("未选择文件或选择被取消"));
+}
+
+TEST_F(ModImportTest, EntriesThatWouldLeaveTheScratchFolderAreNeverWrittenThere) {
+  // Names of the same length swapped into a written archive (names are outside the checksums).
+  struct Case {
+    std::string stored, patched;
+  } cases[] = {{"aa/aa/x.mod", "../../x.mod"}, {"zabs.mod", "/abs.mod"}, {"a_b.mod", "a\\b.mod"}};
+  for (auto& c : cases) {
+    ui->ClearMod();
+    tips.clear();
+    auto pkg = Package("evil.mod", {{c.stored, Bundle()}});
+    auto bytes = *Files::ReadAllBytes(pkg);
+    std::string text(bytes.begin(), bytes.end());
+    for (size_t at = text.find(c.stored); at != std::string::npos; at = text.find(c.stored, at + 1))
+      text.replace(at, c.patched.size(), c.patched);
+    ASSERT_TRUE(Files::WriteFileAtomic(pkg, text));
+    EXPECT_FALSE(Import(pkg)) << c.patched;
+    EXPECT_TRUE(ui->GetModList().empty()) << c.patched;
+    auto cache = engine::Paths::TemporaryCachePath();
+    for (const auto& outside : {cache / "x.mod", cache.parent_path() / "x.mod", std::filesystem::path("/abs.mod"),
+                                cache / "ModExtract" / "a\\b.mod"})
+      EXPECT_FALSE(Files::Exists(outside)) << c.patched << ": " << outside;
+    ASSERT_FALSE(tips.empty());
+  }
 }
 
 TEST_F(ModImportTest, ExportHandsOverTheBareBundle) {
