@@ -2,54 +2,14 @@
 
 #include <array>
 
+#include "engine/core/utf8.h"
+
 namespace game {
 namespace {
 
 constexpr std::array<std::string_view, GridItemData::kItemTypeCount> kItemTypeNames = {
     "主武器",     "副武器",     "子弹",       "手雷",       "药品", "头盔", "防弹衣",
     "低级变卖品", "中级变卖品", "高级变卖品", "超级变卖品", "其他", "钥匙", "修甲包"};
-
-// One decoded code point and its byte length; malformed bytes decode as themselves (length 1)
-// with ok == false, so they pass through unchanged.
-struct Decoded {
-  char32_t cp;
-  size_t length;
-  bool ok;
-};
-
-Decoded DecodeAt(std::string_view s, size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return {b0, 1, true};
-  size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-  if (length == 0 || b0 > 0xF4 || i + length > s.size()) return {b0, 1, false};
-  char32_t cp = b0 & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {b0, 1, false};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  constexpr char32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinForLength[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {b0, 1, false};
-  return {cp, length, true};
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The white space that string trimming of the original runtime removes.
 bool IsWhiteSpace(char32_t c) {
@@ -80,7 +40,7 @@ std::string NormalizeItemName(std::string_view name) {
   // Trim: find the first and last code points that are not white space.
   size_t begin = 0;
   while (begin < name.size()) {
-    Decoded d = DecodeAt(name, begin);
+    engine::Utf8Decoded d = engine::DecodeUtf8At(name, begin);
     if (!d.ok || !IsWhiteSpace(d.cp)) break;
     begin += d.length;
   }
@@ -88,9 +48,9 @@ std::string NormalizeItemName(std::string_view name) {
   std::string out;
   out.reserve(name.size() - begin);
   for (size_t i = begin; i < name.size();) {
-    Decoded d = DecodeAt(name, i);
+    engine::Utf8Decoded d = engine::DecodeUtf8At(name, i);
     if (d.ok)
-      AppendUtf8(out, ToLowerInvariant(d.cp));
+      engine::AppendUtf8(out, ToLowerInvariant(d.cp));
     else
       out += name[i];
     i += d.length;

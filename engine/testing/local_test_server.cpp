@@ -2,15 +2,29 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
 #include "engine/platform/worker.h"
 
 namespace engine {
 
+namespace {
+constexpr const char* kRawContentType = "X-Local-Test-Content-Type";
+}  // namespace
+
 std::string TestRequest::Param(std::string_view name) const {
   for (const auto& [key, value] : params)
     if (key == name) return value;
+  return {};
+}
+
+std::string TestRequest::Header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (key.size() == name.size() &&
+        std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      return value;
   return {};
 }
 
@@ -32,8 +46,12 @@ struct LocalTestServer::Impl {
 
   httplib::Server::Handler Wrap(TestRoute route) {
     return [route = std::move(route)](const httplib::Request& in, httplib::Response& out) {
-      TestRequest request{in.method, in.path, in.body, {}};
+      TestRequest request{in.method, in.path, in.body, {}, {}};
       for (const auto& [key, value] : in.params) request.params.emplace_back(key, value);
+      for (const auto& [key, value] : in.headers) {
+        if (key == kRawContentType) request.headers.emplace_back("Content-Type", value);
+        else if (key != "Content-Type" || !in.has_header(kRawContentType)) request.headers.emplace_back(key, value);
+      }
       TestResponse response;
       route(request, response);
       out.status = response.status;
@@ -43,7 +61,20 @@ struct LocalTestServer::Impl {
   }
 };
 
-LocalTestServer::LocalTestServer() : impl_(std::make_unique<Impl>()) {}
+LocalTestServer::LocalTestServer() : impl_(std::make_unique<Impl>()) {
+  // The library would split a multipart body into parts before any route sees it; routes get the
+  // exact bytes instead, so the multipart type is hidden until the body is read.
+  impl_->server.set_pre_routing_handler([](const httplib::Request& in, httplib::Response&) {
+    if (in.is_multipart_form_data()) {
+      auto& request = const_cast<httplib::Request&>(in);
+      std::string type = request.get_header_value("Content-Type");
+      request.headers.erase("Content-Type");
+      request.set_header("Content-Type", "application/octet-stream");
+      request.set_header(kRawContentType, type);
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+}
 
 LocalTestServer::~LocalTestServer() {
   Workers::Shutdown();

@@ -21,9 +21,12 @@ struct TestRequest {
   std::string body;
   // Query and url-encoded form fields, in arrival order.
   std::vector<std::pair<std::string, std::string>> params;
+  std::vector<std::pair<std::string, std::string>> headers;
 
   // The first field of that name, or "".
   std::string Param(std::string_view name) const;
+  // The first header of that name (case-insensitive), or "".
+  std::string Header(std::string_view name) const;
 };
 
 struct TestResponse {

@@ -1,9 +1,11 @@
 // Build-wide choices and service addresses, with their defaults in this one table: the store
-// flavour, the ad switch, the game server and the time service, the privacy texts' contact
-// address, the store platform's credentials and the request time-outs. None of them is logged.
+// flavour, the ad switch, the game server, the map service and the time service, the answer caps,
+// the privacy texts' contact address, the store platform's credentials and the request time-outs.
+// None of them is logged.
 // Tests change fields of Current() and put the defaults back with Reset().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +23,16 @@ struct BuildSettings {
   // Time service: answers one numeric member, Unix milliseconds.
   std::string timeServiceBase = "https://time.voxelshooter.invalid";
   int timeServiceTimeoutSeconds = 15;
+
+  // Map sharing service: lists, downloads, uploads and the static map tree; ends with "/".
+  std::string mapServiceBase = "https://maps.voxelshooter.invalid/voxel/Server/";
+  int mapServiceTimeoutSeconds = 30;
+  // Answer size caps: a larger answer fails like a failed transfer.
+  size_t mapListMaxBytes = 4u << 20;
+  size_t mapFileMaxBytes = 16u << 20;
+  size_t mapCoverMaxBytes = 2u << 20;
+  size_t mapDataMaxBytes = 1u << 20;
+  size_t smallAnswerMaxBytes = 64u << 10;
 
   std::string privacyContactEmail = "privacy@voxelshooter.invalid";
   std::string storeClientId;

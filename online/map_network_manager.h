@@ -1,0 +1,118 @@
+// The map sharing client: list pages, uploads (multipart, built by hand) and the daily upload
+// limit. Server answers are untrusted: every list record is checked before any path or URL is
+// built from it, and every answer is read under a size cap and a time-out.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/platform/json.h"
+#include "match/session/map_data.h"
+
+struct MapListResponse {
+  bool success = false;
+  std::vector<MapData> data;
+  int page = 1;
+  int pageSize = 10;
+  int totalPages = 1;
+};
+GAME_JSON_RECORD(MapListResponse, success, data, page, pageSize, totalPages)
+
+struct ServerResponse {
+  bool success = false;
+  std::string message;
+};
+GAME_JSON_RECORD(ServerResponse, success, message)
+
+struct MapDataListWrapper {
+  std::vector<MapData> maps;
+};
+GAME_JSON_RECORD(MapDataListWrapper, maps)
+
+// One text field of an upload, in the order sent.
+struct UploadField {
+  std::string name;
+  std::string value;
+};
+
+class MapNetworkManager : public engine::Component {
+ public:
+  static constexpr int kVersion = 3;
+  static constexpr int kMaxListRecords = 1000;
+  static constexpr size_t kMaxRecordText = 1024;
+  static constexpr int kDailyUploadLimit = 3;
+  static constexpr size_t kMaxUploadBytes = 64u << 20;  // voxel file and cover together
+  static constexpr std::string_view kBoundaryWord = "VoxelShooterBoundary";
+
+  std::string serverBaseUrl;
+  std::string uploadUrl = "map_upload.php";
+  std::string downloadUrl = "map_upload.php";
+  std::string listUrl = "map_list.php";
+  std::string adminUrl = "map_admin.php";  // no client operation calls it
+  float requestTimeout = 30;
+  int maxRetryCount = 3;  // configuration only: nothing retries
+
+  engine::Event<const std::vector<MapData>&> OnOnlineMapsLoaded;
+  engine::Event<const MapData&> OnMapUploadSuccess;
+  engine::Event<const std::string&> OnMapUploadFailed;
+  engine::Event<const std::string&> OnMapDownloadSuccess;
+  engine::Event<const std::string&> OnMapDownloadFailed;
+
+  std::vector<MapData> onlineMaps;
+  bool isUploading = false;
+  bool isDownloading = false;
+  int onlineMapPage = 1;
+  int onlineMapPageSize = 10;
+  int onlineMapTotalPages = 1;
+
+  MapNetworkManager();
+
+  void LoadOnlineMaps(int page, int pageSize, const std::string& sortMode, const std::string& authorId);
+  std::vector<MapData> GetOnlineMaps() const { return onlineMaps; }
+  // Checks the daily limit and the cover, then starts the upload routine.
+  void UploadMap(const MapData& mapData, const std::string& mapFilePath);
+
+  static bool IsMapNeedPurchase(const MapData* mapData);
+  bool IsUploading() const { return isUploading; }
+  bool IsDownloading() const { return isDownloading; }
+  static bool IsMapNameValid(std::string_view name);
+  static std::string CleanMapName(std::string_view text);
+  bool IsUploadLimitReached();
+  void AddUploadCount();
+  static std::string FormatFileSize(int64_t bytes);
+  static int GetVersion() { return kVersion; }
+
+  // A list answer read and checked: nullopt when it is refused as a whole; unsafe records are
+  // dropped with a warning and the paging figures are clamped.
+  static std::optional<MapListResponse> ParseMapList(std::string_view body);
+  // Whether a name from outside is one safe path component (no separator, dot name or control).
+  static bool IsSafeOnlineName(std::string_view name);
+  // Form escaping for query values: UTF-8 percent-encoding with space as "+".
+  static std::string FormEscape(std::string_view text);
+  // The multipart body in the server's layout; the boundary is the bare word after "--".
+  static std::vector<uint8_t> BuildUploadBody(const std::vector<UploadField>& fields, const std::string& mapName,
+                                              const std::vector<uint8_t>& mapFile,
+                                              const std::vector<uint8_t>& coverFile, const std::string& boundary);
+  static std::vector<UploadField> UploadFields(const MapData& mapData);
+
+  // The local wall clock ("yyyy-MM-dd" of the upload limit, the boundary's ticks). Tests set it;
+  // it answers the local reading as a time point counted like UTC.
+  static inline std::function<std::chrono::system_clock::time_point()> localClockForTesting;
+  static std::chrono::system_clock::time_point LocalNow();
+  static std::string LocalDate();
+  // .NET-style ticks (100 ns since 0001-01-01) of the local clock.
+  static int64_t LocalTicks();
+
+ private:
+  int TimeoutSeconds() const { return static_cast<int>(requestTimeout); }
+  engine::Routine ListRoutine(std::string url);
+  engine::Routine UploadRoutine(MapData mapData, std::string mapFilePath, std::string coverPath);
+  void FailUpload(const std::string& text);
+};
