@@ -13,9 +13,13 @@
 #include "engine/platform/files.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/web.h"
+#include "engine/platform/paths.h"
+#include "engine/render/render.h"
 #include "mapeditor/map_data_saver.h"
+#include "mapeditor/map_manager.h"
 #include "match/main_menu.h"
 #include "match/session/build_settings.h"
+#include "world/map_file.h"
 
 namespace {
 
@@ -71,6 +75,42 @@ void Append(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.e
 
 bool Contains(const std::vector<uint8_t>& bytes, std::string_view needle) {
   return std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end()) != bytes.end();
+}
+
+void ShowTip(const std::string& text) {
+  if (main* menu = main::Instance) menu->Tip(text);
+}
+
+constexpr size_t kMaxRecordFileBytes = 8u << 20;
+constexpr int kMaxCoverSide = 2048;
+
+// The failure text of a transfer: the server's own message when its body carries one.
+std::string TransferFailureText(const engine::WebResponse& reply) {
+  std::string text = reply.result == engine::WebResult::ConnectionError ? kNoConnection : reply.error;
+  if (!reply.data.empty()) {
+    engine::Log::Error("服务器响应: " + reply.text());
+    auto refused = engine::ReadRecord<ServerResponse>(reply.text());
+    if (refused && !refused->message.empty()) text = refused->message;
+  }
+  return text;
+}
+
+// Whether the bytes are a map file the world would load: unpacked and parsed whole.
+bool IsLoadableMapFile(std::vector<uint8_t> bytes) {
+  auto body = voxel::UnpackMapFile(std::move(bytes));
+  if (!body) return false;
+  auto layout = voxel::ChooseMapLayout(*body);
+  return layout && voxel::ParseMapBody(*body, *layout).ok();
+}
+
+bool IsUsableCover(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return false;
+  auto picture = engine::Texture2D::Decode(bytes);
+  return picture && (*picture)->width() <= kMaxCoverSide && (*picture)->height() <= kMaxCoverSide;
+}
+
+engine::Status WriteWithBom(const std::filesystem::path& file, const std::string& text) {
+  return engine::Files::WriteFileAtomic(file, "\xEF\xBB\xBF" + text);
 }
 
 }  // namespace
@@ -267,6 +307,172 @@ std::vector<uint8_t> MapNetworkManager::BuildUploadBody(const std::vector<Upload
   return body;
 }
 
+std::filesystem::path MapNetworkManager::DownloadRecordPath() {
+  return engine::Paths::PersistentDataPath() / "downloaded_maps.json";
+}
+
+bool MapNetworkManager::IsMapDownloaded(std::string_view mapName) {
+  auto file = MapDataSaver::GetMapFilePath(mapName);
+  std::error_code ec;
+  return file && std::filesystem::exists(*file, ec);
+}
+
+bool MapNetworkManager::IsMapPurchased(const MapData* mapData) {
+  return mapData && purchasedMapsLookup && purchasedMapsLookup(*mapData);
+}
+
+bool MapNetworkManager::TryDownloadMap(const MapData* mapData, std::function<void()> callback) {
+  if (!mapData) return false;
+  if (IsMapNeedPurchase(mapData) && !IsMapPurchased(mapData)) return false;
+  DownloadMap(mapData->mapName, std::move(callback));
+  return true;
+}
+
+void MapNetworkManager::DownloadMap(const std::string& mapName, std::function<void()> callback) {
+  if (isDownloading) {
+    ShowTip("正在下载地图，请稍后再试");
+    return;
+  }
+  if (!IsSafeOnlineName(mapName)) {
+    OnMapDownloadFailed.Invoke("地图名称无效");
+    return;
+  }
+  // A download never replaces a local map, listed on this page or not.
+  std::error_code ec;
+  if (IsMapDownloaded(mapName) || std::filesystem::exists(*MapDataSaver::GetMapFolder(mapName) / "mapdata.json", ec)) {
+    ShowTip("本地已存在相同名称地图,无法下载");
+    return;
+  }
+  auto listed = std::find_if(onlineMaps.begin(), onlineMaps.end(), [&](const MapData& m) { return m.mapName == mapName; });
+  if (listed == onlineMaps.end()) {
+    engine::Log::Warning("未找到在线地图数据: " + mapName);
+    OnMapDownloadFailed.Invoke("未找到在线地图数据: " + mapName);
+    return;
+  }
+  StartRoutine(DownloadRoutine(*listed, std::move(callback)));
+}
+
+void MapNetworkManager::FailDownload(const std::string& text) {
+  isDownloading = false;
+  OnMapDownloadFailed.Invoke(text);
+}
+
+engine::Routine MapNetworkManager::DownloadRoutine(MapData record, std::function<void()> callback) {
+  isDownloading = true;
+  const BuildSettings& settings = BuildSettings::Current();
+  const std::string& name = record.mapName;
+
+  // A record file that exists but does not read is kept as it is: nothing is appended to it.
+  MapDataListWrapper downloaded;
+  bool recordUsable = true;
+  std::error_code ec;
+  if (std::filesystem::exists(DownloadRecordPath(), ec)) {
+    auto text = engine::Files::ReadAllText(DownloadRecordPath(), kMaxRecordFileBytes);
+    std::string_view body = text ? std::string_view(*text) : std::string_view();
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    auto parsed = text ? engine::ReadRecord<MapDataListWrapper>(body) : engine::Result<MapDataListWrapper>::Fail(text.error());
+    if (parsed) {
+      downloaded = std::move(*parsed);
+    } else {
+      engine::Log::Warning("下载记录无法读取，保持原样: " + parsed.error());
+      recordUsable = false;
+    }
+  }
+  const bool alreadyDownloaded = std::any_of(downloaded.maps.begin(), downloaded.maps.end(),
+                                             [&](const MapData& m) { return m.mapName == name; });
+
+  const std::string escaped = engine::Web::EscapeURL(name);
+  const std::string url = engine::Format("{0}{1}?action=download&mapName={2}&addDownload={3}&version={4}",
+                                         serverBaseUrl, downloadUrl, escaped, alreadyDownloaded ? "0" : "1", kVersion);
+  auto request = engine::WebRequest::Get(url, TimeoutSeconds());
+  request.maxResponseBytes = settings.mapFileMaxBytes;
+  engine::WebResponse reply = co_await engine::Web::Send(std::move(request));
+  if (!reply.ok()) {
+    engine::Log::Error("下载请求失败: " + reply.error);
+    FailDownload(TransferFailureText(reply));
+    co_return;
+  }
+
+  auto coverRequest =
+      engine::WebRequest::Get(serverBaseUrl + "maps/" + escaped + "/" + escaped + "_screenshot.jpg", TimeoutSeconds());
+  coverRequest.maxResponseBytes = settings.mapCoverMaxBytes;
+  engine::WebResponse coverReply = co_await engine::Web::Send(std::move(coverRequest));
+  std::vector<uint8_t> mapBytes = std::move(reply.data);
+  std::vector<uint8_t> coverBytes = std::move(coverReply.data);
+  const bool coverFetched = coverReply.ok();
+  if (!coverFetched) engine::Log::Warning("封面文件不存在或下载失败: " + coverReply.error);
+
+  // Both checks decode untrusted bytes: off the main thread.
+  struct Checked {
+    bool map = false;
+    bool cover = false;
+  };
+  auto checked = co_await engine::RunOnWorker([&mapBytes, &coverBytes, coverFetched] {
+    return Checked{IsLoadableMapFile(mapBytes), coverFetched && IsUsableCover(coverBytes)};
+  });
+  if (!checked || !checked->map) {
+    engine::Log::Error("地图文件损坏: " + name);
+    FailDownload("地图文件损坏，无法下载");
+    co_return;
+  }
+  if (coverFetched && !checked->cover) engine::Log::Warning("封面文件无效，已忽略: " + name);
+
+  // Everything is assembled in a staging folder beside the maps and moved in with one rename.
+  auto staging = engine::Files::CreateUniqueDirectory(engine::Paths::PersistentDataPath() / "map_staging", name);
+  const std::filesystem::path target = *MapDataSaver::GetMapFolder(name);
+  auto install = [&]() -> engine::Status {
+    if (!staging) return engine::Status::Fail(staging.error());
+    const std::filesystem::path& dir = *staging;
+    if (auto s = engine::Files::WriteFileAtomic(dir / (name + ".map"), mapBytes); !s) return s;
+    if (checked->cover) {
+      if (auto s = engine::Files::WriteFileAtomic(dir / (name + "_onlinecover.jpg"), coverBytes); !s) {
+        engine::Log::Warning("保存封面文件失败: " + s.error);
+      } else {
+        engine::Log::Info("封面文件下载成功: " + (target / (name + "_onlinecover.jpg")).string());
+        if (auto c = engine::Files::WriteFileAtomic(dir / (name + "_screenshot.jpg"), coverBytes); !c) return c;
+        engine::Log::Info("已将在线封面缓存复制为本地封面: " + (target / (name + "_screenshot.jpg")).string());
+      }
+    }
+    MapData local;
+    local.mapName = record.mapName;
+    local.mapMode = record.mapMode;
+    local.authorId = record.authorId;
+    local.authorName = record.authorName;
+    local.isPublic = record.isPublic;
+    local.createTime = record.createTime;
+    local.createTimestamp = record.createTimestamp;
+    local.downloadCount = record.downloadCount;
+    local.level = record.level;
+    local.fileSize = FormatFileSize(static_cast<int64_t>(mapBytes.size()));
+    if (auto s = engine::Files::WriteFileAtomic(dir / "mapdata.json", engine::WriteRecord(local, 4)); !s) return s;
+    std::error_code renameError;
+    if (std::filesystem::exists(target, renameError)) return engine::Status::Fail("目标文件夹已存在");
+    std::filesystem::create_directories(target.parent_path(), renameError);
+    std::filesystem::rename(dir, target, renameError);
+    if (renameError) return engine::Status::Fail(renameError.message());
+    return {};
+  };
+  engine::Status installed = install();
+  if (staging) std::filesystem::remove_all(*staging, ec);
+  if (!installed) {
+    engine::Log::Error("保存地图文件失败: " + installed.error);
+    FailDownload(installed.error);
+    co_return;
+  }
+  engine::Log::Info("下载地图数据文件创建成功: " + name);
+
+  if (!alreadyDownloaded && recordUsable) {
+    downloaded.maps.push_back(record);
+    if (auto s = WriteWithBom(DownloadRecordPath(), engine::WriteRecord(downloaded, 4)); !s)
+      engine::Log::Warning("下载记录保存失败: " + s.error);
+  }
+  engine::Log::Info("地图下载成功: " + (target / (name + ".map")).string());
+  isDownloading = false;
+  OnMapDownloadSuccess.Invoke(name);
+  if (MapManager* library = MapManager::instance) library->ShowLocalMaps();
+  if (callback) callback();
+}
+
 void MapNetworkManager::UploadMap(const MapData& mapData, const std::string& mapFilePath) {
   if (IsUploadLimitReached()) {
     engine::Log::Warning("今日上传次数已达上限");
@@ -351,13 +557,7 @@ engine::Routine MapNetworkManager::UploadRoutine(MapData mapData, std::string ma
 
   if (!reply.ok()) {
     engine::Log::Error("上传请求失败: " + reply.error);
-    std::string text = reply.result == engine::WebResult::ConnectionError ? kNoConnection : reply.error;
-    if (!reply.data.empty()) {
-      engine::Log::Error("服务器响应: " + reply.text());
-      auto refused = engine::ReadRecord<ServerResponse>(reply.text());
-      if (refused && !refused->message.empty()) text = refused->message;
-    }
-    FailUpload(text);
+    FailUpload(TransferFailureText(reply));
     co_return;
   }
   engine::Log::Info("上传响应: " + reply.text());

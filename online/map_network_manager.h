@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,6 +77,15 @@ class MapNetworkManager : public engine::Component {
 
   void LoadOnlineMaps(int page, int pageSize, const std::string& sortMode, const std::string& authorId);
   std::vector<MapData> GetOnlineMaps() const { return onlineMaps; }
+  // Refuses (busy, unsafe name, a local map of that name, a name not on the current page) or
+  // starts the download; the callback runs after a map was installed.
+  void DownloadMap(const std::string& mapName, std::function<void()> callback = {});
+  // False for no record, or a priced map of another author that is not purchased.
+  bool TryDownloadMap(const MapData* mapData, std::function<void()> callback);
+  static bool IsMapDownloaded(std::string_view mapName);
+  static bool IsMapPurchased(const MapData* mapData);
+  // The purchased-maps list of the map library; absent: nothing counts as purchased.
+  static inline std::function<bool(const MapData&)> purchasedMapsLookup;
   // Checks the daily limit and the cover, then starts the upload routine.
   void UploadMap(const MapData& mapData, const std::string& mapFilePath);
 
@@ -106,6 +116,8 @@ class MapNetworkManager : public engine::Component {
   // it answers the local reading as a time point counted like UTC.
   static inline std::function<std::chrono::system_clock::time_point()> localClockForTesting;
   static std::chrono::system_clock::time_point LocalNow();
+  // <persistent>/downloaded_maps.json
+  static std::filesystem::path DownloadRecordPath();
   static std::string LocalDate();
   // .NET-style ticks (100 ns since 0001-01-01) of the local clock.
   static int64_t LocalTicks();
@@ -113,6 +125,8 @@ class MapNetworkManager : public engine::Component {
  private:
   int TimeoutSeconds() const { return static_cast<int>(requestTimeout); }
   engine::Routine ListRoutine(std::string url);
+  engine::Routine DownloadRoutine(MapData record, std::function<void()> callback);
+  void FailDownload(const std::string& text);
   engine::Routine UploadRoutine(MapData mapData, std::string mapFilePath, std::string coverPath);
   void FailUpload(const std::string& text);
 };

@@ -12,10 +12,13 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
+#include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
+#include "engine/render/render.h"
 #include "engine/testing/local_test_server.h"
 #include "mapeditor/map_data_saver.h"
 #include "match/session/build_settings.h"
+#include "world/map_file.h"
 
 namespace {
 
@@ -328,6 +331,192 @@ TEST_F(MapUploadTest, RefusedValuesAndTransferFailuresNeverReachOrPassTheServer)
   EXPECT_EQ(failures.back(), "无法连接服务器，请稍后再试");
   EXPECT_EQ(successes, 0);
   EXPECT_FALSE(client->isUploading);
+}
+
+}  // namespace
+
+namespace {
+
+std::string MapFileBytes() {
+  std::vector<voxel::MapVoxel> voxels;
+  for (int x = 0; x < 20; ++x) voxels.push_back({{x, 0, x % 3}, 1});
+  auto packed = voxel::PackMapFile(voxel::EncodeMapBody(voxels, {}, {}, ""));
+  return std::string(packed.bytes.begin(), packed.bytes.end());
+}
+
+std::string JpegBytes(int side) {
+  engine::Texture2D picture(side, side);
+  std::vector<uint8_t> jpeg = picture.EncodeToJPG();
+  return std::string(jpeg.begin(), jpeg.end());
+}
+
+class MapDownloadTest : public MapNetworkTest {
+ protected:
+  MapDownloadTest() {
+    mapBody = MapFileBytes();
+    cover = {200, JpegBytes(16)};
+    downloadServer.Get("/voxel/Server/map_upload.php", [this](const TestRequest& req, TestResponse& res) {
+      std::lock_guard lock(mutex);
+      requests.push_back(req);
+      res.status = mapAnswer.status;
+      res.SetContent(mapAnswer.body, "application/octet-stream");
+    });
+    downloadServer.Get("/voxel/Server/maps/.*", [this](const TestRequest& req, TestResponse& res) {
+      std::lock_guard lock(mutex);
+      coverPaths.push_back(req.path);
+      res.status = cover.status;
+      if (!cover.body.empty()) res.SetContent(cover.body, "image/jpeg");
+    });
+    EXPECT_TRUE(downloadServer.Start());
+    client->serverBaseUrl = downloadServer.Url() + "/voxel/Server/";
+    client->onlineMaps = {MapData{.mapName = "共享1", .mapMode = 2, .authorId = "a-1", .authorName = "作者",
+                                  .fileSize = "9 MB", .createTime = "2026-01-01", .createTimestamp = 1767225600,
+                                  .downloadCount = 7, .level = 1, .coverUpdateTime = "x", .coverUpdateTimestamp = 5},
+                          MapData{.mapName = "共享2", .authorId = "a-2", .level = 1}};
+    failed = client->OnMapDownloadFailed.Subscribe([this](const std::string& text) { failures.push_back(text); });
+    succeeded = client->OnMapDownloadSuccess.Subscribe([this](const std::string&) { ++successes; });
+    mapAnswer = {200, mapBody};
+  }
+  ~MapDownloadTest() override { engine::Files::SetWriteFaultForTesting(nullptr); }
+
+  // One download; waits for its result event.
+  void Download(const std::string& name) {
+    const size_t before = failures.size() + successes;
+    client->DownloadMap(name, [this] { ++callbacks; });
+    ASSERT_TRUE(StepUntil(app, [&] { return failures.size() + successes > before; })) << name;
+  }
+  std::filesystem::path Folder(const std::string& name) { return *MapDataSaver::GetMapFolder(name); }
+  bool MapsHoldAnything() {
+    std::error_code ec;
+    auto maps = engine::Paths::PersistentDataPath() / "maps";
+    return std::filesystem::exists(maps, ec) && !std::filesystem::is_empty(maps, ec);
+  }
+  std::string RecordFile() {
+    auto text = engine::Files::ReadAllText(MapNetworkManager::DownloadRecordPath());
+    return text ? *text : "";
+  }
+
+  LocalTestServer downloadServer;
+  std::string mapBody;
+  Route mapAnswer, cover;
+  std::vector<std::string> coverPaths;
+  engine::EventToken failed, succeeded;
+  std::vector<std::string> failures;
+  int successes = 0;
+  int callbacks = 0;
+};
+
+TEST_F(MapDownloadTest, AFirstDownloadCountsAndIsRecordedALaterOneIsNot) {
+  Download("共享1");
+  ASSERT_EQ(successes, 1);
+  EXPECT_EQ(callbacks, 1);
+  EXPECT_EQ(LastRequest().Param("action"), "download");
+  EXPECT_EQ(LastRequest().Param("mapName"), "共享1");
+  EXPECT_EQ(LastRequest().Param("addDownload"), "1");
+  EXPECT_EQ(LastRequest().Param("version"), "3");
+  EXPECT_EQ(coverPaths.back(), "/voxel/Server/maps/共享1/共享1_screenshot.jpg");
+
+  const std::string record = RecordFile();
+  ASSERT_TRUE(record.starts_with("\xEF\xBB\xBF"));
+  auto wrapper = engine::ReadRecord<MapDataListWrapper>(std::string_view(record).substr(3));
+  ASSERT_TRUE(wrapper.ok());
+  ASSERT_EQ(wrapper->maps.size(), 1u);
+  EXPECT_EQ(wrapper->maps[0].fileSize, "9 MB");  // the listed record as it was
+  EXPECT_NE(record.find("\n    \"maps\""), std::string::npos);
+
+  auto local = engine::ReadRecord<MapData>(*engine::Files::ReadAllText(Folder("共享1") / "mapdata.json"));
+  ASSERT_TRUE(local.ok());
+  EXPECT_EQ(local->mapMode, 2);
+  EXPECT_EQ(local->downloadCount, 7);
+  EXPECT_EQ(local->fileSize, MapNetworkManager::FormatFileSize(static_cast<int64_t>(mapBody.size())));
+  EXPECT_EQ(local->coverUpdateTime, "");
+  EXPECT_EQ(local->coverUpdateTimestamp, 0);
+  EXPECT_EQ(*engine::Files::ReadAllText(Folder("共享1") / "共享1.map"), mapBody);
+  EXPECT_EQ(*engine::Files::ReadAllText(Folder("共享1") / "共享1_screenshot.jpg"), cover.body);
+  EXPECT_EQ(*engine::Files::ReadAllText(Folder("共享1") / "共享1_onlinecover.jpg"), cover.body);
+
+  std::filesystem::remove_all(Folder("共享1"));
+  Download("共享1");
+  EXPECT_EQ(successes, 2);
+  EXPECT_EQ(LastRequest().Param("addDownload"), "0");
+  EXPECT_EQ(RecordFile(), record);
+}
+
+TEST_F(MapDownloadTest, RefusalsBeforeAnyRequest) {
+  std::filesystem::create_directories(Folder("共享2"));
+  ASSERT_TRUE(engine::Files::WriteFileAtomic(Folder("共享2") / "mapdata.json", "{}"));
+  client->DownloadMap("共享2");  // a local map of that name
+  client->DownloadMap("别处");   // not on the page
+  client->DownloadMap("..");
+  app.Step(5);
+  EXPECT_EQ(failures, (std::vector<std::string>{"未找到在线地图数据: 别处", "地图名称无效"}));
+
+  client->DownloadMap("共享1");
+  client->DownloadMap("共享1");  // while the first runs
+  ASSERT_TRUE(StepUntil(app, [&] { return successes == 1; }));
+  app.Step(5);
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(RequestCount(), 1u);
+  EXPECT_FALSE(client->isDownloading);
+}
+
+TEST_F(MapDownloadTest, BadMapBytesAndFailedWritesInstallNothing) {
+  BuildSettings::Current().mapFileMaxBytes = mapBody.size() - 1;
+  Download("共享1");
+  BuildSettings::Current().mapFileMaxBytes = 16u << 20;
+  mapAnswer = {200, "this is not a voxel map"};
+  Download("共享1");
+  EXPECT_EQ(failures.back(), "地图文件损坏，无法下载");
+  mapAnswer = {200, mapBody};
+  engine::Files::SetWriteFaultForTesting([](const std::filesystem::path& p) { return p.filename() == "mapdata.json"; });
+  Download("共享1");
+  engine::Files::SetWriteFaultForTesting(nullptr);
+  EXPECT_EQ(failures.size(), 3u);
+  EXPECT_EQ(successes, 0);
+  EXPECT_FALSE(MapsHoldAnything());
+  EXPECT_EQ(RecordFile(), "");
+
+  mapAnswer = {500, "{\"success\":false,\"message\":\"维护中\"}"};
+  Download("共享1");
+  EXPECT_EQ(failures.back(), "维护中");
+  mapAnswer = {500, ""};
+  Download("共享1");
+  EXPECT_EQ(failures.back(), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_FALSE(MapsHoldAnything());
+}
+
+TEST_F(MapDownloadTest, ARefusedCoverCountsAsMissingAndTheMapStillInstalls) {
+  const Route covers[] = {{404, ""}, {200, "GIF89a not a jpeg"}, {200, JpegBytes(2049)}};
+  for (const Route& c : covers) {
+    std::filesystem::remove_all(Folder("共享1"));
+    cover = c;
+    Download("共享1");
+    EXPECT_TRUE(std::filesystem::exists(Folder("共享1") / "共享1.map")) << c.status;
+    EXPECT_FALSE(std::filesystem::exists(Folder("共享1") / "共享1_screenshot.jpg")) << c.status;
+  }
+  EXPECT_EQ(successes, 3);
+}
+
+TEST_F(MapDownloadTest, AnUnreadableRecordFileIsLeftAsItIs) {
+  ASSERT_TRUE(engine::Files::WriteFileAtomic(MapNetworkManager::DownloadRecordPath(), "garbage{"));
+  Download("共享1");
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(LastRequest().Param("addDownload"), "1");
+  EXPECT_EQ(RecordFile(), "garbage{");
+}
+
+TEST_F(MapDownloadTest, PricedMapsOfOthersDownloadOnlyWhenBought) {
+  engine::Prefs::SetString("unionId", "me");
+  MapData other{.mapName = "共享2", .authorId = "you", .level = 2};
+  EXPECT_FALSE(client->TryDownloadMap(nullptr, {}));
+  EXPECT_FALSE(client->TryDownloadMap(&other, {}));
+  MapNetworkManager::purchasedMapsLookup = [](const MapData& m) { return m.mapName == "共享2"; };
+  EXPECT_TRUE(client->TryDownloadMap(&other, {}));
+  MapNetworkManager::purchasedMapsLookup = nullptr;
+  ASSERT_TRUE(StepUntil(app, [&] { return successes == 1; }));
+  MapData own{.mapName = "共享1", .authorId = "me", .level = 3};
+  EXPECT_TRUE(client->TryDownloadMap(&own, {}));
+  ASSERT_TRUE(StepUntil(app, [&] { return successes == 2; }));
 }
 
 }  // namespace
