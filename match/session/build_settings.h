@@ -34,6 +34,13 @@ struct BuildSettings {
   size_t mapDataMaxBytes = 1u << 20;
   size_t smallAnswerMaxBytes = 64u << 10;
 
+  // The game server's shared secret (six digits, two lower-case letters): ranking and code
+  // signatures and ciphers. A real server's value replaces it at build time.
+  std::string gameServerSecret = "240617vs";
+  // Bounds of a reward code's amount.
+  int64_t codeMaxCoins = 100000000;
+  int codeMaxDiamonds = 1000000;
+
   std::string privacyContactEmail = "privacy@voxelshooter.invalid";
   std::string storeClientId;
   std::string storeClientToken;
