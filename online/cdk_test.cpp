@@ -18,6 +18,7 @@
 #include "engine/platform/crypto.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/local_test_server.h"
+#include "online/request_log_test_support.h"
 #include "engine/ui/input_field.h"
 #include "match/session/build_settings.h"
 
@@ -39,7 +40,7 @@ class CdkTest : public ::testing::Test {
   CdkTest() {
     server.Post(std::string(CDK::kRedeemPath), [this](const TestRequest& req, TestResponse& res) {
       std::lock_guard lock(mutex);
-      requests.push_back(req);
+      requests.Add(req);
       const std::string code = req.Param("cdk");
       if (req.Param("sign") != engine::Md5Hex(code + BuildSettings::Current().gameServerSecret)) {
         res.SetContent("{\"success\":false,\"message\":\"签名错误\"}", "application/json");
@@ -75,10 +76,7 @@ class CdkTest : public ::testing::Test {
   }
   ~CdkTest() override { BuildSettings::Reset(); }
 
-  size_t RequestCount() {
-    std::lock_guard lock(mutex);
-    return requests.size();
-  }
+  size_t RequestCount() { return requests.Count(); }
   // A click with that code typed, five seconds after the last; returns the message shown.
   std::string Click(const std::string& code, bool wait = true) {
     app.StepSeconds(CDK::CLICK_INTERVAL + 0.1);
@@ -92,7 +90,7 @@ class CdkTest : public ::testing::Test {
   engine::HeadlessApp app;
   LocalTestServer server;
   std::mutex mutex;
-  std::vector<TestRequest> requests;
+  RequestLog requests;
   std::map<std::string, std::string> rewards;
   CoinManager* coins = nullptr;
   DiamondManager* diamonds = nullptr;

@@ -16,6 +16,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/render/render.h"
 #include "engine/testing/local_test_server.h"
+#include "online/request_log_test_support.h"
 #include "mapeditor/map_data_saver.h"
 #include "match/session/build_settings.h"
 #include "world/map_file.h"
@@ -68,18 +69,12 @@ class MapNetworkTest : public ::testing::Test {
 
   void Answer(const TestRequest& req, TestResponse& res) {
     std::lock_guard lock(mutex);
-    requests.push_back(req);
+    requests.Add(req);
     res.status = route.status;
     res.SetContent(route.body, "application/json");
   }
-  size_t RequestCount() {
-    std::lock_guard lock(mutex);
-    return requests.size();
-  }
-  TestRequest LastRequest() {
-    std::lock_guard lock(mutex);
-    return requests.back();
-  }
+  size_t RequestCount() { return requests.Count(); }
+  TestRequest LastRequest() { return requests.Last(); }
 
   // One list request answered with `answer`; true when it completed (or failed) on the server.
   void Load(Route answer, int page = 1, const std::string& sort = "time", const std::string& author = "") {
@@ -98,7 +93,7 @@ class MapNetworkTest : public ::testing::Test {
   int listsEnded = 0;
   std::mutex mutex;
   Route route;
-  std::vector<TestRequest> requests;
+  RequestLog requests;
 };
 
 TEST_F(MapNetworkTest, PagesComeInOrderWithTheirFilterAndClampedFigures) {
@@ -357,7 +352,7 @@ class MapDownloadTest : public MapNetworkTest {
     cover = {200, JpegBytes(16)};
     downloadServer.Get("/voxel/Server/map_upload.php", [this](const TestRequest& req, TestResponse& res) {
       std::lock_guard lock(mutex);
-      requests.push_back(req);
+      requests.Add(req);
       res.status = mapAnswer.status;
       res.SetContent(mapAnswer.body, "application/octet-stream");
     });

@@ -32,11 +32,21 @@ struct BuildSettings {
   size_t mapFileMaxBytes = 16u << 20;
   size_t mapCoverMaxBytes = 2u << 20;
   size_t mapDataMaxBytes = 1u << 20;
+  size_t messageReadMaxBytes = 1u << 20;
   size_t smallAnswerMaxBytes = 64u << 10;
 
   // The game server's shared secret (six digits, two lower-case letters): ranking and code
   // signatures and ciphers. A real server's value replaces it at build time.
   std::string gameServerSecret = "240617vs";
+  // Author messages: the two signing salts and the reply key's stored part with its padding
+  // letter (the key is the part padded on the right to 16 characters).
+  std::string messageReadSalt = "vsMsgRead2026Salt0001";
+  std::string messageRewardSalt = "vsMsgReward2026Salt";
+  std::string messageKeyPart = "vsKey2026";
+  char messageKeyPadding = 'x';
+  // Bounds of one message payout.
+  int messageMaxCoins = 10000000;
+  int messageMaxDiamonds = 100000;
   // Bounds of a reward code's amount.
   int64_t codeMaxCoins = 100000000;
   int codeMaxDiamonds = 1000000;
