@@ -33,6 +33,7 @@ struct BuildSettings {
   size_t mapCoverMaxBytes = 2u << 20;
   size_t mapDataMaxBytes = 1u << 20;
   size_t messageReadMaxBytes = 1u << 20;
+  size_t rankingMaxBytes = 1u << 20;
   size_t smallAnswerMaxBytes = 64u << 10;
 
   // The game server's shared secret (six digits, two lower-case letters): ranking and code
