@@ -22,6 +22,8 @@ constexpr const char* kFlagHelp =
     "  --fullscreen        full screen at the display's own size (--size is then not used)\n"
     "  --screenshot FILE   write the last of the --frames N frames to FILE (.png, or .jpg); needs a window\n"
     "  --no-dev-tools      turn off developer panels and shortcuts in a development build\n"
+    "  --server URL        one origin (http:// or https://) for the game server, the map service, the\n"
+    "                      time service and the gift codes\n"
     "  --help, -h          print this text\n"
     "  MAPFILE             a map file to import (the desktop form of a file handed over by another app);\n"
     "                      accepted, and imported once the map library exists\n"
@@ -40,7 +42,8 @@ std::string SceneListText(const std::vector<std::string>& scenes) {
 std::string UsageText(const std::vector<std::string>& scenes) {
   std::string text =
       "usage: voxelshooter [--headless] [--data-dir DIR] [--frames N] [--scene NAME]\n"
-      "                    [--size WxH] [--fullscreen] [--screenshot FILE] [--no-dev-tools] [MAPFILE]\n";
+      "                    [--size WxH] [--fullscreen] [--screenshot FILE] [--no-dev-tools]\n"
+      "                    [--server URL] [MAPFILE]\n";
   text += kFlagHelp;
   if (!scenes.empty()) text += SceneListText(scenes);
   return text;
@@ -63,7 +66,10 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ap
     else if (a == "--data-dir") { if (!value(o.dataDir) || o.dataDir.empty()) return "--data-dir needs a folder"; }
     else if (a == "--scene") { if (!value(o.scene) || o.scene.empty()) return "--scene needs a name"; }
     else if (a == "--screenshot") { if (!value(o.screenshot) || o.screenshot.empty()) return "--screenshot needs a file"; }
-    else if (a == "--frames") {
+    else if (a == "--server") {
+      if (!value(o.server) || !(o.server.starts_with("http://") || o.server.starts_with("https://")))
+        return "--server needs an http:// or https:// address";
+    } else if (a == "--frames") {
       if (!value(v) || !ToInt(v, o.frames) || o.frames < 0) return "--frames needs a count";
       framesGiven = true;
     } else if (a == "--size") {

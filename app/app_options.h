@@ -1,5 +1,5 @@
 // The command line: --headless, --data-dir DIR, --frames N, --scene NAME, --size WxH, --fullscreen,
-// --screenshot FILE, --no-dev-tools, --help, and a map file path to import (the desktop form of a
+// --screenshot FILE, --no-dev-tools, --server URL, --help, and a map file path to import (the desktop form of a
 // file handed over by another app).
 #pragma once
 
@@ -17,6 +17,7 @@ struct AppOptions {
   bool devTools = true;
   std::string screenshot;
   std::string mapFile;
+  std::string server;  // one origin for every game service (the stand-in server)
   int width = 1280, height = 720;
   bool fullscreen = false;
   bool help = false;

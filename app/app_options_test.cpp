@@ -27,6 +27,10 @@ TEST(AppOptions, FlagsOfTheCommandLine) {
   AppOptions shot;
   EXPECT_FALSE(ParseOptions({"--frames", "30", "--screenshot", "menu.png"}, shot));
   EXPECT_EQ(shot.screenshot, "menu.png");
+
+  AppOptions served;
+  EXPECT_FALSE(ParseOptions({"--server", "http://127.0.0.1:8123"}, served));
+  EXPECT_EQ(served.server, "http://127.0.0.1:8123");
 }
 
 TEST(AppOptions, BadCommandLinesAreRefusedWithTheirReason) {
@@ -42,6 +46,8 @@ TEST(AppOptions, BadCommandLinesAreRefusedWithTheirReason) {
       {{"--bogus"}, "unknown option --bogus"},
       {{"--data-dir"}, "--data-dir needs a folder"},
       {{"--scene", ""}, "--scene needs a name"},
+      {{"--server"}, "--server needs an http:// or https:// address"},
+      {{"--server", "127.0.0.1:80"}, "--server needs an http:// or https:// address"},
       {{"a.map", "b.map"}, "only one map file"},
       // The headless renderer draws nothing: its picture would be black.
       {{"--headless", "--frames", "5", "--screenshot", "x.png"}, "cannot be used with --headless"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_options.h"
+#include "match/session/build_settings.h"
 #include "app/scene_table.h"
 #include "engine/core/dev_tools.h"
 #include "engine/core/engine.h"
@@ -65,6 +66,7 @@ int Run(const app::AppOptions& opt) {
   using namespace engine;
   if (!opt.dataDir.empty()) Paths::SetPersistentDataPath(opt.dataDir);
   DevTools::SetEnabled(opt.devTools);
+  if (!opt.server.empty()) BuildSettings::Current().UseServer(opt.server);
 
   auto store = PrefsStore::OpenDefault();
   if (!store) {

@@ -329,3 +329,15 @@ TEST(TrustedServerBase, HttpsOrPlainHttpToTheLoopbackName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BuildSettingsServer, OneOriginServesEveryService) {
+  BuildSettings settings;
+  settings.UseServer("http://127.0.0.1:8123/");
+  EXPECT_EQ(settings.gameServerBase, "http://127.0.0.1:8123");
+  EXPECT_EQ(settings.timeServiceBase, "http://127.0.0.1:8123");
+  EXPECT_EQ(settings.mapServiceBase, "http://127.0.0.1:8123/voxel/Server/");
+}
+
+}  // namespace

@@ -13,6 +13,12 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 BuildSettings& BuildSettings::Current() { return Slot(); }
 
+void BuildSettings::UseServer(std::string_view origin) {
+  while (!origin.empty() && origin.back() == '/') origin.remove_suffix(1);
+  gameServerBase = timeServiceBase = std::string(origin);
+  mapServiceBase = std::string(origin) + "/voxel/Server/";
+}
+
 void BuildSettings::Reset() { Slot() = BuildSettings{}; }
 
 bool IsTrustedServerBase(std::string_view baseUrl) {

@@ -56,6 +56,10 @@ struct BuildSettings {
   std::string storeClientId;
   std::string storeClientToken;
 
+  // Points every service at one origin (a trailing "/" is dropped): the map service under its
+  // "/voxel/Server/" path.
+  void UseServer(std::string_view origin);
+
   static BuildSettings& Current();
   static void Reset();
 };
