@@ -417,43 +417,19 @@ engine::Routine MapNetworkManager::DownloadRoutine(MapData record, std::function
   }
   if (coverFetched && !checked->cover) engine::Log::Warning("封面文件无效，已忽略: " + name);
 
-  // Everything is assembled in a staging folder beside the maps and moved in with one rename.
-  auto staging = engine::Files::CreateUniqueDirectory(engine::Paths::PersistentDataPath() / "map_staging", name);
+  MapData local;
+  local.mapName = record.mapName;
+  local.mapMode = record.mapMode;
+  local.authorId = record.authorId;
+  local.authorName = record.authorName;
+  local.isPublic = record.isPublic;
+  local.createTime = record.createTime;
+  local.createTimestamp = record.createTimestamp;
+  local.downloadCount = record.downloadCount;
+  local.level = record.level;
+  local.fileSize = FormatFileSize(static_cast<int64_t>(mapBytes.size()));
   const std::filesystem::path target = *MapDataSaver::GetMapFolder(name);
-  auto install = [&]() -> engine::Status {
-    if (!staging) return engine::Status::Fail(staging.error());
-    const std::filesystem::path& dir = *staging;
-    if (auto s = engine::Files::WriteFileAtomic(dir / (name + ".map"), mapBytes); !s) return s;
-    if (checked->cover) {
-      if (auto s = engine::Files::WriteFileAtomic(dir / (name + "_onlinecover.jpg"), coverBytes); !s) {
-        engine::Log::Warning("保存封面文件失败: " + s.error);
-      } else {
-        engine::Log::Info("封面文件下载成功: " + (target / (name + "_onlinecover.jpg")).string());
-        if (auto c = engine::Files::WriteFileAtomic(dir / (name + "_screenshot.jpg"), coverBytes); !c) return c;
-        engine::Log::Info("已将在线封面缓存复制为本地封面: " + (target / (name + "_screenshot.jpg")).string());
-      }
-    }
-    MapData local;
-    local.mapName = record.mapName;
-    local.mapMode = record.mapMode;
-    local.authorId = record.authorId;
-    local.authorName = record.authorName;
-    local.isPublic = record.isPublic;
-    local.createTime = record.createTime;
-    local.createTimestamp = record.createTimestamp;
-    local.downloadCount = record.downloadCount;
-    local.level = record.level;
-    local.fileSize = FormatFileSize(static_cast<int64_t>(mapBytes.size()));
-    if (auto s = engine::Files::WriteFileAtomic(dir / "mapdata.json", engine::WriteRecord(local, 4)); !s) return s;
-    std::error_code renameError;
-    if (std::filesystem::exists(target, renameError)) return engine::Status::Fail("目标文件夹已存在");
-    std::filesystem::create_directories(target.parent_path(), renameError);
-    std::filesystem::rename(dir, target, renameError);
-    if (renameError) return engine::Status::Fail(renameError.message());
-    return {};
-  };
-  engine::Status installed = install();
-  if (staging) std::filesystem::remove_all(*staging, ec);
+  engine::Status installed = InstallMap(local, mapBytes, checked->cover ? &coverBytes : nullptr);
   if (!installed) {
     engine::Log::Error("保存地图文件失败: " + installed.error);
     FailDownload(installed.error);
@@ -471,6 +447,101 @@ engine::Routine MapNetworkManager::DownloadRoutine(MapData record, std::function
   OnMapDownloadSuccess.Invoke(name);
   if (MapManager* library = MapManager::instance) library->ShowLocalMaps();
   if (callback) callback();
+}
+
+engine::Status MapNetworkManager::InstallMap(const MapData& local, const std::vector<uint8_t>& mapBytes,
+                                             const std::vector<uint8_t>* cover) {
+  const std::string& name = local.mapName;
+  auto folder = MapDataSaver::GetMapFolder(name);
+  if (!folder) return engine::Status::Fail("地图名称无效");
+  const std::filesystem::path target = *folder;
+  // Everything is assembled in a staging folder beside the maps and moved in with one rename.
+  auto staging = engine::Files::CreateUniqueDirectory(engine::Paths::PersistentDataPath() / "map_staging", name);
+  if (!staging) return engine::Status::Fail(staging.error());
+  auto install = [&]() -> engine::Status {
+    const std::filesystem::path& dir = *staging;
+    if (auto s = engine::Files::WriteFileAtomic(dir / (name + ".map"), mapBytes); !s) return s;
+    if (cover) {
+      if (auto s = engine::Files::WriteFileAtomic(dir / (name + "_onlinecover.jpg"), *cover); !s) {
+        engine::Log::Warning("保存封面文件失败: " + s.error);
+      } else {
+        engine::Log::Info("封面文件下载成功: " + (target / (name + "_onlinecover.jpg")).string());
+        if (auto c = engine::Files::WriteFileAtomic(dir / (name + "_screenshot.jpg"), *cover); !c) return c;
+        engine::Log::Info("已将在线封面缓存复制为本地封面: " + (target / (name + "_screenshot.jpg")).string());
+      }
+    }
+    if (auto s = engine::Files::WriteFileAtomic(dir / "mapdata.json", engine::WriteRecord(local, 4)); !s) return s;
+    std::error_code renameError;
+    if (std::filesystem::exists(target, renameError)) return engine::Status::Fail("本地已存在相同名称地图,无法下载");
+    std::filesystem::create_directories(target.parent_path(), renameError);
+    std::filesystem::rename(dir, target, renameError);
+    if (renameError) return engine::Status::Fail(renameError.message());
+    return {};
+  };
+  engine::Status installed = install();
+  std::error_code ec;
+  std::filesystem::remove_all(*staging, ec);
+  return installed;
+}
+
+void MapNetworkManager::DownloadUnreviewedMap(const std::string& typed, std::function<void(const std::string&)> done) {
+  const std::string name(engine::TrimSpace(typed));
+  if (name.empty()) {
+    done("请输入地图名称");
+    return;
+  }
+  if (!IsSafeOnlineName(name)) {
+    done("地图名称无效");
+    return;
+  }
+  std::error_code ec;
+  if (IsMapDownloaded(name) || std::filesystem::exists(*MapDataSaver::GetMapFolder(name) / "mapdata.json", ec)) {
+    done("本地已存在相同名称地图,无法下载");
+    return;
+  }
+  StartRoutine(UnreviewedRoutine(name, std::move(done)));
+}
+
+engine::Routine MapNetworkManager::UnreviewedRoutine(std::string name, std::function<void(const std::string&)> done) {
+  const BuildSettings& settings = BuildSettings::Current();
+  const std::string folder = serverBaseUrl + "maps/" + engine::Web::EscapeURL(name) + "/";
+  auto mapRequest = engine::WebRequest::Get(folder + engine::Web::EscapeURL(name + ".map"), TimeoutSeconds());
+  mapRequest.maxResponseBytes = settings.mapFileMaxBytes;
+  engine::WebResponse mapReply = co_await engine::Web::Send(std::move(mapRequest));
+  if (!mapReply.ok()) {
+    engine::Log::Error("未审核地图.map下载失败: " + mapReply.error);
+    done("未审核地图.map下载失败: " + TransferFailureText(mapReply));
+    co_return;
+  }
+  engine::Log::Info("未审核地图.map下载成功: " + name);
+  auto dataRequest = engine::WebRequest::Get(folder + "mapdata.json", TimeoutSeconds());
+  dataRequest.maxResponseBytes = settings.mapDataMaxBytes;
+  engine::WebResponse dataReply = co_await engine::Web::Send(std::move(dataRequest));
+  if (!dataReply.ok()) {
+    engine::Log::Error("未审核地图mapdata.json下载失败: " + dataReply.error);
+    done("未审核地图mapdata.json下载失败: " + TransferFailureText(dataReply));
+    co_return;
+  }
+  std::string_view text(reinterpret_cast<const char*>(dataReply.data.data()), dataReply.data.size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  auto record = engine::ReadRecord<MapData>(text);
+  std::vector<uint8_t> mapBytes = std::move(mapReply.data);
+  auto loadable = co_await engine::RunOnWorker([&mapBytes] { return IsLoadableMapFile(mapBytes); });
+  // The record must name the map asked for; its text is re-written by us, never stored verbatim.
+  if (!record || record->mapName != name || !RecordTextFits(*record) || !loadable || !*loadable) {
+    engine::Log::Error("未审核地图mapdata.json下载失败: 地图文件损坏");
+    done("地图文件损坏，无法下载");
+    co_return;
+  }
+  record->fileSize = FormatFileSize(static_cast<int64_t>(mapBytes.size()));
+  if (engine::Status installed = InstallMap(*record, mapBytes, nullptr); !installed) {
+    engine::Log::Error("保存地图文件失败: " + installed.error);
+    done(installed.error);
+    co_return;
+  }
+  engine::Log::Info("未审核地图mapdata.json下载成功: " + name);
+  if (MapManager* library = MapManager::instance) library->ShowLocalMaps();
+  done("未审核地图下载成功: " + name);
 }
 
 void MapNetworkManager::UploadMap(const MapData& mapData, const std::string& mapFilePath) {

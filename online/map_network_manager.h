@@ -86,6 +86,13 @@ class MapNetworkManager : public engine::Component {
   static bool IsMapPurchased(const MapData* mapData);
   // The purchased-maps list of the map library; absent: nothing counts as purchased.
   static inline std::function<bool(const MapData&)> purchasedMapsLookup;
+  // The quick download of a map awaiting review, by its typed name: the voxel file and the
+  // record from the static tree, checked and installed whole. `done` gets the tip to show.
+  void DownloadUnreviewedMap(const std::string& typed, std::function<void(const std::string&)> done);
+  // Installs a map folder whole or not at all: voxel file, optional cover (also as the local
+  // cover) and the record, assembled beside the maps and moved in with one rename.
+  static engine::Status InstallMap(const MapData& local, const std::vector<uint8_t>& mapBytes,
+                                   const std::vector<uint8_t>* cover);
   // Checks the daily limit and the cover, then starts the upload routine.
   void UploadMap(const MapData& mapData, const std::string& mapFilePath);
 
@@ -127,6 +134,7 @@ class MapNetworkManager : public engine::Component {
   engine::Routine ListRoutine(std::string url);
   engine::Routine DownloadRoutine(MapData record, std::function<void()> callback);
   void FailDownload(const std::string& text);
+  engine::Routine UnreviewedRoutine(std::string name, std::function<void(const std::string&)> done);
   engine::Routine UploadRoutine(MapData mapData, std::string mapFilePath, std::string coverPath);
   void FailUpload(const std::string& text);
 };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -512,6 +513,67 @@ TEST_F(MapDownloadTest, PricedMapsOfOthersDownloadOnlyWhenBought) {
   MapData own{.mapName = "共享1", .authorId = "me", .level = 3};
   EXPECT_TRUE(client->TryDownloadMap(&own, {}));
   ASSERT_TRUE(StepUntil(app, [&] { return successes == 2; }));
+}
+
+}  // namespace
+
+namespace {
+
+class UnreviewedDownloadTest : public MapDownloadTest {
+ protected:
+  UnreviewedDownloadTest() {
+    unreviewed.Get("/voxel/Server/maps/.*", [this](const TestRequest& req, TestResponse& res) {
+      std::lock_guard lock(mutex);
+      staticPaths.push_back(req.path);
+      auto it = files.find(req.path);
+      if (it == files.end()) {
+        res.status = 404;
+        return;
+      }
+      res.SetContent(it->second, "application/octet-stream");
+    });
+    EXPECT_TRUE(unreviewed.Start());
+    client->serverBaseUrl = unreviewed.Url() + "/voxel/Server/";
+  }
+  void Serve(const std::string& name, const std::string& record) {
+    std::lock_guard lock(mutex);
+    files["/voxel/Server/maps/" + name + "/" + name + ".map"] = mapBody;
+    files["/voxel/Server/maps/" + name + "/mapdata.json"] = record;
+  }
+  std::string Quick(const std::string& typed) {
+    std::string tip;
+    client->DownloadUnreviewedMap(typed, [&](const std::string& t) { tip = t; });
+    EXPECT_TRUE(StepUntil(app, [&] { return !tip.empty(); })) << typed;
+    return tip;
+  }
+  size_t StaticCount() {
+    std::lock_guard lock(mutex);
+    return staticPaths.size();
+  }
+
+  LocalTestServer unreviewed;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> staticPaths;
+};
+
+TEST_F(UnreviewedDownloadTest, TypedNamesAreCheckedAndTheRecordIsRewrittenByUs) {
+  for (const char* typed : {"", "   "}) EXPECT_EQ(Quick(typed), "请输入地图名称");
+  for (const char* typed : {"..", "a/b"}) EXPECT_EQ(Quick(typed), "地图名称无效");
+  EXPECT_EQ(StaticCount(), 0u);
+
+  EXPECT_EQ(Quick("没有").rfind("未审核地图.map下载失败: ", 0), 0u);
+  Serve("另名", "\xEF\xBB\xBF{\"mapName\":\"别的\",\"level\":2}");
+  Serve("坏记录", "not json");
+  for (const char* typed : {"另名", "坏记录"}) EXPECT_EQ(Quick(typed), "地图文件损坏，无法下载") << typed;
+  EXPECT_FALSE(MapsHoldAnything());
+
+  Serve("待审", "\xEF\xBB\xBF{\"mapName\":\"待审\",\"authorName\":\"作者\",\"level\":2,\"extra\":\"dropped\"}");
+  EXPECT_EQ(Quick(" 待审 "), "未审核地图下载成功: 待审");
+  EXPECT_EQ(*engine::Files::ReadAllText(Folder("待审") / "待审.map"), mapBody);
+  const std::string stored = *engine::Files::ReadAllText(Folder("待审") / "mapdata.json");
+  EXPECT_EQ(stored.find("extra"), std::string::npos);
+  EXPECT_EQ(engine::ReadRecord<MapData>(stored)->authorName, "作者");
+  EXPECT_EQ(Quick("待审"), "本地已存在相同名称地图,无法下载");
 }
 
 }  // namespace
