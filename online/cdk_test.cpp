@@ -18,6 +18,7 @@
 #include "engine/platform/crypto.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/local_test_server.h"
+#include "online/read_only_store_test_support.h"
 #include "online/request_log_test_support.h"
 #include "engine/ui/input_field.h"
 #include "match/session/build_settings.h"
@@ -163,6 +164,18 @@ TEST_F(CdkTest, RewardsThatCannotBeHonouredPayNothingButMarkTheCode) {
   EXPECT_EQ(coins->GetCurrentCoins(), coinsBefore);
   EXPECT_EQ(Click("NO-SUCH-CODE"), "兑换失败: 兑换码无效");
   EXPECT_FALSE(CDK::IsRedeemed("NO-SUCH-CODE"));
+}
+
+TEST_F(CdkTest, AStoreThatCannotBeWrittenPaysNothing) {
+  const int64_t coinsBefore = coins->GetCurrentCoins();
+  {
+    ReadOnlyStore readOnly(app);
+    EXPECT_EQ(Click("VS-COIN-100"), "兑换失败: 处理奖励失败");
+    EXPECT_EQ(coins->GetCurrentCoins(), coinsBefore);
+  }
+  coins->LoadData();
+  EXPECT_EQ(coins->GetCurrentCoins(), coinsBefore);
+  EXPECT_FALSE(CDK::IsRedeemed("VS-COIN-100"));
 }
 
 TEST_F(CdkTest, EachAnswerDeciphersWithItsOwnKeyAndACodePaysOnce) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/platform/crypto.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/local_test_server.h"
+#include "online/read_only_store_test_support.h"
 #include "online/request_log_test_support.h"
 #include "match/session/build_settings.h"
 
@@ -132,6 +134,20 @@ TEST_F(MessageTest, AReadPaysOnceAndShowsTheSettlementAndTheMessages) {
   EXPECT_EQ(coins->GetCurrentCoins(), coinsBefore + 700);
   Read(ReadReply("{\"coin\":700,\"diamond\":0,\"messages\":[],\"data\":\"payout-2\"}"));
   EXPECT_EQ(coins->GetCurrentCoins(), coinsBefore + 1400);
+}
+
+TEST_F(MessageTest, AStoreThatCannotBeWrittenPaysNothingInMemoryOrOnDisk) {
+  auto readOnly = std::make_unique<ReadOnlyStore>(app);
+  const int64_t coinsBefore = coins->GetCurrentCoins();
+  const int diamondsBefore = diamonds->GetCurrentDiamonds();
+  Read(ReadReply("{\"coin\":700,\"diamond\":7,\"data\":\"payout-9\"}"));
+  EXPECT_EQ(coins->GetCurrentCoins(), coinsBefore);
+  EXPECT_EQ(diamonds->GetCurrentDiamonds(), diamondsBefore);
+  EXPECT_TRUE(entries.empty());  // nothing shown as paid
+  readOnly.reset();
+  coins->LoadData();
+  EXPECT_EQ(coins->GetCurrentCoins(), coinsBefore);
+  EXPECT_FALSE(engine::Prefs::HasKey("MessagePayout_payout-9"));
 }
 
 TEST_F(MessageTest, RepliesThatCannotBeTrustedOrReadPayNothing) {
