@@ -134,9 +134,7 @@ std::string MapNetworkManager::CleanMapName(std::string_view text) {
 }
 
 bool MapNetworkManager::IsSafeOnlineName(std::string_view name) {
-  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-    return false;
-  return MapDataSaver::GetMapFolder(name).has_value();
+  return MapDataSaver::IsSafeMapName(name);
 }
 
 bool MapNetworkManager::IsMapNeedPurchase(const MapData* mapData) {

@@ -109,7 +109,7 @@ class MapNetworkManager : public engine::Component {
   // A list answer read and checked: nullopt when it is refused as a whole; unsafe records are
   // dropped with a warning and the paging figures are clamped.
   static std::optional<MapListResponse> ParseMapList(std::string_view body);
-  // Whether a name from outside is one safe path component (no separator, dot name or control).
+  // Whether a name from outside is one safe path component (the folder service's rule).
   static bool IsSafeOnlineName(std::string_view name);
   // Form escaping for query values: UTF-8 percent-encoding with space as "+".
   static std::string FormEscape(std::string_view text);

@@ -217,7 +217,7 @@ class MapUploadTest : public MapNetworkTest {
     voxel += "------VoxelShooterBoundary";  // a boundary-like run the chosen boundary must avoid
     EXPECT_TRUE(engine::Files::WriteFileAtomic(*folder / (name + ".map"), voxel));
     EXPECT_TRUE(engine::Files::WriteFileAtomic(*folder / (name + "_screenshot.jpg"), std::string("\xFF\xD8jpeg\xFF\xD9")));
-    return MapData{.mapName = name, .mapMode = 1, .authorId = "id-1", .authorName = "作者", .createTime = "2026-03-04",
+    return MapData{.mapName = name, .mapMode = "1", .authorId = "id-1", .authorName = "作者", .createTime = "2026-03-04",
                    .createTimestamp = 1772600000, .level = 1};
   }
   std::string MapPath(const std::string& name) { return MapDataSaver::GetMapFilePath(name)->string(); }
@@ -365,7 +365,7 @@ class MapDownloadTest : public MapNetworkTest {
     });
     EXPECT_TRUE(downloadServer.Start());
     client->serverBaseUrl = downloadServer.Url() + "/voxel/Server/";
-    client->onlineMaps = {MapData{.mapName = "共享1", .mapMode = 2, .authorId = "a-1", .authorName = "作者",
+    client->onlineMaps = {MapData{.mapName = "共享1", .mapMode = "2", .authorId = "a-1", .authorName = "作者",
                                   .fileSize = "9 MB", .createTime = "2026-01-01", .createTimestamp = 1767225600,
                                   .downloadCount = 7, .level = 1, .coverUpdateTime = "x", .coverUpdateTimestamp = 5},
                           MapData{.mapName = "共享2", .authorId = "a-2", .level = 1}};
@@ -422,7 +422,7 @@ TEST_F(MapDownloadTest, AFirstDownloadCountsAndIsRecordedALaterOneIsNot) {
 
   auto local = engine::ReadRecord<MapData>(*engine::Files::ReadAllText(Folder("共享1") / "mapdata.json"));
   ASSERT_TRUE(local.ok());
-  EXPECT_EQ(local->mapMode, 2);
+  EXPECT_EQ(local->mapMode, "2");
   EXPECT_EQ(local->downloadCount, 7);
   EXPECT_EQ(local->fileSize, MapNetworkManager::FormatFileSize(static_cast<int64_t>(mapBody.size())));
   EXPECT_EQ(local->coverUpdateTime, "");
