@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app_options.h"
-#include "match/session/build_settings.h"
+#include "app/file_dialogs.h"
 #include "app/scene_table.h"
 #include "engine/core/dev_tools.h"
 #include "engine/core/engine.h"
@@ -17,11 +17,13 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/platform/application.h"
+#include "engine/platform/file_picker.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
 #include "engine/render/display.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui_system.h"
+#include "match/session/build_settings.h"
 
 namespace {
 
@@ -67,6 +69,7 @@ int Run(const app::AppOptions& opt) {
   if (!opt.dataDir.empty()) Paths::SetPersistentDataPath(opt.dataDir);
   DevTools::SetEnabled(opt.devTools);
   if (!opt.server.empty()) BuildSettings::Current().UseServer(opt.server);
+  FilePicker::Install(std::make_unique<app::DialogFilePicker>());  // picks and exports through in-game dialogs
 
   auto store = PrefsStore::OpenDefault();
   if (!store) {

@@ -5,6 +5,8 @@
 // Sections: helpers, the kept application objects, the menu screen, the panels, the wiring.
 #include "app/menu_scene.h"
 
+#include "app/map_files_window.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -704,6 +706,7 @@ void BuildMenuScene(Scene& scene) {
   PopupUi& popups = scene.CreateObject("PopupUi").AddComponent<PopupUi>();
   popups.canvasTransform = overlay.gameObject();
   popups.popupPrefab = [](Scene& s, Transform* parent) -> GameObject& { return MakePopup(s, parent); };
+  scene.CreateObject("MapFilesWindow").AddComponent<MapFilesWindow>();  // shown in development builds only
   menuGo.SetActive(true);
 }
 

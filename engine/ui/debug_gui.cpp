@@ -234,12 +234,16 @@ void DebugGui::Text(std::string_view text) {
 bool DebugGui::Button(std::string_view label) {
   Note(label);
   const bool clicked = ImGui::Button(Label(label).c_str());
+  NoteCenter(label);
+  return clicked;
+}
+
+void DebugGui::NoteCenter(std::string_view label, bool field) {
   const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
   const ImVec2 winLo = ImGui::GetWindowPos(), size = ImGui::GetWindowSize(), screen = ImGui::GetIO().DisplaySize;
   const bool whole = lo.x >= std::max(winLo.x, 0.0f) && lo.y >= std::max(winLo.y, 0.0f) &&
                      hi.x <= std::min(winLo.x + size.x, screen.x) && hi.y <= std::min(winLo.y + size.y, screen.y);
-  if (whole) S().nextButtonCenters[std::string(label)] = Vector2((lo.x + hi.x) / 2, screen.y - (lo.y + hi.y) / 2);
-  return clicked;
+  if (whole) S().nextButtonCenters[std::string(label)] = Vector2(field ? lo.x + 10 : (lo.x + hi.x) / 2, screen.y - (lo.y + hi.y) / 2);
 }
 
 std::optional<Vector2> DebugGui::ButtonCenter(std::string_view label) {
@@ -271,6 +275,19 @@ bool DebugGui::InputFloat(std::string_view label, float& value) {
 bool DebugGui::InputInt(std::string_view label, int& value) {
   Note(label);
   return ImGui::InputInt(Label(label).c_str(), &value);
+}
+
+bool DebugGui::InputText(std::string_view label, std::string& value) {
+  Note(label);
+  Note(value);
+  constexpr size_t kCapacity = 512;  // room for a path or a map name
+  std::vector<char> buffer(kCapacity, '\0');
+  value.copy(buffer.data(), std::min(value.size(), kCapacity - 1));
+  const bool edited = ImGui::InputText(Label(label).c_str(), buffer.data(), buffer.size());
+  NoteCenter(label, true);
+  if (!edited) return false;
+  value = buffer.data();
+  return true;
 }
 
 void DebugGui::SameLine() { ImGui::SameLine(); }

@@ -43,13 +43,15 @@ class DebugGui {
   static bool SliderInt(std::string_view label, int& value, int min, int max);
   static bool InputFloat(std::string_view label, float& value);
   static bool InputInt(std::string_view label, int& value);
+  static bool InputText(std::string_view label, std::string& value);
   static void SameLine();
   static void Separator();
 
   // Whether windows ran in the last frame (dev tools on, windows registered).
   static bool active();
-  // The centre of a button shown whole in the last frame, found by its label (with any "##"
-  // suffix), in the screen pixels the mouse uses: where scripted input clicks it.
+  // The centre of a button (a point in the box of a text field) shown whole in the last frame,
+  // found by its label (with any "##" suffix), in the screen pixels the mouse uses: where
+  // scripted input clicks it.
   static std::optional<Vector2> ButtonCenter(std::string_view label);
   // A debug window has the pointer or the keyboard: the game's UI leaves that input alone.
   static bool WantsInput();
@@ -57,6 +59,9 @@ class DebugGui {
   // Frame side (the UI system calls these).
   static void RenderFrame();
   static void Shutdown();
+
+ private:
+  static void NoteCenter(std::string_view label, bool field = false);  // a field's: its box, not its label
 };
 
 // One mouse button as Dear ImGui must see it: it reads a level per frame, so a press and a
