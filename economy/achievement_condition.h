@@ -56,6 +56,8 @@ class KillWithWeaponCondition : public AchievementCondition {
   bool IsWeaponMatch(const FP_WeaponData* weaponData) const;
   // The match end's report: the shots one weapon fired.
   void AddBulletCount(int count, const FP_WeaponData* weaponData);
+  // A reload of a matching weapon starts the count again (the stored progress stays until saved).
+  void ResetProgressOnReload() { currentKillCount = 0; }
 
   std::string GetDescription() const override;
   void ResetCondition(const std::string& id) override;

@@ -19,6 +19,7 @@
 #include "engine/core/object.h"
 
 class AchievementNotifierUI;
+class KillWithWeaponCondition;
 
 struct Achievement {
   std::string id;
@@ -37,6 +38,8 @@ class AchievementManager : public engine::Component {
   // The popups an unlock is told to; the showing scene hands them over (either may be empty).
   engine::Ref<AchievementNotifierUI> notifierUI;
   engine::Ref<AchievementNotifierUI> notifierUI2;
+  // Kill-streak conditions a reload of their weapon starts again.
+  std::vector<std::shared_ptr<KillWithWeaponCondition>> reloadResetConditions;
 
   // Ignored without a manager, with a custom player count or on a private built map.
   static void AddHiddenProgress(std::string_view achievementId, int value);

@@ -27,15 +27,16 @@ enum class WeaponDataType { 步枪 = 0, 狙击枪 = 1, 机枪 = 2, 冲锋枪 = 3
 
 // The weapon's recoil record (the weapon in hand knows it as FP_Weapon::Recoil).
 struct FP_WeaponRecoil {
-  float recoilAmountX = 0;
-  float recoilAmountY = 0;
-  float recoilAmountZ = 0;
-  float recoilSmoothness = 0;
+  float recoilAmountX = 2;
+  float recoilAmountY = 2;
+  float recoilAmountZ = 10;
+  float recoilSmoothness = 18;  // a second; 0 would never ease a kick back
 };
 GAME_JSON_RECORD(FP_WeaponRecoil, recoilAmountX, recoilAmountY, recoilAmountZ, recoilSmoothness)
 
 class FP_WeaponData {
  public:
+  std::string name;  // the asset's own name: unique, never renamed (keys the loadout record)
   bool canBeModified = true;
   bool hideAim = false;
   float damageForce = 1;
@@ -97,7 +98,7 @@ class FP_WeaponData {
   void SaveHash() const;
   static std::string GenerateHash(std::string_view text);
 };
-GAME_JSON_RECORD(FP_WeaponData, canBeModified, hideAim, damageForce, cameraRecoil, followupMaxSpread, recoilVertical,
+GAME_JSON_RECORD(FP_WeaponData, name, canBeModified, hideAim, damageForce, cameraRecoil, followupMaxSpread, recoilVertical,
                  recoilHorizontal, zoomLevel, weaponDataType, level, weaponName, showWeaponName, currencyType,
                  isNotSellable, price, weaponType, weaponIcon, weaponStoreIcon, moveSpeedDecay, reloadSpeed, damage,
                  fireRate, maxAmmo, totalAmmo, isAutomatic, isBolt, bulletCount, boltSpread, isSingleShot, recoil,

@@ -201,7 +201,7 @@ TEST(WeaponRecord, ShippedListLoadsWithDistinctNames) {
   for (const auto& w : list->weaponDatas) {
     EXPECT_TRUE(names.insert(w->weaponName).second) << "two entries would share one owned count: " << w->weaponName;
     EXPECT_NE(w->weaponName, "默认武器");
-    EXPECT_GT(w->maxAmmo, 0) << w->weaponName;
+    if (w->weaponType != WeaponType::Melee) EXPECT_GT(w->maxAmmo, 0) << w->weaponName;
   }
 }
 

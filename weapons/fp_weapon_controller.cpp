@@ -113,9 +113,7 @@ void FP_WeaponController::InitializeWeapons() {
     go.transform().SetParent(&transform(), false);
     FP_Weapon& w = go.AddComponent<FP_Weapon>();
     w.weaponData = data;
-    w.magazineSize = data->maxAmmo;
-    w.currentAmmo = data->maxAmmo;
-    w.totalAmmo = data->totalAmmo;
+    w.InitAmmo();
     t.weaponName = name;
     t.weapon = w;
     weapons.emplace_back(w);

@@ -53,9 +53,9 @@ TEST_F(WeaponSetTest, ReloadTakesFromTheReserve) {
   for (const Case& k : cases) {
     weapon->currentAmmo = k.current;
     weapon->totalAmmo = k.total;
-    weapon->magazineSize = k.magazine;
+    weapon->maxAmmo = k.magazine;
     input().TapKey(KeyCode::R);
-    app.Step(2);
+    app.StepSeconds(weapon->ReloadDuration() + 0.1);
     EXPECT_EQ(weapon->currentAmmo, k.afterCurrent) << k.current << "/" << k.total;
     EXPECT_EQ(weapon->totalAmmo, k.afterTotal);
   }
