@@ -5,8 +5,13 @@
 #include "economy/achievement_condition.h"
 #include "economy/achievement_manager.h"
 #include "economy/fp_weapon_data.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/physics/physics.h"
 #include "player/player.h"
+#include "weapons/damage/projectile.h"
+#include "weapons/damage/projectile_pool.h"
+#include "weapons/fp_weapon_controller.h"
 #include "weapons/weapon_settings.h"
 
 namespace ws = weapon_settings;
@@ -66,4 +71,105 @@ void FP_Weapon::ReloadDone() {
   if (!registry) return;
   for (const auto& c : registry->reloadResetConditions)
     if (c && c->IsWeaponMatch(weaponData.get())) c->ResetProgressOnReload();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Firing
+
+namespace {
+
+// Frame times are floats summed from steps; a shot due within this much is taken this frame.
+constexpr double kScheduleSlack = 1e-4;
+
+const FP_WeaponController* Switches() { return FP_WeaponController::instance; }
+
+}  // namespace
+
+float FP_Weapon::FireInterval() const {
+  if (const auto* set = Switches(); set && set->fastShoot) return ws::kFastShootInterval;
+  const float rate = weaponData ? weaponData->fireRate : 0.1f;
+  const float bonus = Player::instance ? Player::instance->FireRate : 0.0f;
+  return rate / (1 + bonus);
+}
+
+float FP_Weapon::FollowupSpread() const {
+  const float fade = weaponData ? weaponData->followupSpreadDissipateTime : 1.0f;
+  const double since = engine::Time::timeAsDouble() - lastShotTime_;
+  if (fade <= 0 || since >= fade) return 0;
+  return followupAtLastShot_ * static_cast<float>(1 - since / fade);
+}
+
+void FP_Weapon::ResetFirstShot() {
+  followupAtLastShot_ = 0;
+  lastShotTime_ = -1e9;
+}
+
+engine::Vector3 FP_Weapon::Spread(const engine::Vector3& aim, float spread) {
+  if (spread <= 0) return aim;
+  return glm::normalize(aim + engine::Random::insideUnitSphere() * spread);
+}
+
+bool FP_Weapon::ReadyToFire() const {
+  return !isReloading && engine::Time::timeAsDouble() + kScheduleSlack >= nextFireTime_;
+}
+
+void FP_Weapon::UpdateTrigger(bool held, const engine::Vector3& viewOrigin, const engine::Vector3& viewForward) {
+  const bool pressed = held && !triggerWasHeld_;
+  const bool released = !held && triggerWasHeld_;
+  triggerWasHeld_ = held;
+  const bool automatic = weaponData && weaponData->isAutomatic && !weaponData->isSingleShot;
+  bool wants = fireOnRelease ? released : (automatic ? held : pressed);
+  if (!wants || !ReadyToFire()) return;
+  if (currentAmmo <= 0) {
+    // An empty magazine: the press starts a reload when there is a reserve.
+    if (pressed || released) Reload();
+    return;
+  }
+  Shoot(viewOrigin, viewForward);
+}
+
+void FP_Weapon::Shoot(const engine::Vector3& viewOrigin, const engine::Vector3& viewForward) {
+  const double now = engine::Time::timeAsDouble();
+  // Shots keep to their schedule (no drift from frame rounding); only the lateness of this one
+  // frame is carried, so a rested trigger starts a fresh schedule.
+  const double interval = FireInterval();
+  const double late = now - nextFireTime_;
+  nextFireTime_ = late >= 0 && late < std::min<double>(interval, engine::Time::deltaTime()) ? nextFireTime_ + interval
+                                                                                              : now + interval;
+  const FP_WeaponController* set = Switches();
+  if (!(set && set->infiniteAmmo)) --currentAmmo;
+  ++shotCount;
+
+  const FP_WeaponData* d = weaponData.get();
+  const engine::Vector3 from = (muzzle ? muzzle->transform() : transform()).position();
+  const float range = d ? d->maxDistance : 100.0f;
+  engine::RaycastHit hit;
+  const engine::Vector3 forward = glm::normalize(viewForward);
+  const engine::Vector3 target = engine::Physics::Raycast(viewOrigin, forward, hit, range, engine::Physics::DefaultRaycastLayers)
+                                     ? hit.point
+                                     : viewOrigin + forward * range;
+  engine::Vector3 aim = target - from;
+  aim = glm::length(aim) > 1e-5f ? glm::normalize(aim) : forward;
+
+  const float followup = FollowupSpread();
+  const float spread = (d ? d->spread : 0.0f) + followup;
+  const bool shotgun = d && d->weaponDataType == WeaponDataType::霰弹枪;
+  const int pellets = shotgun ? std::max(1, d->bulletCount) : 1;
+  for (int i = 0; i < pellets; ++i) {
+    Projectile* p = projectilePool ? projectilePool->GetProjectile() : nullptr;
+    if (!p) break;
+    p->transform().SetPosition(from);
+    if (d) {
+      p->speed = d->projectileSpeed;
+      p->lifeTime = d->projectileLifeTime;
+      p->damage = d->damage;
+      p->maxDistance = d->maxDistance;
+      p->impactForce = d->impactForce;
+      p->maxPenetration = d->maxPenetration;
+    }
+    p->Initialize(d, this, Spread(aim, spread + (shotgun ? d->boltSpread : 0.0f)), 0, Player::damageableStatic);
+  }
+  const float cap = std::max(d ? d->followupMaxSpread : 0.0f, 0.0f);
+  followupAtLastShot_ = std::min(followup + (d ? d->followupSpreadGain : 0.0f), cap);
+  lastShotTime_ = now;
 }

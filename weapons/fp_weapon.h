@@ -3,9 +3,12 @@
 
 #include <memory>
 
+#include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/core/prefab.h"
 
 class FP_WeaponData;
+class ProjectilePool;
 
 class FP_Weapon : public engine::Component {
  public:
@@ -19,7 +22,24 @@ class FP_Weapon : public engine::Component {
   // Length of the reload clip at speed 1; 0: the settings' default.
   float reloadClipLength = 0;
 
+  // Firing: bullets come from the weapon's own pool and leave at the muzzle (this object when none).
+  engine::Ref<ProjectilePool> projectilePool;
+  engine::Ref<engine::GameObject> muzzle;
+  bool fireOnRelease = false;  // the release fires (shotguns and sniper rifles by setting)
+
   void Update() override;
+
+  // One frame of the trigger with the view ray (origin, forward) the shot aims along.
+  void UpdateTrigger(bool held, const engine::Vector3& viewOrigin, const engine::Vector3& viewForward);
+  // One shot now: a cartridge, one projectile per pellet, the follow-up spread grows.
+  void Shoot(const engine::Vector3& viewOrigin, const engine::Vector3& viewForward);
+  // Seconds between shots, with the developer's fast shooting and the player's fire-rate bonus.
+  float FireInterval() const;
+  // The follow-up spread the next shot adds, faded since the last shot.
+  float FollowupSpread() const;
+  void ResetFirstShot();
+  // The shot direction for one pellet: `aim` widened by a random point in the unit sphere × spread.
+  static engine::Vector3 Spread(const engine::Vector3& aim, float spread);
 
   // Magazine size and reserve from the record, magazine filled.
   void InitAmmo();
@@ -38,5 +58,10 @@ class FP_Weapon : public engine::Component {
  private:
   void FinishReload();
   void ReloadDone();
+  bool ReadyToFire() const;
   float reloadLeft_ = 0;
+  bool triggerWasHeld_ = false;
+  double nextFireTime_ = 0;
+  float followupAtLastShot_ = 0;
+  double lastShotTime_ = -1e9;
 };

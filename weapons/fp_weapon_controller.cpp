@@ -81,6 +81,9 @@ void FP_WeaponController::Update() {
   if (auto* w = currentWeapon.get()) {
     w->isAim = f.aim;
     if (f.reload) w->Reload();
+    const engine::GameObject* view = cameraLook ? cameraLook->pitchNode.get() : nullptr;
+    const engine::Transform& eye = view ? view->transform() : w->transform();
+    w->UpdateTrigger(f.fire, eye.position(), eye.forward());
   }
   // Leaning with the keys works only while the peek setting is on.
   if (auto* look = cameraLook.get()) look->SetLean(UiControl::peekEnabled ? f.lean : 0);

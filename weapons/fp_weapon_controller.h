@@ -44,6 +44,9 @@ class FP_WeaponController : public engine::Component {
   // lets bullets through walls.
   float bulletSpeed = 1;
   bool bulletThroughWall = false;
+  // "无限子弹" keeps the magazine, "快速射击" fires every 0.01 s, "无后坐力" kicks nothing. All off
+  // in every match, never stored.
+  bool infiniteAmmo = false, fastShoot = false, noRecoil = false;
   // The effects a bullet uses where its own are empty.
   engine::Prefab hitRole, hitHeadEffect, hitArmorEffect, impactEffect;
   engine::Ref<FP_Input> input;

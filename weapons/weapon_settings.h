@@ -10,4 +10,7 @@ inline constexpr float kMinReloadSpeed = 0.1f;
 // The shortest part of a reload the player's reload bonus leaves.
 inline constexpr float kMinReloadFactor = 0.1f;
 
+// The developer's fast shooting fires this often.
+inline constexpr float kFastShootInterval = 0.01f;
+
 }  // namespace weapon_settings
