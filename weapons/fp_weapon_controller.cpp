@@ -1,6 +1,8 @@
 #include "weapons/fp_weapon_controller.h"
 
+#include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/platform/prefs.h"
 #include "match/game.h"
 #include "player/fp_camera_look.h"
@@ -73,7 +75,9 @@ void FP_WeaponController::OnDestroy() {
 }
 
 void FP_WeaponController::Update() {
+  if (isSwitching && engine::Time::timeAsDouble() >= switchEnd_) isSwitching = false;
   if (Game::Stop && !Game::toolStop) return;
+  if (isSwitching) return;  // fire, aim and reload wait for the new weapon
   auto* in = input.get();
   if (!in) return;
   const FP_Input::Frame& f = in->Read();
@@ -99,11 +103,10 @@ void FP_WeaponController::InitializeWeapons() {
     if (auto loaded = LoadWeapons()) weaponsData = std::move(*loaded);
     else engine::Log::Warning("武器列表读取失败: " + loaded.error());
   }
-  int inHand = -1;
   for (int tab = 0; tab < kTabCount; ++tab) {
     WeaponTab& t = weaponTabs[tab];
     t = {};
-    const std::string name = engine::Prefs::GetString(kTabKeys[tab]);
+    const std::string name = engine::Prefs::GetString(kTabKeys[tab], kTabDefaults[tab]);
     if (name.empty()) continue;
     std::shared_ptr<FP_WeaponData> data;
     for (const auto& d : weaponsData.weaponDatas)
@@ -120,14 +123,63 @@ void FP_WeaponController::InitializeWeapons() {
     t.weaponName = name;
     t.weapon = w;
     weapons.emplace_back(w);
-    if (inHand < 0) inHand = tab;
-    go.SetActive(inHand == tab);
+    go.SetActive(false);
   }
-  currentTabIndex = std::max(inHand, 0);
-  if (inHand >= 0) {
-    currentWeapon = weaponTabs[inHand].weapon;
-    currentWeaponName = weaponTabs[inHand].weaponName;
+  SetInitialWeapon();
+}
+
+void FP_WeaponController::SetInitialWeapon() {
+  currentTabIndex = 0;
+  for (int tab : kInitialOrder)
+    if (weaponTabs[tab].weapon) {
+      SwitchToTab(tab, true);
+      return;
+    }
+}
+
+void FP_WeaponController::SwitchToTab(int tabIndex, bool force) {
+  if (tabIndex < 0 || tabIndex >= kTabCount) return;
+  const bool locked = isSwitching && engine::Time::timeAsDouble() < switchEnd_;
+  if (!force && (locked || (tabIndex == currentTabIndex && currentWeapon))) return;
+  const WeaponTab& t = weaponTabs[tabIndex];
+  if (t.weaponName.empty() || !t.weapon) {
+    engine::Log::Warning(engine::Format("无效的武器ID: {0} 在武器槽 {1}", t.weaponName, tabIndex));
+    return;
   }
+  const int previousTab = currentTabIndex;
+  currentTabIndex = tabIndex;
+  // A switch during a switch restarts the lock, so it lasts switchTime from the last one.
+  isSwitching = true;
+  switchEnd_ = engine::Time::timeAsDouble() + switchTime;
+  const std::string previousName = currentWeaponName;
+  SwitchWeapon(t.weaponName);
+  if (!currentWeapon || currentWeaponName != t.weaponName) {
+    currentTabIndex = previousTab;
+    currentWeaponName = previousName;
+  }
+}
+
+void FP_WeaponController::SwitchWeapon(const std::string& weaponName) {
+  FP_Weapon* outgoing = currentWeapon.get();
+  if (outgoing) {
+    outgoing->isAim = false;
+    outgoing->CancelReload();
+    outgoing->gameObject().SetActive(false);
+  }
+  FP_Weapon* next = GetWeaponDatas(weaponName);
+  if (!next) {
+    // Nothing to take: the outgoing weapon stays shown and current.
+    engine::Log::Warning("切换武器失败，保留当前武器: " + weaponName);
+    if (outgoing) outgoing->gameObject().SetActive(true);
+    return;
+  }
+  currentWeapon = *next;
+  currentWeaponName = weaponName;
+  next->isReloading = false;
+  next->gameObject().SetActive(true);
+  next->ResetFirstShot();
+  for (const engine::Ref<FP_Weapon>& w : weapons)
+    if (FP_Weapon* other = w.get(); other && other != next) other->gameObject().SetActive(false);
 }
 
 FP_Weapon* FP_WeaponController::GetWeaponDatas(std::string_view weaponName) const {

@@ -26,6 +26,10 @@ class FP_WeaponController : public engine::Component {
   static constexpr int kTabCount = 4;
   static constexpr std::array<const char*, kTabCount> kTabKeys = {"MainWeaponName", "SubWeaponName",
                                                                   "ThirdWeaponName", "MeleeWeaponName"};
+  // What a fresh installation carries (the refund gives exactly these two guns and the knife).
+  static constexpr std::array<const char*, kTabCount> kTabDefaults = {"M3A1冲锋枪", "M1911", "", "军用匕首"};
+  // The first filled tab of this order is in hand at set-up.
+  static constexpr std::array<int, kTabCount> kInitialOrder = {0, 1, 3, 2};
   struct WeaponTab {
     std::string weaponName;  // empty: no weapon in this tab
     engine::Ref<FP_Weapon> weapon;
@@ -37,6 +41,8 @@ class FP_WeaponController : public engine::Component {
   ::weapons weaponsData;  // the authored list; loaded from assets when left empty
 
   engine::Ref<FP_Weapon> currentWeapon;
+  float switchTime = 0.5f;  // seconds a switch locks further switches and the fire, aim and reload input
+  bool isSwitching = false;
   float aimDof = 1;  // the scope magnification while aiming
   bool isFiring = false;
 
@@ -60,6 +66,10 @@ class FP_WeaponController : public engine::Component {
   // Fills the tabs from the stored names and makes one weapon per filled tab under this object;
   // the first filled tab is in hand. Names the list does not know leave their tab empty.
   void InitializeWeapons();
+  // Takes the first filled tab of kInitialOrder as current.
+  void SetInitialWeapon();
+  // Ignored out of range, for the current tab or during a switch unless forced; an empty tab only logs.
+  void SwitchToTab(int tabIndex, bool force = false);
   // The instantiated weapon of that name, or none.
   FP_Weapon* GetWeaponDatas(std::string_view weaponName) const;
   // Shots per instantiated weapon, for the match's bullet-counting conditions.
@@ -76,5 +86,7 @@ class FP_WeaponController : public engine::Component {
 
  private:
   void InstallHitHooks();
+  void SwitchWeapon(const std::string& weaponName);
+  double switchEnd_ = -1;
   int hitCount_ = 0, armorSounds_ = 0, headshotSounds_ = 0;
 };
