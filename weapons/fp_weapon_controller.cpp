@@ -9,6 +9,7 @@
 #include "player/fp_input.h"
 #include "player/player.h"
 #include "player/weapon_set_view.h"
+#include "ui/button_layout_manager.h"
 #include "ui/ui_control.h"
 #include "weapons/damage/damage_hooks.h"
 
@@ -108,13 +109,8 @@ void FP_WeaponController::InitializeWeapons() {
     t = {};
     const std::string name = engine::Prefs::GetString(kTabKeys[tab], kTabDefaults[tab]);
     if (name.empty()) continue;
-    std::shared_ptr<FP_WeaponData> data;
-    for (const auto& d : weaponsData.weaponDatas)
-      if (d && d->weaponName == name) { data = d; break; }
-    if (!data) {
-      engine::Log::Warning("找不到武器数据: " + name);
-      continue;
-    }
+    std::shared_ptr<FP_WeaponData> data = GetWeaponData(name);
+    if (!data) continue;
     engine::GameObject& go = gameObject().scene().CreateObject(name);
     go.transform().SetParent(&transform(), false);
     FP_Weapon& w = go.AddComponent<FP_Weapon>();
@@ -195,4 +191,85 @@ std::vector<Game::WeaponShots> FP_WeaponController::CollectShots() const {
     if (const FP_Weapon* weapon = w.get(); weapon && weapon->weaponData)
       shots.push_back({weapon->shotCount, weapon->weaponData.get()});
   return shots;
+}
+
+namespace {
+
+bool TabKeysRefused() {
+  const Game* game = Game::Instance;
+  return (game && game->knife) || ButtonLayoutManager::InEditMode();
+}
+
+}  // namespace
+
+void FP_WeaponController::Tab1(bool force) {
+  if (!TabKeysRefused()) SwitchToTab(0, force);
+}
+
+void FP_WeaponController::Tab2() {
+  if (!TabKeysRefused()) SwitchToTab(1, false);
+}
+
+int FP_WeaponController::TabOfType(WeaponType type) {
+  switch (type) {
+    case WeaponType::Primary: return 0;
+    case WeaponType::Secondary: return 1;
+    case WeaponType::Melee: return 3;
+    case WeaponType::Special: return 2;
+  }
+  return -1;
+}
+
+std::shared_ptr<FP_WeaponData> FP_WeaponController::GetWeaponData(std::string_view weaponName) const {
+  if (!weaponName.empty())
+    for (const auto& d : weaponsData.weaponDatas)
+      if (d && d->weaponName == weaponName) return d;
+  engine::Log::Warning("找不到武器数据: " + std::string(weaponName));
+  return nullptr;
+}
+
+bool FP_WeaponController::ReplaceCurrentWeapon(const std::string& weaponName, bool fillAmmo,
+                                               const std::vector<std::string>* /*attachments*/) {
+  if (weaponName.empty()) {
+    engine::Log::Warning("武器名称不能为空");
+    return false;
+  }
+  std::shared_ptr<FP_WeaponData> data = GetWeaponData(weaponName);
+  if (!data) return false;
+  const int tab = TabOfType(data->weaponType);
+  if (tab < 0) {
+    engine::Log::Warning(engine::Format("无效的武器类型: {0}", static_cast<int>(data->weaponType)));
+    return false;
+  }
+  WeaponTab& t = weaponTabs[tab];
+  const std::string oldName = t.weaponName;
+  if (FP_Weapon* old = t.weapon.get()) {
+    if (old == currentWeapon.get()) {
+      old->isAim = false;  // leave aim before the weapon goes
+      currentWeapon = {};
+    }
+    std::erase_if(weapons, [old](const engine::Ref<FP_Weapon>& w) { return w.get() == old; });
+    engine::Destroy(old->gameObject());
+  }
+  t.weapon = {};
+  t.weaponName = weaponName;
+  FP_Weapon* made = nullptr;
+  if (data->weaponPrefab) {
+    engine::GameObject& go = engine::Instantiate(data->weaponPrefab, &transform());
+    made = go.GetComponent<FP_Weapon>();
+    if (!made) engine::Destroy(go);
+  }
+  if (!made) {
+    engine::Log::Warning("无法实例化武器: " + weaponName);
+    t = {};
+    return false;
+  }
+  made->weaponData = data;
+  made->InitAmmo();
+  if (fillAmmo) made->FillAmmo();
+  made->gameObject().SetActive(false);  // shown when its tab is switched to
+  t.weapon = *made;
+  weapons.emplace_back(*made);
+  engine::Log::Info(engine::Format("成功替换武器: {0} -> {1} (槽位: {2})", oldName, weaponName, tab));
+  return true;
 }

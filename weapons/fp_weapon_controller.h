@@ -70,6 +70,16 @@ class FP_WeaponController : public engine::Component {
   void SetInitialWeapon();
   // Ignored out of range, for the current tab or during a switch unless forced; an empty tab only logs.
   void SwitchToTab(int tabIndex, bool force = false);
+  // Tab 0 (force as given) and tab 1; nothing in a knife-only match or while the layout is edited.
+  void Tab1(bool force = false);
+  void Tab2();
+  // Puts the named weapon into the tab of its type (destroying the tab's weapon; the one in hand
+  // leaves aim first and leaves no weapon in hand); does not switch. False with a logged reason.
+  bool ReplaceCurrentWeapon(const std::string& weaponName, bool fillAmmo, const std::vector<std::string>* attachments);
+  // The first definition of that name; none (with a warning) for an empty or unknown name.
+  std::shared_ptr<FP_WeaponData> GetWeaponData(std::string_view weaponName) const;
+  // The tab a weapon type goes to: 0 primary, 1 secondary, 3 melee, 2 special; -1 for none.
+  static int TabOfType(WeaponType type);
   // The instantiated weapon of that name, or none.
   FP_Weapon* GetWeaponDatas(std::string_view weaponName) const;
   // Shots per instantiated weapon, for the match's bullet-counting conditions.

@@ -132,3 +132,76 @@ TEST_F(WeaponSwitchTest, SetUpTakesTheStoredChoicesOrTheDefaultsAndTheFirstOfThe
 }
 
 }  // namespace
+
+namespace {
+
+// A template carrying the weapon component, as the registered ones do.
+engine::Prefab WeaponTemplate(const char* name) {
+  return [name](engine::Scene& scene, engine::Transform* parent) -> engine::GameObject& {
+    auto& go = scene.CreateObject(name);
+    if (parent) go.transform().SetParent(parent, false);
+    go.AddComponent<FP_Weapon>();
+    return go;
+  };
+}
+
+TEST_F(WeaponSwitchTest, ReplacingPutsTheWeaponInTheTabOfItsTypeOrSaysWhyNot) {
+  auto pistol = Data("M1911");
+  pistol->weaponType = WeaponType::Secondary;
+  pistol->weaponPrefab = WeaponTemplate("M1911");
+  auto knife = Data("军用匕首");
+  knife->weaponType = WeaponType::Melee;
+  knife->weaponPrefab = WeaponTemplate("军用匕首");
+  auto stun = Data("震撼弹");
+  stun->weaponType = WeaponType::Special;
+  stun->weaponPrefab = WeaponTemplate("震撼弹");
+  auto rifle = Data("HK-416");
+  rifle->weaponPrefab = WeaponTemplate("HK-416");
+  auto odd = Data("Odd");
+  odd->weaponType = static_cast<WeaponType>(7);
+  auto bare = Data("Bare");  // no template
+  set->weaponsData.weaponDatas.insert(set->weaponsData.weaponDatas.end(), {pistol, knife, stun, rifle, odd, bare});
+  struct Case {
+    const char* name;
+    bool ok;
+    int tab;
+    const char* log;
+  } cases[] = {
+      {"", false, -1, "武器名称不能为空"},
+      {"Nope", false, -1, "找不到武器数据: Nope"},
+      {"Odd", false, -1, "无效的武器类型: 7"},
+      {"M1911", true, 1, "成功替换武器: Glock -> M1911 (槽位: 1)"},
+      {"军用匕首", true, 3, "成功替换武器: Knife -> 军用匕首 (槽位: 3)"},
+      {"震撼弹", true, 2, "成功替换武器:  -> 震撼弹 (槽位: 2)"},
+      {"HK-416", true, 0, "成功替换武器: AK47 -> HK-416 (槽位: 0)"},  // the weapon in hand
+      {"Bare", false, 0, "无法实例化武器: Bare"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    EXPECT_EQ(set->ReplaceCurrentWeapon(c.name, true, nullptr), c.ok);
+    EXPECT_TRUE(log.Has(c.log));
+    app.Step();
+    if (c.tab < 0) continue;
+    const FP_Weapon* w = Tab(c.tab);
+    EXPECT_EQ(w != nullptr, c.ok);
+    EXPECT_EQ(set->weaponTabs[c.tab].weaponName, c.ok ? c.name : "");
+    if (w) EXPECT_EQ(w->weaponData->weaponName, c.name);
+  }
+  EXPECT_EQ(set->currentWeapon.get(), nullptr) << "the replaced weapon in hand leaves no weapon in hand";
+  EXPECT_EQ(rig.body->GetComponentsInChildren<FP_Weapon>(true).size(), 3u) << "replaced weapons are destroyed";
+  set->SwitchToTab(1, true);
+  EXPECT_EQ(set->currentWeaponName, "M1911");
+}
+
+TEST_F(WeaponSwitchTest, TheTabCallsDoNothingInAKnifeOnlyMatch) {
+  auto& game = scene().CreateObject("Game").AddComponent<Game>();
+  game.knife = true;
+  set->Tab2();
+  EXPECT_EQ(set->currentTabIndex, 0);
+  game.knife = false;
+  set->Tab2();
+  EXPECT_EQ(set->currentTabIndex, 1);
+}
+
+}  // namespace
