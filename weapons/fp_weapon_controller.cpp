@@ -171,6 +171,7 @@ void FP_WeaponController::SwitchWeapon(const std::string& weaponName) {
   }
   currentWeapon = *next;
   currentWeaponName = weaponName;
+  UpdateAuto();
   next->isReloading = false;
   next->gameObject().SetActive(true);
   next->ResetFirstShot();
@@ -272,4 +273,11 @@ bool FP_WeaponController::ReplaceCurrentWeapon(const std::string& weaponName, bo
   weapons.emplace_back(*made);
   engine::Log::Info(engine::Format("成功替换武器: {0} -> {1} (槽位: {2})", oldName, weaponName, tab));
   return true;
+}
+
+void FP_WeaponController::UpdateAuto() {
+  FP_Weapon* w = currentWeapon.get();
+  if (!w || !w->weaponData) return;
+  const WeaponDataType kind = w->weaponData->weaponDataType;
+  w->fireOnRelease = (kind == WeaponDataType::霰弹枪 && autoFireToggle) || (kind == WeaponDataType::狙击枪 && sniperToggle);
 }

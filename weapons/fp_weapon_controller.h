@@ -41,6 +41,8 @@ class FP_WeaponController : public engine::Component {
   ::weapons weaponsData;  // the authored list; loaded from assets when left empty
 
   engine::Ref<FP_Weapon> currentWeapon;
+  // Set by the HUD: shotguns and sniper rifles fire on the release.
+  bool autoFireToggle = false, sniperToggle = false;
   float switchTime = 0.5f;  // seconds a switch locks further switches and the fire, aim and reload input
   bool isSwitching = false;
   float aimDof = 1;  // the scope magnification while aiming
@@ -70,6 +72,8 @@ class FP_WeaponController : public engine::Component {
   void SetInitialWeapon();
   // Ignored out of range, for the current tab or during a switch unless forced; an empty tab only logs.
   void SwitchToTab(int tabIndex, bool force = false);
+  // Re-derives the weapon in hand's release-to-fire mode from its category and the two toggles.
+  void UpdateAuto();
   // Tab 0 (force as given) and tab 1; nothing in a knife-only match or while the layout is edited.
   void Tab1(bool force = false);
   void Tab2();

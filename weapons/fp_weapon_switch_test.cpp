@@ -204,4 +204,27 @@ TEST_F(WeaponSwitchTest, TheTabCallsDoNothingInAKnifeOnlyMatch) {
   EXPECT_EQ(set->currentTabIndex, 1);
 }
 
+TEST_F(WeaponSwitchTest, ReleaseToFireFollowsTheCategoryAndItsToggle) {
+  struct Case {
+    WeaponDataType kind;
+    bool autoFire, sniper, onRelease;
+  } cases[] = {
+      {WeaponDataType::霰弹枪, true, false, true},  {WeaponDataType::霰弹枪, false, true, false},
+      {WeaponDataType::狙击枪, false, true, true},  {WeaponDataType::狙击枪, true, false, false},
+      {WeaponDataType::步枪, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    set->currentWeapon->weaponData->weaponDataType = c.kind;
+    set->autoFireToggle = c.autoFire;
+    set->sniperToggle = c.sniper;
+    set->UpdateAuto();
+    EXPECT_EQ(set->currentWeapon->fireOnRelease, c.onRelease);
+  }
+  set->autoFireToggle = true;
+  Tab(1)->weaponData->weaponDataType = WeaponDataType::霰弹枪;
+  set->SwitchToTab(1, true);
+  EXPECT_TRUE(Tab(1)->fireOnRelease) << "a switch re-derives it";
+}
+
 }  // namespace
