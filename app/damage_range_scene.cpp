@@ -1,6 +1,7 @@
 #include "app/damage_range_scene.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "economy/fp_weapon_data.h"
@@ -33,8 +34,7 @@ constexpr float kShotInterval = 0.2f, kThrowInterval = 4;
 GameObject& Boxed(Scene& scene, const char* name, const Vector3& at, const Vector3& size, const Color& color) {
   auto& g = scene.CreateObject(name);
   g.transform().SetPosition(at);
-  g.AddComponent<MeshFilter>().sharedMesh = Mesh::CreateBox(size, color);
-  g.AddComponent<MeshRenderer>();
+  DressAsBox(g, size, color);
   g.AddComponent<BoxCollider>().SetSize(size);
   return g;
 }
@@ -43,13 +43,13 @@ GameObject& Boxed(Scene& scene, const char* name, const Vector3& at, const Vecto
 // middle. It fights for the blue side; the targets are red.
 class RangeTurret : public Component {
  public:
-  std::vector<Vector3> aims;
+  std::vector<Vector3> aims;  // the standing targets' parts
   FP_WeaponData rifle, grenade;
 
   void Start() override {
     receiver_ = GetComponent<IDamageable>();
     pool_ = GetComponent<ProjectilePool>();
-    rifle.damage = 25;
+    rifle.damage = 50;
     rifle.maxPenetration = 2;
     grenade.damage = 80;
     grenade.explosionRadius = 4;
@@ -63,7 +63,7 @@ class RangeTurret : public Component {
     Projectile* p = pool_->GetProjectile();
     if (!p) return;
     const Vector3 muzzle = transform().position() + Vector3(0, 1.4f, 0);
-    const Vector3 aim = aims[Random::Range(0, static_cast<int>(aims.size()))] + Vector3(0, Random::Range(0.3f, 1.7f), 0);
+    const Vector3 aim = aims[Random::Range(0, static_cast<int>(aims.size()))] + Vector3(0, Random::Range(-0.1f, 0.1f), 0);
     p->transform().SetPosition(muzzle);
     p->speed = 60;
     p->damage = rifle.damage;
@@ -74,18 +74,12 @@ class RangeTurret : public Component {
   }
 
   void Throw() {
-    auto& g = gameObject().scene().CreateObject("HandGrenade");
+    static const Prefab grenadeTemplate = HandGrenadeTemplate();
+    auto& g = grenadeTemplate(gameObject().scene(), nullptr);
     const Vector3 hand = transform().position() + Vector3(0.5f, 1.5f, 0);
     g.transform().SetPositionAndRotation(hand, Quat::LookRotation(Vector3(0, 0, kRowZ) - Vector3(0, 0, hand.z)));
-    g.AddComponent<MeshFilter>().sharedMesh = Mesh::CreateBox({0.15f, 0.15f, 0.15f}, {0.2f, 0.35f, 0.2f, 1});
-    g.AddComponent<MeshRenderer>();
-    auto& nade = g.AddComponent<GrenadeProjectile>();
-    nade.useGravity = true;
-    nade.isOnce = true;
-    nade.upwardAngle = -35;  // tilts the throw upward in our rotation sense
-    nade.lifeTime = 1.8f;
+    auto& nade = *g.GetComponent<GrenadeProjectile>();
     nade.explosionForce = 600;
-    nade.renderers.emplace_back(*g.GetComponent<MeshRenderer>());
     nade.Initialize(&grenade, nullptr, g.transform().forward(), 0, receiver_);
   }
 
@@ -94,14 +88,27 @@ class RangeTurret : public Component {
   ProjectilePool* pool_ = nullptr;
 };
 
+// The armour worn shows on the standing body and on its ragdoll alike.
+void DressArmour(Scene& scene, GameObject& body) {
+  const Color kArmour{0.25f, 0.32f, 0.2f, 1};
+  for (auto* part : body.GetComponentsInChildren<BoxCollider>(true)) {
+    const std::string& n = part->gameObject().name();
+    if (n != "Head" && n != "Spine_01") continue;
+    const bool head = n == "Head";
+    auto& piece = scene.CreateObject(head ? "Helmet" : "Vest", &part->transform());
+    piece.transform().SetLocalPosition({0, head ? 0.1f : 0.05f, 0});
+    DressAsBox(piece, head ? Vector3(0.3f, 0.12f, 0.3f) : Vector3(0.46f, 0.5f, 0.31f), kArmour);
+  }
+}
+
 void BuildVoxels(Scene& scene) {
   SimpleVoxelSystem* world = CreateAuthoredVoxelWorld(scene);
   if (!world) return;
   const int half = world->mapSize / 2;
   for (int x = -half; x < half; ++x)
     for (int z = -half; z < half; ++z) world->SetVoxelRaw({x, -1, z}, kGrass);
-  // A brick wall covering the row's last target.
-  for (int x = 3; x <= 5; ++x)
+  // A brick wall on the line of fire to the row's last target.
+  for (int x = 2; x <= 4; ++x)
     for (int y = 0; y <= 2; ++y) world->SetVoxelRaw({x, y, 9}, kBrick);
   world->RebuildAllChunks();
 }
@@ -117,8 +124,10 @@ void BuildDamageRangeScene(Scene& scene) {
   auto& cameraObject = scene.CreateObject("Main Camera");
   cameraObject.SetTag("MainCamera");
   cameraObject.AddComponent<Camera>().fieldOfView = 60;
-  cameraObject.transform().SetPosition({-9, 5, 2});
-  cameraObject.transform().SetRotation(Quat::LookRotation(Vector3(0, 1, kRowZ) - Vector3(-9, 5, 2)));
+  // From the turret's left, so the row spreads across the picture and the tracers cross it.
+  const Vector3 eye{-6.5f, 3, 6.5f}, lookAt{1, 0.9f, 12.5f};
+  cameraObject.transform().SetPosition(eye);
+  cameraObject.transform().SetRotation(Quat::LookRotation(lookAt - eye));
 
   // The match side of the range: free camera mode with the armour option on.
   auto& match = scene.CreateObject("Game");
@@ -143,13 +152,14 @@ void BuildDamageRangeScene(Scene& scene) {
     if (i == 0) {
       body.receiver->SetHelmetArmor(3, 60);
       body.receiver->SetVestArmor(3, 100);
+      DressArmour(scene, *body.object);
     }
     body.object->AddComponent<dummy>();
-    turret.aims.push_back(at);
+    for (IDamageable* part : body.parts) turret.aims.push_back(part->transform().position());
   }
-  // Loose boxes the blasts throw about.
+  // Loose boxes the blasts throw about, behind the row (out of the line of fire).
   for (int i = 0; i < 4; ++i) {
-    auto& crate = Boxed(scene, "Crate", {-3.0f + 2 * static_cast<float>(i), 0.25f, kRowZ - 2}, {0.5f, 0.5f, 0.5f},
+    auto& crate = Boxed(scene, "Crate", {-3.0f + 2 * static_cast<float>(i), 0.25f, kRowZ + 1.5f}, {0.5f, 0.5f, 0.5f},
                         {0.6f, 0.45f, 0.25f, 1});
     crate.AddComponent<Rigidbody>();
   }

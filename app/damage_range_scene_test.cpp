@@ -4,10 +4,13 @@
 
 #include "ai/extraction/ragdoll_controller.h"
 #include "engine/physics/physics.h"
+#include "engine/render/components.h"
 #include "engine/testing/headless_app.h"
 #include "match/game.h"
 #include "match/shooting_range.h"
+#include "weapons/damage/grenade_projectile.h"
 #include "weapons/damage/idamageable.h"
+#include "weapons/damage/projectile.h"
 
 namespace app {
 namespace {
@@ -33,6 +36,55 @@ TEST(DamageRange, TargetsFallAndStandUpAndBlastsThrowTheCrates) {
   for (auto* g : app.scene().GetRootGameObjects())
     if (g->name() == "Crate") moved += glm::length(g->transform().position() - crates[i++]) > 0.2f ? 1 : 0;
   EXPECT_GT(moved, 0) << "a blast threw a crate";
+}
+
+bool Drawn(const engine::GameObject& g) {
+  auto* r = g.GetComponent<engine::MeshRenderer>();
+  auto* f = g.GetComponent<engine::MeshFilter>();
+  return r && f && f->sharedMesh && !r->sharedMaterials().empty() && r->sharedMaterials()[0];
+}
+
+bool InView(const engine::Camera& camera, const engine::Vector3& at) {
+  const engine::Vector3 v = camera.WorldToViewportPoint(at);
+  return v.z > 0 && v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1;
+}
+
+// What a person is to see is drawn and in the fixed camera's frame: every part of each target and
+// of its ragdoll copy, the armour of the first, the tracers and the grenade with its blast.
+TEST(DamageRange, TheRowItsShotsAndItsGrenadesAreDrawnInTheCamerasView) {
+  engine::HeadlessApp app;
+  BuildDamageRangeScene(app.scene());
+  engine::Camera* camera = engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  int targets = 0, armour = 0;
+  for (auto* g : app.scene().GetRootGameObjects()) {
+    if (g->name() != "Target") continue;
+    ++targets;
+    EXPECT_TRUE(InView(*camera, g->transform().position() + engine::Vector3(0, 1, 0)));
+    for (auto* box : g->GetComponentsInChildren<engine::BoxCollider>(true))
+      EXPECT_TRUE(Drawn(box->gameObject())) << box->gameObject().name();
+    for (auto* r : g->GetComponentsInChildren<engine::MeshRenderer>(true))
+      if (r->gameObject().name() == "Helmet" || r->gameObject().name() == "Vest") armour += Drawn(r->gameObject()) ? 1 : 0;
+  }
+  EXPECT_EQ(targets, 5);
+  EXPECT_EQ(armour, 4) << "helmet and vest on the body and on its ragdoll";
+
+  bool tracer = false, blast = false, thrown = false;
+  for (int i = 0; i < 60 * 4 && !(tracer && blast); ++i) {
+    app.Step(1, 1.0 / 60);
+    for (auto* p : app.scene().FindObjectsOfType<Projectile>())
+      if (p->gameObject().activeSelf() && Drawn(p->gameObject()) && p->GetComponent<engine::MeshRenderer>()->enabled() &&
+          InView(*camera, p->transform().position()))
+        tracer = true;
+    for (auto* nade : app.scene().FindObjectsOfType<GrenadeProjectile>()) {
+      thrown = thrown || (Drawn(nade->gameObject()) && InView(*camera, nade->transform().position()));
+      auto* fx = nade->GetComponent<engine::ParticleSystem>();
+      blast = blast || (fx && fx->particleCount() > 0 && InView(*camera, nade->transform().position()));
+    }
+  }
+  EXPECT_TRUE(tracer) << "a tracer in flight within the picture";
+  EXPECT_TRUE(thrown) << "the grenade in the picture";
+  EXPECT_TRUE(blast) << "its blast within the picture";
 }
 
 }  // namespace

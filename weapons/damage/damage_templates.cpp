@@ -3,6 +3,7 @@
 #include "engine/render/components.h"
 #include "engine/render/render.h"
 #include "weapons/damage/grenade_projectile.h"
+#include "weapons/damage/humanoid_body.h"
 #include "weapons/damage/projectile.h"
 
 namespace {
@@ -11,14 +12,29 @@ constexpr float kGrenadeUpwardAngle = -35;  // upward in our rotation sense (abo
 constexpr float kGrenadeFuse = 1.8f;
 
 engine::GameObject& Mesh(engine::Scene& s, const char* name, engine::Transform* parent, const engine::Vector3& size,
-                         const engine::Color& color) {
+                         const engine::Color& color, bool lit = true) {
   auto& g = s.CreateObject(name, parent);
-  g.AddComponent<engine::MeshFilter>().sharedMesh = engine::Mesh::CreateBox(size, color);
-  g.AddComponent<engine::MeshRenderer>();
+  DressAsBox(g, size, color, lit);
   return g;
 }
 
 GrenadeProjectile& Grenade(engine::GameObject& g) {
+  // The blast: the grenade plays its own particles when it explodes.
+  auto& blast = g.AddComponent<engine::ParticleSystem>();
+  blast.main.playOnAwake = false;
+  blast.main.loop = false;
+  blast.main.duration = 1;
+  blast.main.startLifetime = {0.3f, 0.7f};
+  blast.main.startSpeed = {3, 7};
+  blast.main.startSize = {0.5f, 1.1f};
+  blast.main.startColor = {1, 0.55f, 0.1f, 1};
+  blast.emission.rateOverTime = 0;
+  blast.emission.bursts = {{0, 140}};
+  blast.shape.shape = engine::ParticleSystem::ShapeModule::Shape::Sphere;
+  blast.shape.radius = 0.3f;
+  blast.colorOverLifetime.enabled = true;
+  blast.colorOverLifetime.start = {1, 0.85f, 0.4f, 1};
+  blast.colorOverLifetime.end = {0.4f, 0.1f, 0, 0};
   auto& nade = g.AddComponent<GrenadeProjectile>();
   nade.useGravity = true;
   nade.isOnce = true;
@@ -51,7 +67,7 @@ void RegisterDamageEffects() {
 
 engine::Prefab BulletTemplate() {
   return [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
-    auto& g = Mesh(s, "Bullet", parent, {0.03f, 0.03f, 0.6f}, {1, 0.85f, 0.4f, 1});  // a short tracer
+    auto& g = Mesh(s, "Bullet", parent, {0.05f, 0.05f, 1.2f}, {1, 0.9f, 0.35f, 1}, false);  // a glowing tracer
     g.AddComponent<Projectile>();
     return g;
   };

@@ -24,11 +24,17 @@ const Bone kBones[] = {
     {"LowerLeg_R", {0.12f, 0.22f, 0}, {0.12f, 0.44f, 0.12f}, IDamageable::bodyPart::四肢},
 };
 
-void Dress(engine::GameObject& part, const engine::Vector3& size, const engine::Color& color) {
-  part.AddComponent<engine::MeshFilter>().sharedMesh = engine::Mesh::CreateBox(size, color);
-  part.AddComponent<engine::MeshRenderer>();
-}
 }  // namespace
+
+void DressAsBox(engine::GameObject& part, const engine::Vector3& size, const engine::Color& color, bool lit) {
+  // A mesh renderer draws nothing without a material; one shared per shader, tints go to instances.
+  static const engine::MaterialPtr kLit =
+      std::make_shared<engine::Material>(engine::Shader::Find("Custom/LitVertexColor"));
+  static const engine::MaterialPtr kUnlit =
+      std::make_shared<engine::Material>(engine::Shader::Find("Unlit/VertexColor"));
+  part.AddComponent<engine::MeshFilter>().sharedMesh = engine::Mesh::CreateBox(size, color);
+  part.AddComponent<engine::MeshRenderer>().SetSharedMaterial(lit ? kLit : kUnlit);
+}
 
 int AiLayer() {
   int layer = engine::LayerMask::NameToLayer("AI");
@@ -72,12 +78,12 @@ HumanoidBody CreateHumanoidBody(engine::Scene& scene, const std::string& name, c
     part.SetLayer(layer);
     part.transform().SetLocalPosition(b.at);
     part.AddComponent<engine::BoxCollider>().SetSize(b.size);
-    Dress(part, b.size, kBodyColor);
+    DressAsBox(part, b.size, kBodyColor);
     engine::GameObject& bone = scene.CreateObject(b.name, &copy.transform());
     bone.transform().SetLocalPosition(b.at);
     bone.AddComponent<engine::BoxCollider>().SetSize(b.size);
     bone.AddComponent<engine::Rigidbody>().SetIsKinematic(true);
-    Dress(bone, b.size, kRagdollColor);
+    DressAsBox(bone, b.size, kRagdollColor);
   }
   copy.SetActive(false);
   out.ragdoll = &root.AddComponent<RagdollController>();

@@ -25,6 +25,9 @@ struct HumanoidBody {
 inline constexpr const char* kHumanoidBones[] = {"Head", "Spine_01", "UpperLeg_L", "UpperLeg_R", "LowerLeg_L",
                                                  "LowerLeg_R"};
 
+// Gives `part` a box mesh of `size` in `color` and its renderer, lit or (for tracers and flashes) unlit.
+void DressAsBox(engine::GameObject& part, const engine::Vector3& size, const engine::Color& color, bool lit = true);
+
 // The physics layer "AI" (named on first use when the layer table does not have it).
 int AiLayer();
 
