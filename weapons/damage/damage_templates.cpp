@@ -29,7 +29,7 @@ GrenadeProjectile& Grenade(engine::GameObject& g) {
   blast.main.startSize = {0.5f, 1.1f};
   blast.main.startColor = {1, 0.55f, 0.1f, 1};
   blast.emission.rateOverTime = 0;
-  blast.emission.bursts = {{0, 140}};
+  blast.emission.bursts = {{0, 70}};
   blast.shape.shape = engine::ParticleSystem::ShapeModule::Shape::Sphere;
   blast.shape.radius = 0.3f;
   blast.colorOverLifetime.enabled = true;
