@@ -165,19 +165,6 @@ void SimpleVoxelSystem::CollectAffectedChunks(const engine::Vector3Int& pos, Chu
   }
 }
 
-void SimpleVoxelSystem::CreateVoxel(const engine::Vector3Int& pos, int materialIndex) {
-  GetOrCreateChunk(GetChunkCoord(pos)).AddVoxel(GetLocalPos(pos), materialIndex, true);
-  tempAffectedChunks_.clear();
-  CollectAffectedChunks(pos, tempAffectedChunks_);
-  for (const engine::Vector3Int& c : tempAffectedChunks_) RebuildIfPresent(c);
-  if (!materialLibrary || !materialLibrary->Find(materialIndex)) return;
-  if (materialLibrary->IsRoadPoint(materialIndex)) roadPointPositions.insert(pos);
-  if (materialLibrary->IsEmissive(materialIndex)) {
-    lightSourcePositions.insert(pos);
-    RebuildChunksInLightRadius(pos, lightMaxDistance);
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Rebuild scheduling
 

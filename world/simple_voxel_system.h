@@ -23,6 +23,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/result.h"
+#include "engine/audio/audio.h"
 #include "engine/render/render.h"
 #include "mapeditor/custom_prefab_system.h"
 #include "mapeditor/simple_voxel_ui.h"
@@ -33,6 +34,7 @@
 #include "world/voxel_collision_cells.h"
 #include "world/voxel_coords.h"
 #include "world/voxel_types.h"
+#include "world/voxel_undo.h"
 #include "world/work_budget.h"
 #include "world/world_settings.h"
 
@@ -67,6 +69,15 @@ class SimpleVoxelSystem : public engine::Component {
   std::optional<engine::Vector3Int> lineStartPoint;
   std::optional<engine::Vector3Int> destroyLineStartPoint;
   int maxUndoSteps = 70;
+  UndoHistory undoHistory;
+  // Scratch lists of the edits, reused (capacity grown once).
+  std::vector<VoxelData> tempOriginalData;
+  std::vector<VoxelData> tempNewData;
+  std::vector<engine::Vector3Int> tempPositions;
+  // Undo statistics, in seconds of real time.
+  float lastUndoTime = 0;
+  int totalUndoOperations = 0;
+  float totalUndoTime = 0;
   CellSet lightSourcePositions;
   ChunkSet pendingRebuildChunks;
   float lastRebuildTime = 0;
@@ -90,6 +101,11 @@ class SimpleVoxelSystem : public engine::Component {
   // A map file is unpacked (and its body walked) on a worker, however well it packs: its size says
   // little of the body's. Tests that count frames unpack in the frame that reads the file.
   bool unpackMapsOnWorker = true;
+  engine::Ref<engine::AudioSource> audioSource;
+  engine::AudioClipPtr buildVoxelClip;
+  engine::AudioClipPtr destroyVoxelClip;
+  // The real-time clock undo is timed on (the steady clock when empty; tests step their own).
+  voxel::WorkClock realtimeClock;
 
   void Update() override;
   void OnDestroy() override;
@@ -114,9 +130,29 @@ class SimpleVoxelSystem : public engine::Component {
   // One render material per library entry (empty slots for entries without one), built once.
   const std::vector<engine::MaterialPtr>& GetAllMaterials();
 
-  // ---- edits the start road and the ground need (the editor's issue adds the rest)
+  // ---- edits (simple_voxel_edits.cpp): each records one undo entry and rebuilds each touched
+  // chunk once
   void CreateVoxel(const engine::Vector3Int& pos, int materialIndex);
+  void DestroyVoxel(const engine::Vector3Int& pos);
+  void CreateVoxelsBatch(const std::vector<engine::Vector3Int>& positions, int materialIndex);
+  void DestroyVoxelsBatch(const std::vector<engine::Vector3Int>& positions);
+  void CreateFillOperation(const std::vector<engine::Vector3Int>& positions, int materialIndex);
+  void DestroyFillOperation(const std::vector<engine::Vector3Int>& positions);
   void CollectAffectedChunks(const engine::Vector3Int& worldPos, ChunkSet& out) const;
+
+  // ---- undo history (simple_voxel_edits.cpp)
+  void RecordPlaceOperation(const std::vector<engine::Vector3Int>& positions,
+                            const std::vector<VoxelData>& originals, const std::vector<VoxelData>& news);
+  void RecordFillOperation(const std::vector<engine::Vector3Int>& positions,
+                           const std::vector<VoxelData>& originals, const std::vector<VoxelData>& news);
+  void RecordDestroyOperation(const std::vector<engine::Vector3Int>& positions,
+                              const std::vector<VoxelData>& originals);
+  void Undo();
+  bool CanUndo() const { return !undoHistory.empty(); }
+  int GetUndoHistoryCount() const { return static_cast<int>(undoHistory.size()); }
+  void ClearUndoHistory();
+  void GetUndoPerformanceStats() const;
+  void SmartAdjustUndoSteps();
 
   // ---- rebuild scheduling
   void AddPendingRebuildChunk(const engine::Vector3Int& chunkCoord);
@@ -176,6 +212,15 @@ class SimpleVoxelSystem : public engine::Component {
   using BucketTable = std::unordered_map<engine::Vector3Int, std::vector<Bucket>, voxel::CellHash>;
 
   engine::Routine ScheduleRebuild();
+  void AddToUndoHistory(UndoOperation op);
+  void TrimUndoHistory();
+  void PlayClip(const engine::AudioClipPtr& clip);
+  // Road and light sets follow a cell's material (emissive: true when it is a light).
+  bool TrackCell(const engine::Vector3Int& pos, int materialIndex, bool add);
+  void FillCells(const std::vector<engine::Vector3Int>& positions, int materialIndex, UndoOperationType type);
+  void DestroyCells(const std::vector<engine::Vector3Int>& positions, bool skipEmpty);
+  void RebuildCollected();
+  double RealSeconds() const;
   void RebuildIfPresent(const engine::Vector3Int& chunkCoord);
   void RunStartRoad(bool isPlayer, bool fileExists, const std::string& mapName);
   void OnGroundComplete(bool isPlayer);
