@@ -1,5 +1,8 @@
 #include "mapeditor/custom_prefab_system.h"
 
+#include <algorithm>
+
+
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
@@ -94,5 +97,15 @@ void CustomPrefabSystem::ApplyLightDataToPrefabs(const std::vector<LightData>& l
 }
 
 void CustomPrefabSystem::AddPlacedPrefab(engine::GameObject& prop) { placed_.emplace_back(prop); }
+
+void CustomPrefabSystem::PlacePrefab() {}  // the prop preview belongs to the editor's placing tool
+
+void CustomPrefabSystem::DestroyPrefab(engine::GameObject& prop) {
+  auto it = std::find_if(placed_.begin(), placed_.end(), [&](const auto& ref) { return ref.get() == &prop; });
+  if (it == placed_.end()) return;
+  placed_.erase(it);
+  engine::Log::Info("销毁预制体: " + prop.name());
+  gameObject().scene().Destroy(prop);
+}
 
 void CustomPrefabSystem::StartMap() { engine::Log::Info("CustomPrefabSystem.StartMap"); }

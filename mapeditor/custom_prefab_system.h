@@ -55,6 +55,10 @@ class CustomPrefabSystem : public engine::Component {
   void StartMap();
   // Adds an object to the placed list (placement by aim uses it; tests and scene set-up too).
   void AddPlacedPrefab(engine::GameObject& prop);
+  // Places the prop preview where it stands (nothing while no preview exists).
+  void PlacePrefab();
+  // Destroys a listed prop (others are left alone) and takes it off the list.
+  void DestroyPrefab(engine::GameObject& prop);
 
  private:
   static constexpr float kLightMatchDistance = 0.01f;

@@ -2,10 +2,15 @@
 // as one entry, and Undo putting an entry's cells back with the same rebuilds as the edit.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <optional>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
 #include "world/simple_voxel_system.h"
 
 double SimpleVoxelSystem::RealSeconds() const { return realtimeClock ? realtimeClock() : voxel::SteadySeconds(); }
@@ -219,4 +224,103 @@ void SimpleVoxelSystem::SmartAdjustUndoSteps() {
     maxUndoSteps = maxUndoSteps >= 90 ? 100 : maxUndoSteps + 10;
     engine::Log::Info(engine::Format("撤回操作很快，将最大步数调整为 {0}", maxUndoSteps));
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Aimed edits
+
+namespace {
+
+struct ChunkHit {
+  SimpleVoxelChunk* chunk = nullptr;
+  engine::RaycastHit hit;
+};
+
+// The frame's camera ray onto a chunk; none when it meets nothing or a collider of no chunk.
+std::optional<ChunkHit> CastAtChunk(float reach, int mask) {
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) return std::nullopt;
+  engine::Vector3 forward = camera->transform().forward();
+  if (engine::Vec3::Magnitude(forward) < 0.00001f) return std::nullopt;
+  forward = forward / engine::Vec3::Magnitude(forward);
+  ChunkHit out;
+  if (!engine::Physics::Raycast(camera->transform().position(), forward, out.hit, reach, mask)) return std::nullopt;
+  engine::GameObject* go = out.hit.gameObject();
+  out.chunk = go ? go->GetComponent<SimpleVoxelChunk>() : nullptr;
+  if (!out.chunk) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<engine::Vector3Int> SimpleVoxelSystem::AimedCell(bool place) const {
+  const std::optional<ChunkHit> aim = CastAtChunk(kEditReach, layer);
+  if (!aim) return std::nullopt;
+  const engine::Vector3 inside = aim->hit.point - aim->chunk->transform().position() +
+                                 aim->hit.normal * (place ? 0.5f : -0.5f);
+  const engine::Vector3Int local(static_cast<int>(std::floor(inside.x)), static_cast<int>(std::floor(inside.y)),
+                                 static_cast<int>(std::floor(inside.z)));
+  return local + aim->chunk->chunkCoord * chunkSize;
+}
+
+void SimpleVoxelSystem::PlaceVoxel() {
+  auto* ui = voxelUI.get();
+  const SimpleVoxelUI::BuildMode mode = ui ? ui->currentMode : SimpleVoxelUI::BuildMode::Voxel;
+  if (mode == SimpleVoxelUI::BuildMode::CustomPrefab) {
+    if (auto* props = customPrefabSystem.get()) props->PlacePrefab();
+    return;
+  }
+  if (mode != SimpleVoxelUI::BuildMode::Voxel) return;
+  const std::optional<engine::Vector3Int> cell = AimedCell(/*place=*/true);
+  if (!cell) return;
+  if (enableLineMode) HandleLineModePlacement(*cell);
+  else CreateVoxel(*cell, currentMaterialIndex);
+}
+
+void SimpleVoxelSystem::DestroyVoxel() {
+  auto* ui = voxelUI.get();
+  const SimpleVoxelUI::BuildMode mode = ui ? ui->currentMode : SimpleVoxelUI::BuildMode::Voxel;
+  if (mode == SimpleVoxelUI::BuildMode::CustomPrefab) return DestroyCustomPrefab();
+  if (mode != SimpleVoxelUI::BuildMode::Voxel) return;
+  const std::optional<engine::Vector3Int> cell = AimedCell(/*place=*/false);
+  if (!cell) return;
+  if (enableLineMode) HandleDestroyLineMode(*cell);
+  else DestroyVoxel(*cell);
+}
+
+void SimpleVoxelSystem::HandleVoxelInteraction() {
+  if (!engine::Camera::main() || (isTouchInput && isTouchInput())) return;
+  if (engine::Input::GetMouseButtonDown(0)) PlaceVoxel();
+  else if (engine::Input::GetMouseButtonDown(1)) DestroyVoxel();
+}
+
+// Walks up from the hit collider to the placed prop it belongs to.
+void SimpleVoxelSystem::DestroyCustomPrefab() {
+  auto* props = customPrefabSystem.get();
+  if (!props) {
+    engine::Log::Warning("CustomPrefabSystem未找到，无法销毁预制体");
+    return;
+  }
+  engine::Camera* camera = engine::Camera::main();
+  engine::RaycastHit hit;
+  if (!camera || !engine::Physics::Raycast(camera->transform().position(),
+                                           engine::Vec3::Normalized(camera->transform().forward()), hit, kEditReach)) {
+    engine::Log::Info("未检测到可销毁的对象");
+    return;
+  }
+  engine::GameObject* go = hit.gameObject();
+  engine::Log::Info(engine::Format("射线检测到对象: {0}, 层级: {1}", go->name(), go->layer()));
+  const std::vector<engine::GameObject*> placed = props->GetAllPlacedPrefabs();
+  engine::Log::Info(engine::Format("已摆放预制体数量: {0}", static_cast<int>(placed.size())));
+  for (engine::Transform* t = &go->transform(); t; t = t->parent()) {
+    engine::GameObject* candidate = &t->gameObject();
+    if (std::find(placed.begin(), placed.end(), candidate) != placed.end()) {
+      props->DestroyPrefab(*candidate);
+      return;
+    }
+  }
+  engine::Log::Info("点击的对象不是可销毁的预制体: " + go->name());
+  std::string names;
+  for (engine::GameObject* p : placed) names += (names.empty() ? "" : ", ") + p->name();
+  engine::Log::Info("当前已摆放的预制体: " + names);
 }

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
 #include "mapeditor/map_data_saver.h"
@@ -25,7 +26,30 @@ constexpr const char* kLineToolOptions[] = {"关闭", "直线填充", "直角填
 }  // namespace
 
 void SimpleVoxelSystem::Update() {
-  if (auto* ui = voxelUI.get(); ui && ui->isCreateMode) ProcessDelayedRebuild();
+  auto* ui = voxelUI.get();
+  if (!ui || !ui->isCreateMode) {
+    cursorHeldLastFrame_ = false;
+    return;
+  }
+  HandleEditorKeys();
+  // With the cursor free a click belongs to the interface, and the click that holds it again is
+  // not an edit: edits need the cursor held since the frame before.
+  const bool held = isCursorHeld ? isCursorHeld() : engine::Cursor::lockState() == engine::CursorLockMode::Locked;
+  if (held && cursorHeldLastFrame_) HandleVoxelInteraction();
+  cursorHeldLastFrame_ = held;
+  ProcessDelayedRebuild();
+}
+
+void SimpleVoxelSystem::HandleEditorKeys() {
+  using engine::Input;
+  using engine::KeyCode;
+  const int size = materialLibrary ? materialLibrary->size() : 0;
+  if (Input::GetKeyDown(KeyCode::E) && size > 0) SetCurrentMaterial((currentMaterialIndex + 1) % size);
+  for (int i = 0; i < 9; ++i)
+    if (Input::GetKeyDown(static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha1) + i))) SetCurrentMaterial(i);
+  if (Input::GetKeyDown(KeyCode::L)) ToggleLineMode();
+  if (Input::GetKeyDown(KeyCode::O)) CycleLineAlgorithm();
+  if (Input::GetKeyDown(KeyCode::Z)) Undo();
 }
 
 // Chunk objects are children of the world's object and usually go with it; when only the world
@@ -360,29 +384,6 @@ void SimpleVoxelSystem::SwitchToCreateMode(bool isCreateMode) {
   }
   if (!isCreateMode) ForceCleanupLineMode();
   engine::Log::Info(engine::Format("已更新 {0} 个Chunk的customPrefab碰撞体状态", static_cast<int>(all.size())));
-}
-
-void SimpleVoxelSystem::OnLineAlgorithmChanged(int value) {
-  if (value < 0 || value > static_cast<int>(LineAlgorithm::Sphere) + 1) return;
-  if (value == 0) {
-    enableLineMode = false;
-    CancelLineMode();
-    return;
-  }
-  enableLineMode = true;
-  lineAlgorithm = static_cast<LineAlgorithm>(value - 1);
-}
-
-void SimpleVoxelSystem::CancelLineMode() {
-  lineStartPoint.reset();
-  engine::Log::Info("连线模式已取消");
-}
-
-void SimpleVoxelSystem::ForceCleanupLineMode() {
-  enableLineMode = false;
-  lineStartPoint.reset();
-  destroyLineStartPoint.reset();
-  engine::Log::Info("连线模式状态已强制清理");
 }
 
 void SimpleVoxelSystem::SetVoxelRaw(const engine::Vector3Int& worldPos, int materialIndex) {

@@ -69,6 +69,9 @@ class SimpleVoxelSystem : public engine::Component {
   std::optional<engine::Vector3Int> lineStartPoint;
   std::optional<engine::Vector3Int> destroyLineStartPoint;
   int maxUndoSteps = 70;
+  // The most cells a line-tool shape may visit, counted before the path is computed.
+  int64_t maxLinePathCells = world_settings::kMaxLinePathCells;
+  static constexpr const char* kLineTooLargeTip = "填充范围过大，请缩小范围";
   UndoHistory undoHistory;
   // Scratch lists of the edits, reused (capacity grown once).
   std::vector<VoxelData> tempOriginalData;
@@ -101,6 +104,13 @@ class SimpleVoxelSystem : public engine::Component {
   // A map file is unpacked (and its body walked) on a worker, however well it packs: its size says
   // little of the body's. Tests that count frames unpack in the frame that reads the file.
   bool unpackMapsOnWorker = true;
+  int layer = 1 << SimpleVoxelChunk::kChunkLayer;  // what aimed edits cast against
+  static constexpr float kEditReach = 20;
+  // Desktop input, filled by the built-map scene (world/ sees neither the player's input nor its
+  // cursor manager): whether the touch controls are the input, and whether the cursor is held
+  // (the engine cursor's lock when unset).
+  std::function<bool()> isTouchInput;
+  std::function<bool()> isCursorHeld;
   engine::Ref<engine::AudioSource> audioSource;
   engine::AudioClipPtr buildVoxelClip;
   engine::AudioClipPtr destroyVoxelClip;
@@ -139,6 +149,16 @@ class SimpleVoxelSystem : public engine::Component {
   void CreateFillOperation(const std::vector<engine::Vector3Int>& positions, int materialIndex);
   void DestroyFillOperation(const std::vector<engine::Vector3Int>& positions);
   void CollectAffectedChunks(const engine::Vector3Int& worldPos, ChunkSet& out) const;
+  // Aimed edits from the frame's camera (20 units, mask `layer`): the build mode's placing or
+  // removing, a voxel or a prop.
+  void PlaceVoxel();
+  void DestroyVoxel();
+  // The cell an aim would place into (the hit face's outside) or remove (its inside); none without
+  // a chunk hit.
+  std::optional<engine::Vector3Int> AimedCell(bool place) const;
+  // Mouse edits of the frame: nothing in touch mode or without a camera.
+  void HandleVoxelInteraction();
+  void DestroyCustomPrefab();
 
   // ---- undo history (simple_voxel_edits.cpp)
   void RecordPlaceOperation(const std::vector<engine::Vector3Int>& positions,
@@ -176,6 +196,23 @@ class SimpleVoxelSystem : public engine::Component {
   void CancelLineMode();
   void ForceCleanupLineMode();
 
+  // ---- line tool (simple_voxel_lines.cpp): the first click marks the start (and edits it), the
+  // second edits the whole path as one entry
+  void SetLineMode(bool enabled);
+  void ToggleLineMode();
+  bool IsLineModeEnabled() const { return enableLineMode; }
+  void CycleLineAlgorithm();
+  void SetLineAlgorithm(LineAlgorithm algorithm);
+  void CancelDestroyLineMode();
+  void CleanupLineMode();
+  std::optional<engine::Vector3Int> GetLineStartPoint() const { return lineStartPoint; }
+  void HandleLineModePlacement(const engine::Vector3Int& pos);
+  void HandleDestroyLineMode(const engine::Vector3Int& pos);
+  std::vector<engine::Vector3Int> CalculateLinePath(const engine::Vector3Int& start, const engine::Vector3Int& end) const;
+  // Whether the shape from start to end stays within the cap.
+  bool LinePathFits(const engine::Vector3Int& start, const engine::Vector3Int& end) const;
+  void HideLinePreview();
+
   // ---- ground (simple_voxel_ground.cpp)
   engine::Routine GenerateGroundAsyncWithProgress(std::function<void(float)> onProgress,
                                                   std::function<void()> onComplete);
@@ -212,6 +249,10 @@ class SimpleVoxelSystem : public engine::Component {
   using BucketTable = std::unordered_map<engine::Vector3Int, std::vector<Bucket>, voxel::CellHash>;
 
   engine::Routine ScheduleRebuild();
+  void HandleEditorKeys();
+  // Drops the newest entry when it is the line start's own (one cell of that kind at start) and
+  // answers the material the cell held before it.
+  std::optional<int> TakeStartEntry(UndoOperationType type, const engine::Vector3Int& start);
   void AddToUndoHistory(UndoOperation op);
   void TrimUndoHistory();
   void PlayClip(const engine::AudioClipPtr& clip);
@@ -249,6 +290,7 @@ class SimpleVoxelSystem : public engine::Component {
   engine::EventToken createModeToken_;
   engine::EventToken lineDropdownToken_;
   bool isLoading_ = false;
+  bool cursorHeldLastFrame_ = false;
 };
 
 // A world with the authored palette, for scenes built in code; none, with the error logged, when

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace world_settings {
 
@@ -20,5 +21,8 @@ inline constexpr double kFrameWorkBudgetSeconds = 0.006;
 
 // Voxel records read between two looks at the clock: reading one is far cheaper than the look.
 inline constexpr int kRecordsPerBudgetCheck = 64;
+
+// The most cells one line-tool shape may visit: a 181 x 181 plane or a ball of radius 15 fits.
+inline constexpr long long kMaxLinePathCells = 32768;
 
 }  // namespace world_settings

@@ -1,0 +1,234 @@
+// Aimed edits from the frame's camera, the line tool's two clicks, and the desktop input that
+// reaches them, in a headless scene with scripted input.
+#include <gtest/gtest.h>
+
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "world/simple_voxel_system.h"
+#include "world/world_test_support.h"
+
+namespace voxel_test {
+namespace {
+
+using engine::Vector3;
+using engine::Vector3Int;
+
+class VoxelAim : public WorldFixture {
+ protected:
+  VoxelAim() {
+    auto& go = app.scene().CreateObject("Eye");
+    go.AddComponent<engine::Camera>();
+    go.SetTag("MainCamera");
+    eye = &go.transform();
+  }
+  void Look(const Vector3& from, const Vector3& at) {
+    eye->SetPosition(from);
+    eye->LookAt(at);
+  }
+  engine::Transform* eye = nullptr;
+};
+
+TEST_F(VoxelAim, TheHitFaceGivesThePlacingAndTheRemovingCell) {
+  world->CreateVoxel({2, 0, 3}, kStone);
+  world->CreateVoxel({-1, 0, -1}, kStone);
+  struct Case {
+    const char* what;
+    Vector3 from, at;
+    std::optional<Vector3Int> place, destroy;
+  } cases[] = {
+      {"top face", {2.3f, 5, 3.2f}, {2.5f, 1, 3.5f}, Vector3Int{2, 1, 3}, Vector3Int{2, 0, 3}},
+      {"side facing -x", {-6, 0.5f, -0.6f}, {-1, 0.5f, -0.5f}, Vector3Int{-2, 0, -1}, Vector3Int{-1, 0, -1}},
+      {"15 units away", {2.5f, 16, 3.45f}, {2.5f, 1, 3.5f}, Vector3Int{2, 1, 3}, Vector3Int{2, 0, 3}},
+      {"beyond 20 units", {2.5f, 22, 3.45f}, {2.5f, 1, 3.5f}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Look(c.from, c.at);
+    EXPECT_EQ(world->AimedCell(true), c.place);
+    EXPECT_EQ(world->AimedCell(false), c.destroy);
+  }
+}
+
+TEST_F(VoxelAim, AColliderWithoutAChunkIsNoAim) {
+  auto& wall = app.scene().CreateObject("Wall");
+  wall.AddComponent<engine::BoxCollider>();
+  wall.SetLayer(SimpleVoxelChunk::kChunkLayer);
+  wall.transform().SetPosition({0, 0, 5});
+  Look({0, 0, 0}, {0, 0, 5});
+  world->PlaceVoxel();
+  world->DestroyVoxel();
+  EXPECT_EQ(world->GetVoxelCount(), 0);
+  EXPECT_EQ(world->GetUndoHistoryCount(), 0);
+}
+
+TEST_F(VoxelAim, PlacingOnAChunksTopFaceFillsTheChunkAbove) {
+  world->CreateVoxel({3, 15, 3}, kStone);
+  const int below = world->FindChunk({0, 0, 0})->rebuildCount();
+  Look({3.4f, 20, 3.3f}, {3.5f, 16, 3.5f});
+  world->currentMaterialIndex = kDirt;
+  world->PlaceVoxel();
+  EXPECT_EQ(world->GetVoxelData({3, 16, 3}).materialIndex, kDirt);
+  ASSERT_NE(world->FindChunk({0, 1, 0}), nullptr);
+  EXPECT_EQ(world->FindChunk({0, 1, 0})->rebuildCount(), 1);
+  EXPECT_EQ(world->FindChunk({0, 0, 0})->rebuildCount(), below + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line tool
+
+TEST_F(VoxelAim, ALineFoldsItsStartIntoOneEntryAFillKeepsIt) {
+  struct Case {
+    LineAlgorithm algorithm;
+    int entries;
+  } cases[] = {{LineAlgorithm::Improved, 1}, {LineAlgorithm::Manhattan, 1}, {LineAlgorithm::Plane, 2}, {LineAlgorithm::Sphere, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.algorithm));
+    world->ClearUndoHistory();
+    world->enableLineMode = true;
+    world->lineAlgorithm = c.algorithm;
+    world->HandleLineModePlacement({0, 10, 0});
+    EXPECT_EQ(world->GetLineStartPoint(), Vector3Int(0, 10, 0));
+    world->HandleLineModePlacement({2, 12, 1});
+    EXPECT_FALSE(world->GetLineStartPoint());
+    EXPECT_EQ(world->GetUndoHistoryCount(), c.entries);
+    const std::vector<Vector3Int>& cells = world->undoHistory.back().positions;
+    EXPECT_NE(std::find(cells.begin(), cells.end(), Vector3Int(0, 10, 0)), cells.end());
+    while (world->CanUndo()) world->Undo();
+    EXPECT_EQ(world->GetVoxelCount(), 0);
+  }
+}
+
+TEST_F(VoxelAim, ALineStartOverAVoxelGetsItsMaterialBackOnUndo) {
+  world->CreateVoxel({0, 0, 0}, kDirt);
+  world->enableLineMode = true;
+  world->HandleLineModePlacement({0, 0, 0});
+  world->HandleLineModePlacement({3, 0, 0});
+  world->Undo();
+  EXPECT_EQ(world->GetVoxelData({0, 0, 0}).materialIndex, kDirt);
+  EXPECT_EQ(world->GetVoxelCount(), 1);
+}
+
+TEST_F(VoxelAim, ADestroyLineOfUpToTenCellsRecordsEachCell) {
+  for (int cells : {10, 11}) {
+    SCOPED_TRACE(cells);
+    std::vector<Vector3Int> row;
+    for (int x = 0; x < cells; ++x) row.push_back({x, 0, 0});
+    world->CreateVoxelsBatch(row, kStone);
+    world->ClearUndoHistory();
+    world->enableLineMode = true;
+    world->lineAlgorithm = LineAlgorithm::Manhattan;
+    world->HandleDestroyLineMode({0, 0, 0});
+    world->HandleDestroyLineMode({cells - 1, 0, 0});
+    EXPECT_EQ(world->GetVoxelCount(), 0);
+    EXPECT_EQ(world->GetUndoHistoryCount(), cells == 10 ? 10 : 1);
+  }
+}
+
+TEST_F(VoxelAim, AShapeOverTheCapIsRefusedWithATipAndKeepsTheStart) {
+  AddMatchScene("m", false);
+  world->enableLineMode = true;
+  world->lineAlgorithm = LineAlgorithm::Sphere;
+  world->HandleLineModePlacement({0, 0, 0});
+  const int entries = world->GetUndoHistoryCount();
+  world->HandleLineModePlacement({16, 0, 0});  // radius 16: 33^3 cells
+  EXPECT_EQ(hud->currentTip(), SimpleVoxelSystem::kLineTooLargeTip);
+  EXPECT_EQ(world->GetVoxelCount(), 1);
+  EXPECT_EQ(world->GetUndoHistoryCount(), entries);
+  EXPECT_EQ(world->GetLineStartPoint(), Vector3Int(0, 0, 0));
+  world->HandleLineModePlacement({15, 0, 0});  // radius 15 fits
+  EXPECT_GT(world->GetVoxelCount(), 10000);
+}
+
+TEST_F(VoxelAim, TheDropdownAndTheModeSwitchDriveTheLineTool) {
+  for (int v = 1; v <= 4; ++v) {
+    world->OnLineAlgorithmChanged(v);
+    EXPECT_TRUE(world->IsLineModeEnabled());
+    EXPECT_EQ(world->lineAlgorithm, static_cast<LineAlgorithm>(v - 1));
+  }
+  world->HandleLineModePlacement({0, 0, 0});
+  world->OnLineAlgorithmChanged(0);
+  EXPECT_FALSE(world->IsLineModeEnabled());
+  EXPECT_FALSE(world->GetLineStartPoint());
+  world->SetLineMode(true);
+  world->HandleDestroyLineMode({0, 0, 0});
+  world->SwitchToCreateMode(false);
+  EXPECT_FALSE(world->IsLineModeEnabled());
+  EXPECT_FALSE(world->destroyLineStartPoint);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Desktop input
+
+class VoxelInput : public VoxelAim {
+ protected:
+  VoxelInput() {
+    AddMatchScene("m", false, /*withCamera=*/false);
+    ui->isCreateMode = true;
+    world->isCursorHeld = [this] { return held; };
+    world->isTouchInput = [this] { return touch; };
+    world->CreateVoxel({2, 0, 3}, kStone);
+    Look({2.3f, 5, 3.2f}, {2.5f, 1, 3.5f});
+    app.Step();
+  }
+  void Click(int button) {
+    app.input().PressMouse(button);
+    app.Step();
+    app.input().ReleaseMouse(button);
+    app.Step();
+  }
+  bool held = true;
+  bool touch = false;
+};
+
+TEST_F(VoxelInput, ClicksWithTheCursorHeldPlaceAndRemove) {
+  Click(0);
+  EXPECT_TRUE(world->HasVoxel({2, 1, 3}));
+  Click(1);
+  EXPECT_FALSE(world->HasVoxel({2, 1, 3}));
+  app.input().PressKey(engine::KeyCode::Z);
+  app.Step();
+  app.input().ReleaseKey(engine::KeyCode::Z);
+  app.Step();
+  EXPECT_TRUE(world->HasVoxel({2, 1, 3}));
+}
+
+TEST_F(VoxelInput, AFreeCursorTouchModeOrPlayModeEditNothing) {
+  held = false;
+  Click(0);
+  // The click that holds the cursor again.
+  app.input().PressMouse(0);
+  held = true;
+  app.Step();
+  app.input().ReleaseMouse(0);
+  app.Step();
+  touch = true;
+  Click(0);
+  touch = false;
+  ui->isCreateMode = false;
+  Click(0);
+  app.input().PressKey(engine::KeyCode::E);
+  app.Step();
+  EXPECT_EQ(world->currentMaterialIndex, 0);
+  EXPECT_EQ(world->GetVoxelCount(), 1);
+}
+
+TEST_F(VoxelInput, EditorKeysActInCreateMode) {
+  const auto press = [&](engine::KeyCode k) {
+    app.input().PressKey(k);
+    app.Step();
+    app.input().ReleaseKey(k);
+    app.Step();
+  };
+  press(engine::KeyCode::E);
+  EXPECT_EQ(world->currentMaterialIndex, 1);
+  press(engine::KeyCode::Alpha4);
+  EXPECT_EQ(world->currentMaterialIndex, 3);
+  press(engine::KeyCode::L);
+  EXPECT_TRUE(world->IsLineModeEnabled());
+  press(engine::KeyCode::O);
+  EXPECT_EQ(world->lineAlgorithm, LineAlgorithm::Manhattan);
+}
+
+}  // namespace
+}  // namespace voxel_test
