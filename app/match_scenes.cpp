@@ -505,6 +505,11 @@ void BuildBuiltMap(Scene& scene) {
   ConnectEditorFlight(editor);
   world.voxelUI = editor;
   world.customPrefabSystem = props;
+  world.isTouchInput = [] { return FP_Input::UseMobileInputStatic; };
+  world.isCursorHeld = [] {
+    return MouseCursorManager::MouseKeyboardMode() && Cursor::lockState() == CursorLockMode::Locked;
+  };
+  FP_Input::editorTakesKeys = [ui = Ref<SimpleVoxelUI>(editor)] { return ui && ui->isCreateMode; };
   auto& start = scene.CreateObject("BuiltMapStart").AddComponent<BuiltMapStart>();
   start.world = world;
   start.editor = editor;

@@ -295,10 +295,13 @@ TEST_F(LookTest, LeanFromTheKeysWhilePeekingIsOn) {
     KeyCode key;
     bool peek;
     float lean;
+    bool editorHasKeys = false;  // the map editor's E
   };
-  for (const Case& k : {Case{KeyCode::Q, true, -1}, Case{KeyCode::E, true, 1}, Case{KeyCode::E, false, 0}}) {
+  for (const Case& k : {Case{KeyCode::Q, true, -1}, Case{KeyCode::E, true, 1}, Case{KeyCode::E, false, 0},
+                        Case{KeyCode::E, true, 0, true}, Case{KeyCode::Q, true, -1, true}}) {
     SCOPED_TRACE(static_cast<int>(k.key));
     UiControl::peekEnabled = k.peek;
+    FP_Input::editorTakesKeys = [e = k.editorHasKeys] { return e; };
     input().PressKey(k.key);
     app.StepSeconds(0.5);
     EXPECT_NEAR(look->leanAmount(), k.lean, 1e-3f);
@@ -309,6 +312,7 @@ TEST_F(LookTest, LeanFromTheKeysWhilePeekingIsOn) {
     EXPECT_NEAR(look->leanAmount(), 0, 1e-3f) << "releasing returns";
     EXPECT_NEAR(look->transform().localPosition().x, 0, 1e-3f);
   }
+  FP_Input::editorTakesKeys = nullptr;
 }
 
 TEST_F(LookTest, LeanButtonsToggle) {

@@ -69,7 +69,8 @@ void FP_Input::ReadKeyboardMouse(Frame& f) {
   f.reload = Input::GetKeyDown(k.reload);
   f.fire = Input::GetMouseButton(0);  // fixed mouse buttons: the stored Shoot and Aim have no reader
   f.aim = Input::GetMouseButton(1);
-  f.lean = (Input::GetKey(k.peekRight) ? 1 : 0) - (Input::GetKey(k.peekLeft) ? 1 : 0);
+  const bool editing = editorTakesKeys && editorTakesKeys();
+  f.lean = (!editing && Input::GetKey(k.peekRight) ? 1 : 0) - (Input::GetKey(k.peekLeft) ? 1 : 0);
 }
 
 void FP_Input::ReadTouch(Frame& f) {

@@ -9,6 +9,8 @@
 // and the lean request; the movement controller and the camera look the rest.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 
 #include "engine/core/math.h"
@@ -24,6 +26,9 @@ class FP_Input : public engine::Component {
   static inline bool UseMobileInputStatic = false;
   // The observer view is active (the HUD then leaves the controls alone).
   static inline bool isObserverMode = false;
+  // True while another tool owns the keys the player would lean with (the map editor's E); set
+  // by the scene that has one.
+  static inline std::function<bool()> editorTakesKeys;
   static inline FP_Input* instance = nullptr;
 
   bool useMobileInput = false;  // the input's own touch flag, used without an InputConfigManager
