@@ -305,9 +305,13 @@ void SimpleVoxelSystem::StartMap() {
     lineDropdownToken_ = dropdown->onValueChanged.Subscribe([this](int v) { OnLineAlgorithmChanged(v); });
   }
   if (auto* ui = voxelUI.get()) {
-    createModeToken_ = ui->createModeChanged.Subscribe([this](bool create) { SwitchToCreateMode(create); });
+    createModeToken_ = ui->createModeChanged.Subscribe([this](bool create) {
+      SetHighlightEnabled(create);
+      SwitchToCreateMode(create);
+    });
     ui->SetmodeDropdownValue();
   }
+  if (enableHighlight) InitializeHighlightSystem();
 
   const configuration* config = configuration::instance;
   const std::string mapName = config ? config->mapData.mapName : std::string();
@@ -373,6 +377,28 @@ void SimpleVoxelSystem::OnGroundComplete(bool isPlayer) {
 void SimpleVoxelSystem::SwitchEditorMode(bool createMode) {
   if (auto* ui = voxelUI.get()) ui->SwitchToCreateMode(createMode, /*saveWhenLeaving=*/false);
   else SwitchToCreateMode(createMode);
+}
+
+void SimpleVoxelSystem::InitializeHighlightSystem() {
+  VoxelHighlightSystem* found = gameObject().scene().FindObjectOfType<VoxelHighlightSystem>();
+  if (found && found->gameObject().destroyRequested()) found = nullptr;
+  if (!found) {
+    found = &gameObject().scene().CreateObject("VoxelHighlightSystem").AddComponent<VoxelHighlightSystem>();
+    found->cameraTransform = mainCamera;
+    found->highlightColor = highlightColor;
+  }
+  highlightSystem = *found;
+  engine::Log::Info("方块高亮系统已初始化");
+}
+
+void SimpleVoxelSystem::SetHighlightEnabled(bool enabled) {
+  enableHighlight = enabled;
+  if (enabled && !highlightSystem) InitializeHighlightSystem();
+  if (!enabled)
+    if (auto* h = highlightSystem.get()) {
+      gameObject().scene().Destroy(h->gameObject());
+      highlightSystem = nullptr;
+    }
 }
 
 void SimpleVoxelSystem::SwitchToCreateMode(bool isCreateMode) {

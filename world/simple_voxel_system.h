@@ -35,6 +35,7 @@
 #include "world/voxel_coords.h"
 #include "world/voxel_types.h"
 #include "world/voxel_undo.h"
+#include "world/voxel_highlight_system.h"
 #include "world/work_budget.h"
 #include "world/world_settings.h"
 
@@ -111,6 +112,8 @@ class SimpleVoxelSystem : public engine::Component {
   // (the engine cursor's lock when unset).
   std::function<bool()> isTouchInput;
   std::function<bool()> isCursorHeld;
+  engine::Ref<VoxelHighlightSystem> highlightSystem;
+  engine::Color highlightColor{1, 1, 0, 0.3f};
   engine::Ref<engine::AudioSource> audioSource;
   engine::AudioClipPtr buildVoxelClip;
   engine::AudioClipPtr destroyVoxelClip;
@@ -192,6 +195,9 @@ class SimpleVoxelSystem : public engine::Component {
   // ---- start road and mode switch
   void StartMap();
   void SwitchToCreateMode(bool isCreateMode);
+  // The aimed voxel's outline: a scene's own when it has one, else a new object.
+  void InitializeHighlightSystem();
+  void SetHighlightEnabled(bool enabled);
   void OnLineAlgorithmChanged(int value);
   void CancelLineMode();
   void ForceCleanupLineMode();

@@ -232,3 +232,56 @@ TEST_F(VoxelInput, EditorKeysActInCreateMode) {
 
 }  // namespace
 }  // namespace voxel_test
+
+namespace voxel_test {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Highlight
+
+class VoxelHighlight : public VoxelAim {
+ protected:
+  VoxelHighlight() {
+    SimpleVoxelSystem::Instance = world;
+    AddMatchScene("m", false, /*withCamera=*/false);
+    ui->isCreateMode = true;
+    world->SetHighlightEnabled(true);
+    app.Step();
+    highlight = world->highlightSystem.get();
+  }
+  std::optional<Vector3Int> Aim(const Vector3& from, const Vector3& at) {
+    Look(from, at);
+    app.Step();
+    return highlight->GetCurrentHighlightedPosition();
+  }
+  VoxelHighlightSystem* highlight = nullptr;
+};
+
+TEST_F(VoxelHighlight, OutlinesTheAimedVoxelWithinTenUnits) {
+  ASSERT_NE(highlight, nullptr);
+  world->CreateVoxel({2, 0, 3}, kStone);
+  EXPECT_EQ(Aim({2.3f, 5, 3.2f}, {2.5f, 1, 3.5f}), Vector3Int(2, 0, 3));
+  EXPECT_EQ(highlight->highlightCube->transform().position(), Vector3(2.5f, 0.5f, 3.5f));
+  EXPECT_EQ(Aim({2.5f, 16, 3.45f}, {2.5f, 1, 3.5f}), std::nullopt);  // 15 units: edits reach, the outline not
+  EXPECT_EQ(Aim({2.3f, 5, 3.2f}, {2.5f, 1, 3.5f}), Vector3Int(2, 0, 3));
+  EXPECT_EQ(Aim({2.3f, 5, 3.2f}, {2.5f, 5, 30}), std::nullopt);  // away
+  EXPECT_EQ(Aim({2.3f, 5, 3.2f}, {2.5f, 1, 3.5f}), Vector3Int(2, 0, 3));  // and back: shown again
+  ui->isCreateMode = false;
+  app.Step();
+  EXPECT_EQ(highlight->GetCurrentHighlightedPosition(), std::nullopt);
+}
+
+TEST_F(VoxelHighlight, FollowsTheModeSwitch) {
+  world->StartMap();
+  ui->SwitchToCreateMode(false, false);
+  app.Step();
+  EXPECT_FALSE(world->highlightSystem);
+  EXPECT_EQ(app.scene().FindObjectOfType<VoxelHighlightSystem>(), nullptr);
+  ui->SwitchToCreateMode(true, false);
+  app.Step();
+  ASSERT_TRUE(world->highlightSystem);
+  EXPECT_EQ(app.scene().FindObjectsOfType<VoxelHighlightSystem>().size(), 1u);
+}
+
+}  // namespace
+}  // namespace voxel_test
