@@ -32,6 +32,8 @@ void SimpleVoxelSystem::Update() {
     return;
   }
   HandleEditorKeys();
+  if (ui->currentMode == SimpleVoxelUI::BuildMode::Voxel) UpdatePreview();
+  else HidePreview();
   // With the cursor free a click belongs to the interface, and the click that holds it again is
   // not an edit: edits need the cursor held since the frame before.
   const bool held = isCursorHeld ? isCursorHeld() : engine::Cursor::lockState() == engine::CursorLockMode::Locked;
@@ -307,11 +309,14 @@ void SimpleVoxelSystem::StartMap() {
   if (auto* ui = voxelUI.get()) {
     createModeToken_ = ui->createModeChanged.Subscribe([this](bool create) {
       SetHighlightEnabled(create);
+      SetPreviewEnabled(create);
       SwitchToCreateMode(create);
     });
     ui->SetmodeDropdownValue();
   }
   if (enableHighlight) InitializeHighlightSystem();
+  ShowControls();
+  InitPreviewCube();
 
   const configuration* config = configuration::instance;
   const std::string mapName = config ? config->mapData.mapName : std::string();

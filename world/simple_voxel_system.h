@@ -112,6 +112,14 @@ class SimpleVoxelSystem : public engine::Component {
   // (the engine cursor's lock when unset).
   std::function<bool()> isTouchInput;
   std::function<bool()> isCursorHeld;
+  // Placement preview: a wireframe cube on the empty cell in front of the aimed face.
+  engine::Ref<engine::GameObject> previewCube;
+  engine::Ref<engine::MeshRenderer> previewRenderer;
+  bool isPreviewActive = false;
+  engine::Vector3Int lastPreviewPos{0, 0, 0};
+  engine::Color previewColor{1, 1, 1, 0.5f};
+  engine::MaterialPtr previewMaterial;
+  float wireframeLineWidth = 0.05f;
   engine::Ref<VoxelHighlightSystem> highlightSystem;
   engine::Color highlightColor{1, 1, 0, 0.3f};
   engine::Ref<engine::AudioSource> audioSource;
@@ -198,6 +206,16 @@ class SimpleVoxelSystem : public engine::Component {
   // The aimed voxel's outline: a scene's own when it has one, else a new object.
   void InitializeHighlightSystem();
   void SetHighlightEnabled(bool enabled);
+
+  // ---- placement preview and help (simple_voxel_previews.cpp)
+  void InitPreviewCube();
+  void SetPreviewEnabled(bool enabled);
+  void UpdatePreview();
+  void HidePreview();
+  // None while the preview is hidden.
+  std::optional<engine::Vector3Int> GetPreviewPosition() const;
+  std::shared_ptr<engine::Mesh> CreateWireframeMesh() const;
+  void ShowControls() const;
   void OnLineAlgorithmChanged(int value);
   void CancelLineMode();
   void ForceCleanupLineMode();

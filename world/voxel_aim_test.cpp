@@ -285,3 +285,62 @@ TEST_F(VoxelHighlight, FollowsTheModeSwitch) {
 
 }  // namespace
 }  // namespace voxel_test
+
+namespace voxel_test {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Placement preview and help
+
+class VoxelPreview : public VoxelHighlight {};
+
+TEST_F(VoxelPreview, SitsOnTheEmptyCellInFrontOfTheAimedFace) {
+  world->SetPreviewEnabled(true);
+  world->CreateVoxel({2, 0, 3}, kStone);
+  Aim({2.3f, 5, 3.2f}, {2.5f, 1, 3.5f});
+  EXPECT_EQ(world->GetPreviewPosition(), Vector3Int(2, 1, 3));
+  EXPECT_EQ(world->previewCube->transform().position(), Vector3(2, 1, 3));  // the cell's lower corner
+  EXPECT_EQ(highlight->GetCurrentHighlightedPosition(), Vector3Int(2, 0, 3));
+  Aim({2.3f, 5, 3.2f}, {2.5f, 5, 30});
+  EXPECT_EQ(world->GetPreviewPosition(), std::nullopt);
+  EXPECT_FALSE(world->previewCube->activeSelf());
+  Aim({2.3f, 5, 3.2f}, {2.5f, 1, 3.5f});
+  EXPECT_EQ(world->GetPreviewPosition(), Vector3Int(2, 1, 3));  // the same cell again after hiding
+}
+
+TEST_F(VoxelPreview, TheWireframeIsTwelveBarsAlongTheUnitCubesEdges) {
+  const auto mesh = world->CreateWireframeMesh();
+  const size_t boxVertices = engine::Mesh::CreateBox({1, 1, 1})->vertices().size();
+  EXPECT_EQ(mesh->vertices().size(), 12 * boxVertices);
+  const float h = world->wireframeLineWidth / 2;
+  EXPECT_LT(engine::Vec3::Distance(mesh->bounds().min(), Vector3(-h)), 1e-5f);
+  EXPECT_LT(engine::Vec3::Distance(mesh->bounds().max(), Vector3(1 + h)), 1e-5f);
+  // The centre of the cube is empty: no bar crosses it.
+  for (const Vector3& v : mesh->vertices()) EXPECT_FALSE(v.x > 0.1f && v.x < 0.9f && v.y > 0.1f && v.y < 0.9f && v.z > 0.1f && v.z < 0.9f);
+}
+
+TEST_F(VoxelPreview, FollowsTheModeSwitch) {
+  world->StartMap();
+  ASSERT_TRUE(world->previewCube);
+  ui->SwitchToCreateMode(false, false);
+  app.Step();
+  EXPECT_FALSE(world->previewCube);
+  EXPECT_EQ(engine::GameObject::Find("VoxelPreviewCube"), nullptr);
+  ui->SwitchToCreateMode(true, false);
+  EXPECT_TRUE(world->previewCube);
+}
+
+TEST_F(VoxelPreview, TheHelpTextNamesTheKeysAndTheAlgorithm) {
+  world->enableHighlight = true;
+  world->lineAlgorithm = LineAlgorithm::Plane;
+  LogRecorder lines;
+  world->ShowControls();
+  ASSERT_EQ(lines.entries.size(), 12u);
+  EXPECT_EQ(lines.entries.front().message, "=== Chunk分区体素系统控制说明 ===");
+  EXPECT_EQ(lines.entries[9].message, "当前连线算法: Plane");
+  EXPECT_EQ(lines.entries[10].message, "方块高亮: 已启用");
+  EXPECT_EQ(lines.entries[11].message, "========================");
+}
+
+}  // namespace
+}  // namespace voxel_test

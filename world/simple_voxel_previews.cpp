@@ -1,0 +1,104 @@
+// The editor's placement preview (a wireframe cube on the empty cell in front of the aimed face)
+// and the help text.
+#include <cmath>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "world/simple_voxel_system.h"
+
+namespace {
+
+constexpr const char* kLineAlgorithmNames[] = {"Improved", "Manhattan", "Plane", "Sphere"};
+
+}  // namespace
+
+// The 12 edges of the unit cube, each a bar of the line width (the unit box, stretched and moved).
+std::shared_ptr<engine::Mesh> SimpleVoxelSystem::CreateWireframeMesh() const {
+  const auto box = engine::Mesh::CreateBox({1, 1, 1});
+  const std::vector<uint32_t>& tris = box->GetTriangles(0);
+  std::vector<engine::Vector3> vertices;
+  std::vector<uint32_t> indices;
+  const float w = wireframeLineWidth;
+  for (int axis = 0; axis < 3; ++axis)
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b) {
+        engine::Vector3 size(w), centre(0);
+        size[axis] = 1 + w;
+        centre[axis] = 0.5f;
+        centre[(axis + 1) % 3] = static_cast<float>(a);
+        centre[(axis + 2) % 3] = static_cast<float>(b);
+        const uint32_t base = static_cast<uint32_t>(vertices.size());
+        for (const engine::Vector3& v : box->vertices()) vertices.push_back(centre + v * size);
+        for (uint32_t t : tris) indices.push_back(base + t);
+      }
+  auto mesh = std::make_shared<engine::Mesh>();
+  mesh->name = "VoxelPreviewWireframe";
+  mesh->SetVertices(std::move(vertices));
+  mesh->SetTriangles(std::span<const uint32_t>(indices), 0);
+  return mesh;
+}
+
+void SimpleVoxelSystem::InitPreviewCube() {
+  if (previewCube) return;
+  engine::GameObject& cube = gameObject().scene().CreateObject("VoxelPreviewCube");
+  cube.AddComponent<engine::MeshFilter>().sharedMesh = CreateWireframeMesh();
+  previewRenderer = cube.AddComponent<engine::MeshRenderer>();
+  previewMaterial = std::make_shared<engine::Material>(engine::Shader::Find("Unlit/Color"));
+  previewMaterial->SetColor(previewColor);
+  previewMaterial->renderQueue = 3000;
+  previewRenderer->SetSharedMaterial(previewMaterial);
+  cube.SetActive(false);
+  previewCube = cube;
+  isPreviewActive = false;
+}
+
+void SimpleVoxelSystem::SetPreviewEnabled(bool enabled) {
+  if (enabled) return InitPreviewCube();
+  if (auto* cube = previewCube.get()) gameObject().scene().Destroy(*cube);
+  previewCube = nullptr;
+  previewRenderer = nullptr;
+  previewMaterial.reset();
+  isPreviewActive = false;
+}
+
+void SimpleVoxelSystem::HidePreview() {
+  if (auto* cube = previewCube.get()) cube->SetActive(false);
+  isPreviewActive = false;
+}
+
+void SimpleVoxelSystem::UpdatePreview() {
+  engine::GameObject* cube = previewCube.get();
+  engine::Camera* camera = engine::Camera::main();
+  if (!cube || !camera) return;
+  engine::RaycastHit hit;
+  const engine::Transform& eye = camera->transform();
+  if (!engine::Physics::Raycast(eye.position(), engine::Vec3::Normalized(eye.forward()), hit, kEditReach, 4096))
+    return HidePreview();
+  const engine::Vector3 front = hit.point + hit.normal * 0.5f;
+  const engine::Vector3Int cell(static_cast<int>(std::floor(front.x)), static_cast<int>(std::floor(front.y)),
+                                static_cast<int>(std::floor(front.z)));
+  if (cell == lastPreviewPos && isPreviewActive) return;
+  if (!isPreviewActive && previewMaterial) previewMaterial->SetColor(previewColor);
+  cube->transform().SetPosition(engine::Vector3(cell));
+  cube->SetActive(true);
+  isPreviewActive = true;
+  lastPreviewPos = cell;
+}
+
+std::optional<engine::Vector3Int> SimpleVoxelSystem::GetPreviewPosition() const {
+  if (!isPreviewActive) return std::nullopt;
+  return lastPreviewPos;
+}
+
+void SimpleVoxelSystem::ShowControls() const {
+  for (const char* line : {"=== Chunk分区体素系统控制说明 ===", "左键点击: 放置方块", "右键点击: 删除方块",
+                           "E键: 切换方块材质", "数字键1-9: 快速选择材质", "L键: 切换连线模式", "O键: 切换连线算法",
+                           "连线模式: 第一次点击设置起点，第二次点击创建连线，右键取消连线",
+                           "连线模式支持建造和销毁: 左键建造连线，右键销毁连线"})
+    engine::Log::Info(line);
+  engine::Log::Info(engine::Format("当前连线算法: {0}", kLineAlgorithmNames[static_cast<int>(lineAlgorithm)]));
+  if (enableHighlight) engine::Log::Info("方块高亮: 已启用");
+  engine::Log::Info("========================");
+}
