@@ -24,6 +24,7 @@
 #include "mapeditor/map_data_saver.h"
 #include "ui/ui_control.h"
 #include "world/simple_voxel_system.h"
+#include "world/voxel_line_paths.h"
 #include "world/voxel_material_library.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -240,6 +241,49 @@ void BM_EditAtChunkCorner(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "emissive" : "plain");
 }
 BENCHMARK(BM_EditAtChunkCorner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A line-tool shape on a floor, with all its rebuilds and its undo entry (Arg 1: 0), then its Undo
+// (Arg 1: 1). Arg 0: 0 a 100 x 100 plane (10,000 cells), 1 a 181 x 181 plane (the cap), 2 a ball
+// of radius 15 (the cap).
+void BM_LineShapeAndUndo(benchmark::State& state) {
+  engine::HeadlessApp app;
+  auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
+  world.materialLibrary = Palette();
+  for (int x = -100; x < 100; ++x)
+    for (int z = -100; z < 100; ++z) world.SetVoxelRaw({x, 0, z}, 2);
+  world.RebuildAllChunks();
+  const int shape = static_cast<int>(state.range(0));
+  const Vector3Int start{-90, 1, -90};
+  const Vector3Int end = shape == 0 ? Vector3Int{9, 1, 9} : shape == 1 ? Vector3Int{90, 1, 90} : Vector3Int{15, 0, 0};
+  const LineAlgorithm algorithm = shape == 2 ? LineAlgorithm::Sphere : LineAlgorithm::Plane;
+  const Vector3Int from = shape == 2 ? Vector3Int{0, 20, 0} : start;
+  const std::vector<Vector3Int> path = voxel::CalculateLinePath(from, shape == 2 ? from + end : end, algorithm);
+  const bool timeUndo = state.range(1) != 0;
+  for (auto _ : state) {
+    if (timeUndo) state.PauseTiming();
+    world.CreateFillOperation(path, 5);
+    if (timeUndo) state.ResumeTiming();
+    else state.PauseTiming();
+    world.Undo();
+    if (!timeUndo) state.ResumeTiming();
+  }
+  state.SetLabel(std::to_string(path.size()) + " cells, " + (timeUndo ? "undo" : "fill"));
+}
+BENCHMARK(BM_LineShapeAndUndo)
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The line preview's path at the cap, as it would run every frame. Arg: 0 plane, 1 ball.
+void BM_LinePathAtTheCap(benchmark::State& state) {
+  const bool ball = state.range(0) != 0;
+  for (auto _ : state) {
+    auto path = ball ? voxel::CalculateLinePath({0, 0, 0}, {15, 0, 0}, LineAlgorithm::Sphere)
+                     : voxel::CalculateLinePath({0, 0, 0}, {180, 3, 180}, LineAlgorithm::Plane);
+    benchmark::DoNotOptimize(path.data());
+  }
+  state.SetLabel(ball ? "ball r=15" : "plane 181x181");
+}
+BENCHMARK(BM_LinePathAtTheCap)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------------
 // Bullets
