@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <type_traits>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/utf8.h"
+#include "engine/core/wall_clock.h"
 #include "engine/platform/files.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/web.h"
@@ -145,35 +145,16 @@ bool MapNetworkManager::IsMapNeedPurchase(const MapData* mapData) {
   return !own && (mapData->level == 2 || mapData->level == 3);
 }
 
-std::string MapNetworkManager::FormatFileSize(int64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  if (bytes < 1048576) return engine::FormatNumber(static_cast<float>(bytes) / 1024.0f, "F1") + " KB";
-  return engine::FormatNumber(static_cast<float>(bytes) / 1048576.0f, "F1") + " MB";
-}
-
-std::chrono::system_clock::time_point MapNetworkManager::LocalNow() {
-  if (localClockForTesting) return localClockForTesting();
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return now + std::chrono::seconds(local.tm_gmtoff);
-}
+std::string MapNetworkManager::FormatFileSize(int64_t bytes) { return MapDataSaver::FormatFileSize(bytes); }
 
 std::string MapNetworkManager::LocalDate() {
-  using namespace std::chrono;
-  const year_month_day ymd(floor<days>(LocalNow()));
+  const engine::LocalDateTime now = engine::WallClock::NowLocal();
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                static_cast<unsigned>(ymd.day()));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", now.year, now.month, now.day);
   return text;
 }
 
-int64_t MapNetworkManager::LocalTicks() {
-  constexpr int64_t kEpochTicks = 621355968000000000;  // 1970-01-01 counted from 0001-01-01
-  auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(LocalNow().time_since_epoch());
-  return kEpochTicks + sinceEpoch.count() / 100;
-}
+int64_t MapNetworkManager::LocalTicks() { return engine::WallClock::Ticks(engine::WallClock::NowLocal()); }
 
 bool MapNetworkManager::IsUploadLimitReached() {
   const std::string today = LocalDate();

@@ -3,7 +3,6 @@
 // built from it, and every answer is read under a size cap and a time-out.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -119,14 +118,11 @@ class MapNetworkManager : public engine::Component {
                                               const std::vector<uint8_t>& coverFile, const std::string& boundary);
   static std::vector<UploadField> UploadFields(const MapData& mapData);
 
-  // The local wall clock ("yyyy-MM-dd" of the upload limit, the boundary's ticks). Tests set it;
-  // it answers the local reading as a time point counted like UTC.
-  static inline std::function<std::chrono::system_clock::time_point()> localClockForTesting;
-  static std::chrono::system_clock::time_point LocalNow();
   // <persistent>/downloaded_maps.json
   static std::filesystem::path DownloadRecordPath();
+  // "yyyy-MM-dd" of the upload limit, from the wall clock.
   static std::string LocalDate();
-  // .NET-style ticks (100 ns since 0001-01-01) of the local clock.
+  // The wall clock's ticks, the start of the upload boundary.
   static int64_t LocalTicks();
 
  private:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/wall_clock.h"
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/prefs.h"
@@ -65,7 +66,7 @@ class MapNetworkTest : public ::testing::Test {
   }
   ~MapNetworkTest() override {
     BuildSettings::Reset();
-    MapNetworkManager::localClockForTesting = nullptr;
+    engine::WallClock::SetNowForTesting(std::nullopt);
   }
 
   void Answer(const TestRequest& req, TestResponse& res) {
@@ -204,8 +205,7 @@ TEST_F(MapNetworkTest, PurchaseIsNeededForOthersPricedMapsAndAlwaysWhenLoggedOut
 class MapUploadTest : public MapNetworkTest {
  protected:
   MapUploadTest() {
-    // 2026-03-04 10:00:00 local.
-    MapNetworkManager::localClockForTesting = [this] { return day + std::chrono::hours(10); };
+    engine::WallClock::SetNowForTesting(engine::LocalDateTime{2026, 3, 4, 10, 0, 0});
     results = client->OnMapUploadFailed.Subscribe([this](const std::string& text) { failures.push_back(text); });
     accepted = client->OnMapUploadSuccess.Subscribe([this](const MapData&) { ++successes; });
   }
@@ -230,8 +230,6 @@ class MapUploadTest : public MapNetworkTest {
     ASSERT_TRUE(StepUntil(app, [&] { return failures.size() + successes > before; }));
   }
 
-  std::chrono::system_clock::time_point day =
-      std::chrono::sys_days(std::chrono::year(2026) / 3 / 4);
   engine::EventToken results, accepted;
   std::vector<std::string> failures;
   int successes = 0;
@@ -283,7 +281,7 @@ TEST_F(MapUploadTest, ThreeAcceptedUploadsADayAndOnlyAcceptedOnesCount) {
   app.Step(5);
   EXPECT_EQ(RequestCount(), sentBefore);
 
-  day += std::chrono::days(1);
+  engine::WallClock::SetNowForTesting(engine::LocalDateTime{2026, 3, 5, 10, 0, 0});
   EXPECT_FALSE(client->IsUploadLimitReached());
   EXPECT_EQ(engine::Prefs::GetInt("MapUploadCount", -1), 0);
   EXPECT_EQ(engine::Prefs::GetString("MapUploadDate"), "2026-03-05");
