@@ -94,6 +94,8 @@ engine::Routine ModUi::ImportRoutine(std::filesystem::path file) {
   Replay(unpacked->log);
   auto dropScratch = [scratch = unpacked->scratch] { return Files::DeleteDirectory(scratch); };
   if (unpacked->bundle.empty()) {
+    auto drop = engine::RunOnWorker(dropScratch);
+    co_await drop;
     ImportFailed("压缩包中未找到.mod或.ab文件", "压缩包中未找到.mod或.ab文件");
     co_return;
   }
@@ -131,9 +133,7 @@ engine::Routine ModUi::ImportRoutine(std::filesystem::path file) {
     mod.description = installed->metadata->description;
   }
   if (!modList_) modList_ = ModList{};
-  auto mods = modList_->mods;
-  mods.push_back(mod);
-  modList_->mods = std::move(mods);
+  modList_->mods.push_back(mod);
   SaveModList();
   Log::Info("MOD导入成功: " + mod.name + " (ID: " + mod.id + ", 武器类型: " + mod.weaponType + ")");
   LoadMod(FindMod(mod.id));

@@ -187,6 +187,8 @@ TEST_F(ModImportTest, EachPackageLandsAsItsRowSays) {
     ASSERT_FALSE(tips.empty()) << c.what;
     EXPECT_EQ(tips.back(), c.tip) << c.what;
     EXPECT_TRUE(Logged(c.logLine)) << c.what;
+    EXPECT_FALSE(Files::Exists(engine::Paths::TemporaryCachePath() / "ModExtract" / file.stem()))
+        << c.what << ": scratch folder gone";
   }
   // Metadata defaults and caps.
   for (const ModInfo& m : ui->GetModList()) EXPECT_EQ(m.description.size(), 500u);
