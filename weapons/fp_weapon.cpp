@@ -165,7 +165,6 @@ void FP_Weapon::Shoot(const engine::Vector3& viewOrigin, const engine::Vector3& 
       p->damage = d->damage;
       p->maxDistance = d->maxDistance;
       p->impactForce = d->impactForce;
-      p->maxPenetration = d->maxPenetration;
     }
     p->Initialize(d, this, Spread(aim, spread + (shotgun ? d->boltSpread : 0.0f)), 0, Player::damageableStatic);
   }

@@ -68,8 +68,7 @@ void RagdollController::EnableRagdoll(const engine::Vector3&) {
   if (isRagdoll) return;
   engine::GameObject* copy = currentRagdoll.get();
   if (copy) copy->SetActive(true);
-  SyncPose();
-  SyncInitialPose();
+  SyncInitialPose();  // copies the pose first
   SetPhysics(true);
   isRagdoll = true;
   if (auto* body = root.get()) body->SetActive(false);
