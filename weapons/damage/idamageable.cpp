@@ -12,6 +12,7 @@
 #include "engine/core/time.h"
 #include "inventory/inventory_controller.h"
 #include "weapons/damage/damage_hooks.h"
+#include "weapons/damage/damage_templates.h"
 
 using engine::Log;
 
@@ -127,7 +128,8 @@ void IDamageable::StopBurning() {
 
 void IDamageable::ShowCombustionFx(bool show) {
   if (!combustionFx.get()) {
-    const engine::Prefab* prefab = engine::Prefabs::Find("fx/combustionFx");
+    if (!show) return;  // every receiver hides it on enable: make it only for a first burn
+    const engine::Prefab* prefab = engine::Prefabs::Find(kCombustionFxName);
     if (!prefab) return;
     engine::GameObject& made = engine::Instantiate(*prefab, &transform());
     if (!made.GetComponentInChildren<engine::ParticleSystem>(true)) {

@@ -597,6 +597,9 @@ TEST_F(ReceiverTest, TheFlameBurnsWhileTheReceiverDoes) {
   EXPECT_EQ(r.transform().Find("Empty"), nullptr);
 
   RegisterDamageEffects();
+  auto& fresh = app.scene().CreateObject("Fresh").AddComponent<IDamageable>();
+  app.Step(1);
+  EXPECT_EQ(fresh.combustionFx.get(), nullptr) << "a receiver that never burned makes no flame";
   r.StartBurning(10, 1, &rifle, attacker, nullptr);
   ASSERT_NE(r.combustionFx.get(), nullptr);
   auto* flame = r.combustionFx->GetComponent<engine::ParticleSystem>();
