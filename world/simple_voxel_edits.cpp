@@ -236,15 +236,20 @@ struct ChunkHit {
   engine::RaycastHit hit;
 };
 
-// The frame's camera ray onto a chunk; none when it meets nothing or a collider of no chunk.
-std::optional<ChunkHit> CastAtChunk(float reach, int mask) {
+// The frame's camera ray, forward from the main camera.
+bool CameraRaycast(float reach, int mask, engine::RaycastHit& hit) {
   engine::Camera* camera = engine::Camera::main();
-  if (!camera) return std::nullopt;
+  if (!camera) return false;
   engine::Vector3 forward = camera->transform().forward();
-  if (engine::Vec3::Magnitude(forward) < 0.00001f) return std::nullopt;
+  if (engine::Vec3::Magnitude(forward) < 0.00001f) return false;
   forward = forward / engine::Vec3::Magnitude(forward);
+  return engine::Physics::Raycast(camera->transform().position(), forward, hit, reach, mask);
+}
+
+// The camera ray onto a chunk; none when it meets nothing or a collider of no chunk.
+std::optional<ChunkHit> CastAtChunk(float reach, int mask) {
   ChunkHit out;
-  if (!engine::Physics::Raycast(camera->transform().position(), forward, out.hit, reach, mask)) return std::nullopt;
+  if (!CameraRaycast(reach, mask, out.hit)) return std::nullopt;
   engine::GameObject* go = out.hit.gameObject();
   out.chunk = go ? go->GetComponent<SimpleVoxelChunk>() : nullptr;
   if (!out.chunk) return std::nullopt;
@@ -301,10 +306,8 @@ void SimpleVoxelSystem::DestroyCustomPrefab() {
     engine::Log::Warning("CustomPrefabSystem未找到，无法销毁预制体");
     return;
   }
-  engine::Camera* camera = engine::Camera::main();
   engine::RaycastHit hit;
-  if (!camera || !engine::Physics::Raycast(camera->transform().position(),
-                                           engine::Vec3::Normalized(camera->transform().forward()), hit, kEditReach)) {
+  if (!CameraRaycast(kEditReach, engine::Physics::DefaultRaycastLayers, hit)) {
     engine::Log::Info("未检测到可销毁的对象");
     return;
   }
