@@ -1,6 +1,8 @@
 // The line tool: its switches, and the two clicks of a line, a plane or a ball, placing or
 // removing, each shape recorded as one undo entry (a destroy line of up to ten cells as one entry
 // a cell).
+#include <iterator>
+
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "ui/ui_control.h"
@@ -10,7 +12,8 @@
 namespace {
 
 constexpr const char* kAlgorithmNames[] = {"Improved", "Manhattan", "Plane", "Sphere"};
-constexpr int kAlgorithmCount = 4;
+constexpr int kAlgorithmCount = static_cast<int>(std::size(kAlgorithmNames));
+static_assert(kAlgorithmCount == static_cast<int>(LineAlgorithm::Sphere) + 1, "a name per algorithm");
 constexpr size_t kCellByCellDestroyLimit = 10;
 
 const char* AlgorithmName(LineAlgorithm a) { return kAlgorithmNames[static_cast<int>(a)]; }
