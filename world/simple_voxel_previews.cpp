@@ -1,10 +1,7 @@
 // The editor's placement preview (a wireframe cube on the empty cell in front of the aimed face)
 // and the help text.
-#include <cmath>
-
 #include "engine/core/format.h"
 #include "engine/core/log.h"
-#include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "world/simple_voxel_system.h"
 
@@ -70,15 +67,11 @@ void SimpleVoxelSystem::HidePreview() {
 
 void SimpleVoxelSystem::UpdatePreview() {
   engine::GameObject* cube = previewCube.get();
-  engine::Camera* camera = engine::Camera::main();
-  if (!cube || !camera) return;
-  engine::RaycastHit hit;
-  const engine::Transform& eye = camera->transform();
-  if (!engine::Physics::Raycast(eye.position(), engine::Vec3::Normalized(eye.forward()), hit, kEditReach, 4096))
-    return HidePreview();
-  const engine::Vector3 front = hit.point + hit.normal * 0.5f;
-  const engine::Vector3Int cell(static_cast<int>(std::floor(front.x)), static_cast<int>(std::floor(front.y)),
-                                static_cast<int>(std::floor(front.z)));
+  if (!cube || !engine::Camera::main()) return;
+  // The cell a click would place into.
+  const std::optional<engine::Vector3Int> aimed = AimedCell(/*place=*/true);
+  if (!aimed) return HidePreview();
+  const engine::Vector3Int cell = *aimed;
   if (cell == lastPreviewPos && isPreviewActive) return;
   if (!isPreviewActive && previewMaterial) previewMaterial->SetColor(previewColor);
   cube->transform().SetPosition(engine::Vector3(cell));
