@@ -12,9 +12,10 @@
 //
 // What is baked: every enabled, non-trigger BoxCollider, MeshCollider and VoxelCollider (its faces)
 // whose object is marked static (GameObject::isStatic) or that has a NavMeshSource on itself or
-// above it (which also sets its area, or leaves it out), and under the same rules the solid cells of NavMeshVoxelSources. A triangle is walkable from its front only, the front being
-// clockwise seen from outside (the game's convention; mesh makers must wind faces that way), when
-// flat enough and with head room above it.
+// above it (which also sets its area, or leaves it out), and under the same rules the solid cells
+// of NavMeshVoxelSources. A triangle is walkable from its front only, the front being clockwise
+// seen from outside (the game's convention; mesh makers must wind faces that way), when flat
+// enough and with head room above it.
 //
 // Areas: 32 names and costs; the area masks of queries, agents and links tell apart areas 0..15
 // (Detour's polygon flags are 16 bits). Area 1 ("Not Walkable") marks obstacles.
