@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/wall_clock.h"
 #include "engine/platform/application.h"
+#include "engine/platform/crypto.h"
 #include "engine/platform/file_picker.h"
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
@@ -102,23 +103,17 @@ void FileManager::OnPicked(const std::optional<std::string>& path, const PathCal
     return;
   }
   LogMessage("文件大小: " + Kilobytes(*size) + " KB");
-  EndImport(callback, ProcessImportedFile(*path));
+  EndImport(callback, ProcessImportedFile(*path, *size));
 }
 
-std::optional<std::string> FileManager::ProcessImportedFile(const std::string& path) {
+// The picked path was already found to be a file of this size; what is left is whether it opens.
+std::optional<std::string> FileManager::ProcessImportedFile(const std::string& path, uintmax_t size) {
   LogMessage("正在处理导入的文件: " + fs::path(path).filename().string());
-  if (!engine::Files::Exists(path)) {
-    LogMessage("错误：文件不存在");
+  if (!std::ifstream(path, std::ios::binary)) {
+    LogMessage("文件读取失败: cannot open " + path);
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  auto size = FileSize(path);
-  if (!in || !size) {
-    LogMessage("文件读取失败: " + (size ? std::string("cannot open ") + path : size.error()));
-    return std::nullopt;
-  }
-  LogMessage("文件可读，大小: " + std::to_string(*size) + " bytes");
-  in.close();
+  LogMessage("文件可读，大小: " + std::to_string(size) + " bytes");
   LogMessage("文件处理完成");
   return path;
 }
@@ -295,8 +290,7 @@ void FileManager::CreateTestFileAndZip(PathCallback callback) {
   if (status) status = engine::Files::Delete(zip);
   if (status) {
     engine::ZipWriter archive(zip);
-    auto bytes = engine::Files::ReadAllBytes(text);
-    status = bytes ? archive.Add("test.txt", *bytes) : engine::Status::Fail(bytes.error());
+    status = archive.Add("test.txt", engine::AsBytes(content));  // the text just written, not read back
     if (status) status = archive.Finish();
   }
   auto size = status ? FileSize(zip) : engine::Result<uintmax_t>::Fail(status.error);

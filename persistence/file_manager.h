@@ -61,7 +61,7 @@ class FileManager : public engine::Component {
  private:
   void OpenPicker(const PathCallback& callback);
   void OnPicked(const std::optional<std::string>& path, const PathCallback& callback);
-  std::optional<std::string> ProcessImportedFile(const std::string& path);
+  std::optional<std::string> ProcessImportedFile(const std::string& path, uintmax_t size);
   void EndImport(const PathCallback& callback, const std::optional<std::string>& path);
   void ExportWithPermission(const std::string& filePath, const DoneCallback& callback);
   void HandToPicker(const std::string& filePath, const DoneCallback& callback);
