@@ -11,6 +11,7 @@
 #include "economy/economy_settings.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/prefs.h"
 
@@ -32,12 +33,6 @@ std::optional<int64_t> ParseLegacyCoins(std::string_view text) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-  int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-  return sum;
 }
 
 // The hidden achievement counts in 32 bits; a larger spend counts as the largest count.
@@ -83,7 +78,7 @@ void CoinManager::Reread() {
 void CoinManager::AddCoins(int64_t amount) {
   if (amount < 1) return;
   EnsureLoaded();
-  currentCoins = SaturatingAdd(currentCoins, amount);
+  currentCoins = engine::SaturatingAdd(currentCoins, amount);
   lastValidCoins = currentCoins;
   SaveCoins();
   onCoinsChanged.Invoke(currentCoins);

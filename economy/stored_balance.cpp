@@ -1,10 +1,10 @@
 #include "economy/stored_balance.h"
 
 #include <exception>
-#include <limits>
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/platform/prefs.h"
 
 using engine::Prefs;
@@ -40,9 +40,7 @@ void StoredBalance<T>::Save() const {
 template <class T>
 bool StoredBalance<T>::Add(T amount) {
   if (amount < 1) return false;
-  // A balance at the top of its range stays there rather than wrapping to a negative one.
-  T sum = 0;
-  value_ = __builtin_add_overflow(value_, amount, &sum) ? std::numeric_limits<T>::max() : sum;
+  value_ = engine::SaturatingAdd(value_, amount);
   Save();
   return true;
 }

@@ -1,12 +1,12 @@
 #include "match/settlement.h"
 
-#include <limits>
 
 #include "economy/coin_manager.h"
 #include "economy/level_system.h"
 #include "economy/wallets.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/prefs.h"
 #include "match/match_settings.h"
@@ -16,21 +16,13 @@ namespace {
 
 constexpr const char* kInvalidText = "结算奖励记录无效，已丢弃";
 
-// Amounts stop at the record's range rather than wrapping.
-int AddAmount(int a, int b) {
-  int sum = 0;
-  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<int>::max() : sum;
-}
-
 // A field that does not read as its type (an amount beyond int, a text) keeps its default, and
 // the record would pay less than it says without a word: it counts as changed.
-bool EveryFieldRead(std::string_view text, const PendingReward& read) {
-  auto stored = engine::ParseJson(text);
-  if (!stored) return false;
+bool EveryFieldRead(const engine::Json& stored, const PendingReward& read) {
   const engine::Json back = read;
   for (const auto& [name, value] : back.items()) {
-    auto it = stored->find(name);
-    if (it != stored->end() && *it != value) return false;
+    auto it = stored.find(name);
+    if (it != stored.end() && *it != value) return false;
   }
   return true;
 }
@@ -64,8 +56,10 @@ LoadOutcome Load(PendingReward& out) {
   if (!engine::Prefs::HasKey(kRecordKey)) return LoadOutcome::None;
   const std::string text = engine::Prefs::GetString(kRecordKey);
   if (engine::Prefs::GetString(kCheckKey) != CheckValue(text)) return LoadOutcome::Invalid;
-  auto parsed = engine::ReadRecord<PendingReward>(text);
-  if (!parsed || !EveryFieldRead(text, parsed.value())) return LoadOutcome::Invalid;
+  auto stored = engine::ParseJson(text);
+  if (!stored) return LoadOutcome::Invalid;
+  auto parsed = engine::RecordFromJson<PendingReward>(*stored);
+  if (!parsed || !EveryFieldRead(*stored, parsed.value())) return LoadOutcome::Invalid;
   out = parsed.value();
   const bool sane = out.exp >= 0 && out.coinsOwed >= 0 && out.diamondsOwed >= 0;
   return sane ? LoadOutcome::Valid : LoadOutcome::Invalid;
@@ -80,13 +74,13 @@ void Delete() {
 
 engine::Status Settle(int exp, int coins) {
   PendingReward r = LoadOrFresh();
-  r.exp = AddAmount(r.exp, exp);
+  r.exp = engine::SaturatingAdd(r.exp, exp);
   r.coins = coins;
   r.diamonds = 0;
   r.add1Used = r.add2Used = false;
   CoinManager* wallet = CoinManager::Instance;
   const bool payNow = wallet && coins > 0;
-  if (!payNow) r.coinsOwed = AddAmount(r.coinsOwed, coins);
+  if (!payNow) r.coinsOwed = engine::SaturatingAdd(r.coinsOwed, coins);
   // Coins and record together: a kill between two transactions would lose the experience.
   return engine::Prefs::Batch([&] {
     if (payNow) wallet->AddCoins(coins);
@@ -99,15 +93,15 @@ bool Double(bool PendingReward::*used, bool diamonds, PendingReward& out) {
   if (Load(r) != LoadOutcome::Valid || r.*used) return false;
   r.*used = true;
   const int extraCoins = r.coins;
-  r.coins = AddAmount(r.coins, extraCoins);
+  r.coins = engine::SaturatingAdd(r.coins, extraCoins);
   CoinManager* coins = CoinManager::Instance;
   const bool payCoins = coins && extraCoins > 0;
-  if (!payCoins) r.coinsOwed = AddAmount(r.coinsOwed, extraCoins);
+  if (!payCoins) r.coinsOwed = engine::SaturatingAdd(r.coinsOwed, extraCoins);
   const int extraDiamonds = diamonds ? r.diamonds : 0;
-  r.diamonds = AddAmount(r.diamonds, extraDiamonds);
+  r.diamonds = engine::SaturatingAdd(r.diamonds, extraDiamonds);
   DiamondManager* wallet = DiamondManager::Instance;
   const bool payDiamonds = wallet && extraDiamonds > 0;
-  if (!payDiamonds) r.diamondsOwed = AddAmount(r.diamondsOwed, extraDiamonds);
+  if (!payDiamonds) r.diamondsOwed = engine::SaturatingAdd(r.diamondsOwed, extraDiamonds);
   // The extra and the used flag together: a refused record must not let the doubling pay again.
   engine::Status s = engine::Prefs::Batch([&] {
     if (payCoins) coins->AddCoins(extraCoins);

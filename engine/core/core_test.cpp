@@ -1,6 +1,8 @@
 // Events, random ranges, math helpers and the log stream.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <set>
 
 #include "engine/core/event.h"
@@ -8,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/random.h"
+#include "engine/core/saturating.h"
 
 using namespace engine;
 
@@ -94,6 +97,19 @@ TEST(MathHelpers, RoundingAnglesAndDamping) {
   EXPECT_FALSE(Mathf::Approximately(1.0f, 1.001f));
   EXPECT_NEAR(Vec3::Angle({1, 0, 0}, {0, 0, 1}), 90, 1e-4);
   EXPECT_NEAR(Vec3::SignedAngle({0, 0, 1}, {1, 0, 0}, {0, 1, 0}), 90, 1e-4);
+}
+
+TEST(MathHelpers, SaturatingAddStopsAtBothEndsOfTheRange) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Case { int a, b, sum; };
+  for (const Case& c : {Case{2, 3, 5}, Case{kMax, 1, kMax}, Case{kMax - 1, 1, kMax}, Case{kMin, -1, kMin},
+                        Case{kMax, kMin, -1}, Case{-5, 2, -3}}) {
+    EXPECT_EQ(engine::SaturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
+  }
+  constexpr int64_t kBig = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(engine::SaturatingAdd<int64_t>(kBig - 10, 100), kBig);
+  EXPECT_EQ(engine::SaturatingAdd<int64_t>(-kBig, -100), std::numeric_limits<int64_t>::min());
 }
 
 TEST(LogStream, SubscribersGetTypeAndStopAfterTheirTokenDies) {

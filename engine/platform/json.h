@@ -148,18 +148,23 @@ void WriteField(Json& j, const char* name, const T& field) {
 }  // namespace json_detail
 
 template <class T>
-Result<T> ReadRecord(std::string_view text) {
+Result<T> RecordFromJson(const Json& parsed) {
   static_assert(json_detail::Record<T>, "declare the type with GAME_JSON_RECORD");
-  Result<Json> parsed = ParseJson(text);
-  if (!parsed) return Result<T>::Fail(parsed.error());
-  if (!parsed->is_object()) return Result<T>::Fail("JSON: expected an object");
+  if (!parsed.is_object()) return Result<T>::Fail("JSON: expected an object");
   try {
     T record{};
-    json_detail::ReadValue(*parsed, record);
+    json_detail::ReadValue(parsed, record);
     return record;
   } catch (const std::exception& e) {
     return Result<T>::Fail(std::string("JSON: ") + e.what());
   }
+}
+
+template <class T>
+Result<T> ReadRecord(std::string_view text) {
+  Result<Json> parsed = ParseJson(text);
+  if (!parsed) return Result<T>::Fail(parsed.error());
+  return RecordFromJson<T>(*parsed);
 }
 
 template <class T>
