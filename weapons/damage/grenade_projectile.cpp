@@ -13,7 +13,6 @@
 
 namespace {
 constexpr float kPlaceClearance = 0.01f;
-IDamageable* ReceiverOf(const engine::Collider* c) { return c ? c->GetComponent<IDamageable>() : nullptr; }
 }  // namespace
 
 void GrenadeProjectile::Initialize(const FP_WeaponData* data, FP_Weapon* firedBy, const engine::Vector3& dir,
@@ -69,7 +68,7 @@ void GrenadeProjectile::Update() {
   if (!canCollide || length <= 0 ||
       !engine::Physics::SphereCast(transform().position(), radius, moveVector / length, hit, length * 2, hitMask)) {
     transform().SetPosition(transform().position() + moveVector);
-  } else if (IDamageable* d = ReceiverOf(hit.collider); d && AllyOfThrower(d->Root())) {
+  } else if (IDamageable* d = IDamageable::Of(hit.collider); d && AllyOfThrower(d->Root())) {
     transform().SetPosition(transform().position() + moveVector);  // through allies
     return;
   } else if (isRPG) {
@@ -151,7 +150,7 @@ void GrenadeProjectile::ApplyExplosionDamage() {
   IDamageable* thrower = currentDamageable.get();
   const bool playersThrow = thrower && thrower->Root().IsPlayers();
   for (engine::Collider* c : engine::Physics::OverlapSphere(centre, blastRadius, damageMask)) {
-    if (IDamageable* receiver = ReceiverOf(c)) {
+    if (IDamageable* receiver = IDamageable::Of(c)) {
       IDamageable& target = receiver->Root();
       if (isOnce) {
         const bool handled = std::any_of(hitList.begin(), hitList.end(), [&](const auto& r) { return r.get() == &target; });

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefab.h"
 #include "engine/core/time.h"
+#include "engine/physics/physics.h"
 #include "inventory/inventory_controller.h"
 #include "weapons/damage/damage_hooks.h"
 #include "weapons/damage/damage_templates.h"
@@ -49,6 +50,8 @@ std::optional<PlayerFigures> PlayerAttacker(const IDamageable* attacker) {
 
 float RoundHalfToEven(float v) { return std::nearbyint(v); }  // the default rounding mode rounds halves to even
 }  // namespace
+
+IDamageable* IDamageable::Of(const engine::Collider* c) { return c ? c->GetComponent<IDamageable>() : nullptr; }
 
 void IDamageable::Awake() {
   if (auto* head = HeadTransform.get())

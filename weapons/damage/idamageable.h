@@ -132,6 +132,8 @@ class IDamageable : public engine::Component {
     const IDamageable& t = target.Root();
     return attacker.team == Team::Neutral || attacker.team != t.team;
   }
+  // The receiver a hit collider belongs to, if any.
+  static IDamageable* Of(const engine::Collider* c);
   IDamageable& Root() { return root.get() ? *root.get() : *this; }
   const IDamageable& Root() const { return root.get() ? *root.get() : *this; }
   bool IsPlayers() const { return owner && owner->IsLocalPlayer(); }

@@ -32,7 +32,6 @@ bool InMode(MatchGameMode mode) {
 engine::Vector3 Normalised(const engine::Vector3& v) {
   return glm::length(v) < kShortestDirection ? engine::Vector3(0) : glm::normalize(v);
 }
-IDamageable* ReceiverOf(const engine::Collider* c) { return c ? c->GetComponent<IDamageable>() : nullptr; }
 float BulletSpeedFactor() { return weaponSetHooks.bulletSpeed ? weaponSetHooks.bulletSpeed() : 1; }
 }  // namespace
 
@@ -125,9 +124,9 @@ void Projectile::Update() {
       // A collider switched off or destroyed by an earlier hit of this step is gone.
       engine::Collider* c = colliders[i].get();
       if (!c || !c->isActiveAndEnabled()) continue;
-      IDamageable* receiver = ReceiverOf(c);
+      IDamageable* receiver = IDamageable::Of(c);
       if (receiver && !IsEnemyOfShooter(receiver->Root())) continue;
-      ProcessImpact(hits[i]);
+      ProcessImpact(hits[i], receiver);
       if (!armed_) return;
       if (weaponSetHooks.bulletThroughWall && weaponSetHooks.bulletThroughWall()) {
         hasHit = false;
@@ -185,8 +184,7 @@ bool Projectile::IsEnemyOfShooter(IDamageable& target) const {
   return IDamageable::IsEnemy(*shooter, target);
 }
 
-void Projectile::ProcessImpact(const engine::RaycastHit& hit) {
-  IDamageable* receiver = ReceiverOf(hit.collider);
+void Projectile::ProcessImpact(const engine::RaycastHit& hit, IDamageable* receiver) {
   if (!receiver) {
     CreateImpactEffect(hit);
     CreateBulletHole(hit);
@@ -223,7 +221,7 @@ void Projectile::ProcessHitscan() {
   engine::Vector3 dir = direction;
   if (currentSpread > 0) dir += engine::Random::insideUnitSphere() * currentSpread;
   engine::RaycastHit hit;
-  if (engine::Physics::Raycast(transform().position(), dir, hit, maxDistance, hitMask)) ProcessImpact(hit);
+  if (engine::Physics::Raycast(transform().position(), dir, hit, maxDistance, hitMask)) ProcessImpact(hit, IDamageable::Of(hit.collider));
 }
 
 void Projectile::UpdatePosition(const engine::Vector3& newPosition) {
@@ -280,7 +278,7 @@ void Projectile::LeechingBurningEffect(const engine::Vector3& center) {
     const float a = glm::radians(start + 30.0f * static_cast<float>(i));
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(from, {std::sin(a), 0, std::cos(a)}, hit, kLeechLength, hitMask)) continue;
-    IDamageable* part = ReceiverOf(hit.collider);
+    IDamageable* part = IDamageable::Of(hit.collider);
     if (!part || !part->root.get() || !IsEnemyOfShooter(*part->root.get())) continue;
     part->root.get()->StartBurning(burningDamage, burningTime, weaponData, currentDamageable.get(), source.get());
   }

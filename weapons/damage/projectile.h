@@ -74,7 +74,8 @@ class Projectile : public engine::Component {
   // True while this bullet runs its frame step (the pool never recycles it then).
   bool stepping() const { return stepping_; }
 
-  void ProcessImpact(const engine::RaycastHit& hit);
+  // `receiver` is the hit collider's, looked up once by the caller.
+  void ProcessImpact(const engine::RaycastHit& hit, IDamageable* receiver);
   void ProcessHitscan();
   void UpdatePosition(const engine::Vector3& newPosition);
   void CreateImpactEffect(const engine::RaycastHit& hit);
