@@ -93,23 +93,15 @@ engine::Routine ModUi::ImportRoutine(std::filesystem::path file) {
   }
   Replay(unpacked->log);
   auto dropScratch = [scratch = unpacked->scratch] { return Files::DeleteDirectory(scratch); };
-  if (unpacked->bundle.empty()) {
+  const std::string fileName = unpacked->bundle.filename().string();
+  std::string refusal;
+  if (unpacked->bundle.empty()) refusal = "压缩包中未找到.mod或.ab文件";
+  else if (!unpacked->invalid.empty()) refusal = "MOD文件无效: " + unpacked->invalid;
+  else if (FindModByFileName(fileName)) refusal = "MOD文件已存在: " + fileName;
+  if (!refusal.empty()) {
     auto drop = engine::RunOnWorker(dropScratch);
     co_await drop;
-    ImportFailed("压缩包中未找到.mod或.ab文件", "压缩包中未找到.mod或.ab文件");
-    co_return;
-  }
-  if (!unpacked->invalid.empty()) {
-    auto drop = engine::RunOnWorker(dropScratch);
-    co_await drop;
-    ImportFailed("MOD文件无效: " + unpacked->invalid, "MOD文件无效: " + unpacked->invalid);
-    co_return;
-  }
-  std::string fileName = unpacked->bundle.filename().string();
-  if (FindModByFileName(fileName)) {
-    auto drop = engine::RunOnWorker(dropScratch);
-    co_await drop;
-    ImportFailed("MOD文件已存在: " + fileName, "MOD文件已存在: " + fileName);
+    ImportFailed(refusal, refusal);
     co_return;
   }
   auto modsDir = GetModsDirectory();
