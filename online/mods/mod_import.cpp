@@ -5,9 +5,9 @@
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/worker.h"
-#include "online/mods/mod_files.h"
 #include "online/mods/mod_package.h"
 #include "online/mods/mod_ui.h"
+#include "persistence/file_manager.h"
 
 using engine::Log;
 namespace Files = engine::Files;
@@ -33,7 +33,8 @@ void Replay(const std::vector<std::string>& lines) {
 }  // namespace
 
 void ModUi::ImportMod(std::function<void()> action) {
-  if (!ModFiles::instance) {
+  FileManager* files = FileManager::Instance;
+  if (!files) {
     Log::Error("FileManager实例不存在，无法导入MOD");
     return;
   }
@@ -42,12 +43,15 @@ void ModUi::ImportMod(std::function<void()> action) {
     Tip("正在导入MOD，请稍后再试");
     return;
   }
-  auto picked = ModFiles::instance->PickFile();
-  if (!picked) {
-    Log::Info("未选择文件或选择被取消");
-    return;
-  }
-  ImportModFile(*picked, std::move(action));
+  engine::Ref<ModUi> self = *this;  // the picker answers later, perhaps after the scene is gone
+  files->ImportZipFile([self, action = std::move(action)](std::optional<std::string> picked) mutable {
+    if (!self) return;
+    if (!picked) {
+      Log::Info("未选择文件或选择被取消");
+      return;
+    }
+    self->ImportModFile(*picked, std::move(action));
+  });
 }
 
 void ModUi::ImportModFile(const std::filesystem::path& file, std::function<void()> action) {
@@ -147,13 +151,12 @@ void ModUi::ExportMod(const std::string& id) {
     Log::Error("MOD文件不存在: " + (GetModsDirectory() / mod->filePath).string());
     return;
   }
-  if (!ModFiles::instance) {
+  if (!FileManager::Instance) {
     Log::Error("FileManager实例不存在，无法导出MOD");
     return;
   }
-  if (engine::Status s = ModFiles::instance->ExportFile(GetModsDirectory() / mod->filePath); !s) {
-    Log::Error("MOD导出失败: " + s.error);
-    return;
-  }
-  Log::Info("MOD导出成功: " + mod->name);
+  FileManager::Instance->ExportFile((GetModsDirectory() / mod->filePath).string(), [name = mod->name](bool ok) {
+    if (ok) Log::Info("MOD导出成功: " + name);
+    else Log::Error("MOD导出失败: " + name);
+  });
 }

@@ -10,7 +10,8 @@
 #include "engine/platform/paths.h"
 #include "engine/platform/zip_archive.h"
 #include "engine/testing/headless_app.h"
-#include "online/mods/mod_files.h"
+#include "engine/platform/file_picker.h"
+#include "persistence/file_manager.h"
 #include "online/mods/mod_ui.h"
 
 namespace Files = engine::Files;
@@ -35,18 +36,6 @@ struct Entry {
   std::vector<uint8_t> bytes;
 };
 
-class FakeFiles : public ModFiles {
- public:
-  std::optional<std::filesystem::path> picked;
-  std::vector<std::filesystem::path> exported;
-  engine::Status exportStatus = engine::Status::Ok();
-  std::optional<std::filesystem::path> PickFile() override { return picked; }
-  engine::Status ExportFile(const std::filesystem::path& file) override {
-    exported.push_back(file);
-    return exportStatus;
-  }
-};
-
 class ModImportTest : public ::testing::Test {
  protected:
   ModImportTest() {
@@ -56,12 +45,15 @@ class ModImportTest : public ::testing::Test {
       log.push_back(e.message);
     });
     ModUi::showTip = [this](const std::string& t) { tips.push_back(t); };
-    ModFiles::instance = &files;
+    auto fake = std::make_unique<engine::FakeFilePicker>();
+    picker = fake.get();
+    engine::FilePicker::Install(std::move(fake));
+    files = &app.scene().CreateObject("FileManager").AddComponent<FileManager>();
     ui = &app.scene().CreateObject("ModUi").AddComponent<ModUi>();
   }
   ~ModImportTest() override {
     ModUi::showTip = nullptr;
-    ModFiles::instance = nullptr;
+    engine::FilePicker::Install(nullptr);
     Files::SetWriteFaultForTesting(nullptr);
   }
 
@@ -108,7 +100,8 @@ class ModImportTest : public ::testing::Test {
   }
 
   engine::HeadlessApp app;
-  FakeFiles files;
+  engine::FakeFilePicker* picker = nullptr;
+  FileManager* files = nullptr;
   ModUi* ui = nullptr;
   std::vector<std::string> log, tips;
 
@@ -206,7 +199,7 @@ TEST_F(ModImportTest, AFullDiskLeavesNoHalfFileAndASecondPickWaits) {
 
   bool firstRan = false, secondRan = false;
   ui->ImportModFile(pkg, [&] { firstRan = true; });
-  files.picked = pkg;
+  picker->pickAnswer = pkg.string();
   ui->ImportMod([&] { secondRan = true; });
   EXPECT_EQ(tips.back(), "正在导入MOD，请稍后再试");
   Finish();
@@ -214,9 +207,19 @@ TEST_F(ModImportTest, AFullDiskLeavesNoHalfFileAndASecondPickWaits) {
   EXPECT_FALSE(secondRan);
   EXPECT_EQ(ui->GetModList().size(), 1u);
 
-  files.picked.reset();
+  picker->pickAnswer.reset();
   ui->ImportMod({});
+  app.Step();
   EXPECT_TRUE(Logged("未选择文件或选择被取消"));
+
+  // The picker's answer arrives a frame later and goes the same road as a file handed over.
+  picker->pickAnswer = Package("other.mod", {{"other.ab", Bundle()}}).string();
+  bool pickedRan = false;
+  ui->ImportMod([&] { pickedRan = true; });
+  app.Step();
+  Finish();
+  EXPECT_TRUE(pickedRan);
+  EXPECT_EQ(ui->GetModList().size(), 2u);
 }
 
 TEST_F(ModImportTest, EntriesThatWouldLeaveTheScratchFolderAreNeverWrittenThere) {
@@ -247,15 +250,18 @@ TEST_F(ModImportTest, ExportHandsOverTheBareBundle) {
   EXPECT_TRUE(Import(Package("gun.mod", {{"gun.ab", Bundle()}})));
   std::string id = ui->GetModList()[0].id;
   ui->ExportMod(id);
-  ASSERT_EQ(files.exported.size(), 1u);
-  EXPECT_EQ(files.exported[0], mods() / "gun.ab");
+  app.Step();
+  ASSERT_EQ(picker->exported.size(), 1u);
+  EXPECT_EQ(picker->exported[0], (mods() / "gun.ab").string());
   EXPECT_TRUE(Logged("MOD导出成功: gun"));
-  files.exportStatus = engine::Status::Fail("disk");
+  picker->exportAnswer = false;
   ui->ExportMod(id);
-  EXPECT_TRUE(Logged("MOD导出失败: disk"));
+  app.Step();
+  EXPECT_TRUE(Logged("MOD导出失败: gun"));
   ui->ExportMod("nope");
   EXPECT_TRUE(Logged("未找到MOD: nope"));
-  ModFiles::instance = nullptr;
+  engine::Destroy(files->gameObject());
+  app.Step();
   ui->ExportMod(id);
   EXPECT_TRUE(Logged("FileManager实例不存在，无法导出MOD"));
   Files::Delete(mods() / "gun.ab");

@@ -69,12 +69,12 @@ class ModUi : public engine::Component {
   std::vector<engine::GameObject*> LoadAndInstantiateAllMods(std::optional<engine::Vector3> startPosition,
                                                              float spacing = 2);
 
-  // Import: asks ModFiles for a package; ImportModFile is the road from the picker's answer.
+  // Import: asks the FileManager for a package; ImportModFile is the road from the picker's answer.
   // Only ".mod" packages import, one at a time; `action` runs after a successful import.
   void ImportMod(std::function<void()> action);
   void ImportModFile(const std::filesystem::path& file, std::function<void()> action);
   bool importing() const { return importing_; }
-  // Hands the bare bundle to ModFiles::ExportFile.
+  // Hands the bare bundle to FileManager::ExportFile.
   void ExportMod(const std::string& id);
 
   // Shows an import's outcome to the player (the menu's tip, filled by the scene).
