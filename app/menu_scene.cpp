@@ -6,6 +6,7 @@
 #include "app/menu_scene.h"
 
 #include "app/map_files_window.h"
+#include "app/mod_debug_window.h"
 
 #include <cmath>
 #include <string>
@@ -34,6 +35,8 @@
 #include "match/session/build_settings.h"
 #include "match/session/configuration.h"
 #include "match/settlement.h"
+#include "online/mods/mod_list_ui.h"
+#include "online/mods/mod_ui.h"
 #include "online/internal_testing.h"
 #include "persistence/file_manager.h"
 #include "persistence/permission_manager.h"
@@ -387,6 +390,7 @@ void BuildMainButtons(main& menu, Transform& canvas) {
   OnClick(MenuButton(c, "StartButton", "开始游戏", {0, 200}, {480, 130}, kStart, 56), menu, [&menu] { menu.Play(); });
   OnClick(MenuButton(c, "MapButton", "地图", {0, 40}, {480, 100}), menu, [&menu] { menu.ShowMapPlan(); });
   OnClick(MenuButton(c, "LotteryButton", "抽奖", {0, -90}, {480, 100}), menu, [&menu] { menu.OpenLottery(); });
+  OnClick(MenuButton(c, "ModButton", "MOD", {0, -340}, {480, 90}, UiStyle::kControl), menu, [&menu] { menu.ShowModUI(); });
   column.AddComponent<Animator>();
   column.SetActive(false);
   menu.openingFirst = column;
@@ -471,6 +475,36 @@ void BuildMapLibrary(Scene& scene, Transform& canvas) {
   maps.mapListContent = list.content->gameObject();
   OnClick(MenuButton(box, "CloseButton", "关闭", {0, -340}, {300, 80}, UiStyle::kControl, 34), maps,
           [&maps] { maps.HideMapList(); });
+}
+
+// The mod library of this visit (it loads the enabled mods as it wakes) and its screen, with the
+// disclaimer in front of the list until the player agrees once.
+void BuildModPanel(main& menu, Scene& scene, Transform& canvas) {
+  scene.CreateObject("ModUi").AddComponent<ModUi>();
+  ModUi::showTip = [](const std::string& text) {
+    if (main* m = main::Instance) m->Tip(text);
+  };
+  GameObject& panel = Dialog(canvas, "ModUI", "MOD", {1300, 820});
+  Transform& box = BoxOf(panel);
+  ScrollRect& list = UiFactory::CreateScrollView(box, "ModList", true, 8);
+  UiFactory::Place(list.gameObject(), {0, 10}, {1160, 560});
+  ModListUi& screen = scene.CreateObject("ModListUi").AddComponent<ModListUi>();
+  screen.modList = list.content->gameObject();
+  screen.importModBtn = MenuButton(box, "ImportButton", "导入", {-170, -340}, {300, 80}, kStart, 34);
+  OnClick(MenuButton(box, "CloseButton", "关闭", {170, -340}, {300, 80}, UiStyle::kControl, 34), menu,
+          [&menu] { menu.HideModUI(); });
+
+  // A panel of its own after the screen: the panel stack shows only the topmost covering panel.
+  GameObject& disclaimer = Dialog(canvas, "ModDisclaimer", "提示", {1000, 560});
+  Transform& dbox = BoxOf(disclaimer);
+  Label(dbox, "Text", ModListUi::kDisclaimerText, 34, {0, 20}, {880, 260});
+  OnClick(MenuButton(dbox, "AgreeButton", "同意", {-190, -200}, {320, 90}, kStart), screen,
+          [&screen] { screen.AgreeDisclaimer(); });
+  OnClick(MenuButton(dbox, "RefuseButton", "拒绝", {190, -200}, {320, 90}, UiStyle::kControl), screen,
+          [&screen] { screen.DisagreeDisclaimer(); });
+  screen.disclaimer = disclaimer;
+  menu.modUI = panel;
+  scene.CreateObject("ModDebugWindow").AddComponent<ModDebugWindow>().screen = screen;  // development builds only
 }
 
 void BuildLottery(main& menu, Scene& scene, Transform& canvas) {
@@ -607,6 +641,7 @@ void BuildMessages(main& menu, Scene& scene, Transform& overlay) {
   menu.messageBoxText = boxText;
 
   Image& toast = UiFactory::CreatePanel(overlay, "Tip", {0, 0, 0, 0.75f});
+  toast.raycastTarget = false;  // a passing note never swallows a press on what lies under it
   UiFactory::Place(toast.gameObject(), {0, 160}, {900, 90}, {0.5f, 0});
   Text& tipText = UiFactory::CreateText(toast.transform(), "Text", "", 34);
   UiFactory::Place(tipText.gameObject(), {0, 0}, {880, 80});
@@ -693,6 +728,7 @@ void BuildMenuScene(Scene& scene) {
   BuildZombieSupplies(menu, c);
   BuildMapLibrary(scene, c);
   BuildLottery(menu, scene, c);
+  BuildModPanel(menu, scene, c);
   BuildAccountPanel(menu, *c.Find("MainButtons"), c);
   Transform& o = overlay.transform();
   BuildPlatformPanels(menu, scene, o);

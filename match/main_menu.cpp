@@ -361,6 +361,13 @@ void main::CloseLottery() {
   PlayState(mainAnim, "open");
 }
 
+void main::ShowModUI() {
+  aus::Click();
+  PlayState(mainAnim, "hide");
+  SetActive(modUI, true);
+  if (MenuModScreen::open) MenuModScreen::open();
+}
+
 void main::HideModUI() {
   aus::Click();
   SetActive(modUI, false);

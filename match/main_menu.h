@@ -110,6 +110,7 @@ class main : public engine::Component {
   // Lottery and panels
   void OpenLottery();
   void CloseLottery();
+  void ShowModUI();
   void HideModUI();
 
  private:
