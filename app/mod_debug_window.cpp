@@ -13,7 +13,7 @@ using namespace engine;
 
 void ModDebugWindow::Start() {
   if (!DevTools::Enabled()) return;
-  window_ = DebugGui::AddWindow("MOD调试", [this] { Draw(); }, {20, 700}, true);
+  window_ = DebugGui::AddWindow("MOD调试", [this] { Draw(); }, {440, 420}, true);
 }
 
 void ModDebugWindow::OnDestroy() { window_ = {}; }
