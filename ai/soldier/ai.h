@@ -7,6 +7,8 @@
 //   GameObject& soldier = CreateSoldier(scene, nullptr);   // built inactive: set it up, then activate
 #pragma once
 
+#include "ai/soldier/ai_weapon.h"
+#include "engine/anim/anim.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "match/match_ai.h"
@@ -19,6 +21,7 @@ class AI : public MatchAI, public IDamageOwner {
   float baseHealth = 100;
   engine::Ref<IDamageable> receiver;
   engine::Ref<engine::GameObject> body;  // hidden while dead
+  engine::Ref<engine::Animator> animator;  // handed to the weapon it carries
   engine::Color blueColor{0.2f, 0.45f, 0.95f, 1}, redColor{0.9f, 0.25f, 0.2f, 1}, neutralColor{0.85f, 0.75f, 0.2f, 1};
 
   void Awake() override;
@@ -52,10 +55,6 @@ class AI : public MatchAI, public IDamageOwner {
   bool dead_ = false;
   engine::Color bodyColor_{0, 0, 0, 0};
 };
-
-// The component a soldier weapon template carries (its placement in the hand is the driver's
-// part); firing comes with the soldier weapon's own issue.
-class AiWeapon : public MatchAiWeapon {};
 
 // Links between separate parts of a built map's navigation mesh; none are made yet.
 class AdvancedNavMeshLinkGenerator : public engine::Component {
