@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "ai/soldier/ai_weapon.h"
+#include "ai/soldier/ai_weapon_templates.h"
 #include "economy/fp_weapon_data.h"
 #include "engine/core/prefab.h"
 #include "engine/core/random.h"
+#include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/render/render.h"
@@ -16,8 +19,6 @@
 #include "weapons/damage/damage_templates.h"
 #include "weapons/damage/grenade_projectile.h"
 #include "weapons/damage/humanoid_body.h"
-#include "weapons/damage/projectile.h"
-#include "weapons/damage/projectile_pool.h"
 #include "world/simple_voxel_system.h"
 
 namespace app {
@@ -29,7 +30,8 @@ namespace {
 constexpr int kGrass = 0, kBrick = 7;  // indices in assets/data/voxel_materials.json
 constexpr int kTargets = 5;
 constexpr float kRowZ = 14;
-constexpr float kShotInterval = 0.2f, kThrowInterval = 4;
+constexpr float kFirstShot = 0.5f, kThrowInterval = 4;
+constexpr float kTracerSpeed = 60;
 
 GameObject& Boxed(Scene& scene, const char* name, const Vector3& at, const Vector3& size, const Color& color) {
   auto& g = scene.CreateObject(name);
@@ -39,8 +41,8 @@ GameObject& Boxed(Scene& scene, const char* name, const Vector3& at, const Vecto
   return g;
 }
 
-// A scripted gun and arm, as a soldier's: bullets at a random target of the row, grenades at its
-// middle. It fights for the blue side; the targets are red.
+// A scripted arm and a soldier's rifle: bursts at random parts of the row, grenades at its middle.
+// It fights for the blue side; the targets are red.
 class RangeTurret : public Component {
  public:
   std::vector<Vector3> aims;  // the standing targets' parts
@@ -48,30 +50,31 @@ class RangeTurret : public Component {
 
   void Start() override {
     receiver_ = GetComponent<IDamageable>();
-    pool_ = GetComponent<ProjectilePool>();
-    rifle.damage = 50;
-    rifle.maxPenetration = 2;
+    auto& gun = AiRifleTemplate()(gameObject().scene(), &transform());
+    gun.transform().SetLocalPosition({0.45f, 0.9f, 0});
+    weapon_ = gun.GetComponent<AiWeapon>();
+    // The template's rifle, its bullets slowed so that the tracers are seen crossing the range.
+    if (weapon_->weaponData) rifle = *weapon_->weaponData;
+    rifle.projectileSpeed = kTracerSpeed;
+    weapon_->weaponData = &rifle;
+    weapon_->damageable = receiver_;
+    weapon_->currentAmmo = rifle.maxAmmo;
     grenade.damage = 80;
     grenade.explosionRadius = 4;
     grenade.projectileSpeed = 9;
-    InvokeRepeating(&RangeTurret::Fire, 0.5f, kShotInterval);
     InvokeRepeating(&RangeTurret::Throw, 1.5f, kThrowInterval);
   }
 
-  void Fire() {
-    if (aims.empty() || !pool_) return;
-    Projectile* p = pool_->GetProjectile();
-    if (!p) return;
-    const Vector3 muzzle = transform().position() + Vector3(0, 1.4f, 0);
-    const Vector3 aim = aims[Random::Range(0, static_cast<int>(aims.size()))] + Vector3(0, Random::Range(-0.1f, 0.1f), 0);
-    p->transform().SetPosition(muzzle);
-    p->speed = 60;
-    p->damage = rifle.damage;
-    p->lifeTime = 2;
-    p->maxDistance = 60;
-    p->impactForce = 3;
-    p->Initialize(&rifle, nullptr, aim - muzzle, 0, receiver_);
+  void Update() override {
+    if (aims.empty() || !weapon_ || Time::time() < kFirstShot) return;
+    if (!weapon_->CanShoot()) return;
+    const Vector3 aim = aims[Random::Range(0, static_cast<int>(aims.size()))];
+    Transform& gun = weapon_->transform();
+    gun.SetRotation(Quat::LookRotation(aim - gun.position()));
+    weapon_->Shoot(aim);
   }
+
+  AiWeapon* weapon() const { return weapon_; }
 
   void Throw() {
     static const Prefab grenadeTemplate = HandGrenadeTemplate();
@@ -85,7 +88,7 @@ class RangeTurret : public Component {
 
  private:
   IDamageable* receiver_ = nullptr;
-  ProjectilePool* pool_ = nullptr;
+  AiWeapon* weapon_ = nullptr;
 };
 
 // The armour worn shows on the standing body and on its ragdoll alike.
@@ -141,8 +144,6 @@ void BuildDamageRangeScene(Scene& scene) {
   auto& shooter = turretObject.AddComponent<IDamageable>();
   shooter.team = IDamageable::Team::Blue;
   shooter.invincible = true;
-  auto& pool = turretObject.AddComponent<ProjectilePool>();
-  pool.projectilePrefab = BulletTemplate();
   auto& turret = turretObject.AddComponent<RangeTurret>();
 
   for (int i = 0; i < kTargets; ++i) {

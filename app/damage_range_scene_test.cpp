@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ai/extraction/ragdoll_controller.h"
+#include "ai/soldier/ai_weapon.h"
+#include "economy/fp_weapon_data.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
+#include "engine/core/time.h"
 #include "engine/testing/headless_app.h"
 #include "match/game.h"
 #include "match/shooting_range.h"
@@ -36,6 +39,47 @@ TEST(DamageRange, TargetsFallAndStandUpAndBlastsThrowTheCrates) {
   for (auto* g : app.scene().GetRootGameObjects())
     if (g->name() == "Crate") moved += glm::length(g->transform().position() - crates[i++]) > 0.2f ? 1 : 0;
   EXPECT_GT(moved, 0) << "a blast threw a crate";
+}
+
+// The turret fires a soldier's rifle: bursts of 3 to 10 shots, each followed by a pause of 0.1 to
+// 2 s, and an emptied magazine reloads, ended by the weapon itself when no clip event comes.
+TEST(DamageRange, TheTurretFiresItsRifleInBurstsAndReloadsWhenEmpty) {
+  engine::HeadlessApp app;
+  BuildDamageRangeScene(app.scene());
+  app.Step();
+  auto weapons = app.scene().FindObjectsOfType<AiWeapon>();
+  ASSERT_EQ(weapons.size(), 1u);
+  AiWeapon& w = *weapons.front();
+  ASSERT_NE(w.weaponData, nullptr);
+  const int magazine = w.weaponData->maxAmmo;
+  std::vector<int> bursts;
+  int fired = 0, shots = 0, lastAmmo = w.currentAmmo;
+  double reloadFrom = -1, reloadTook = -1;
+  for (int i = 0; i < 60 * 20; ++i) {
+    app.Step(1, 1.0 / 60);
+    const double now = engine::Time::timeAsDouble();
+    if (w.currentAmmo < lastAmmo) ++shots;
+    lastAmmo = w.currentAmmo;
+    if (w.shotsFiredInBurst == w.shotsInCurrentBurst && w.shotsFiredInBurst != fired) {
+      bursts.push_back(w.shotsInCurrentBurst);
+      const double pause = w.burstPauseEndTime - now;
+      EXPECT_GE(pause, 0.1 - 1.0 / 60);
+      EXPECT_LE(pause, 2.0);
+    }
+    fired = w.shotsFiredInBurst;
+    if (w._isReload && reloadFrom < 0) reloadFrom = now;
+    if (!w._isReload && reloadFrom >= 0 && reloadTook < 0) {
+      reloadTook = now - reloadFrom;
+      EXPECT_EQ(w.currentAmmo, magazine);
+    }
+  }
+  ASSERT_GE(bursts.size(), 4u);
+  for (int b : bursts) {
+    EXPECT_GE(b, 3);
+    EXPECT_LE(b, 10);
+  }
+  EXPECT_GT(shots, magazine) << "the magazine was emptied and refilled";
+  EXPECT_NEAR(reloadTook, w.reloadFallbackTime, 0.05) << "ended by the fallback";
 }
 
 bool Drawn(const engine::GameObject& g) {

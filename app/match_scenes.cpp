@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/soldier/ai.h"
+#include "ai/soldier/ai_weapon_templates.h"
 #include "economy/coin_manager.h"
 #include "economy/experience_manager.h"
 #include "economy/wallets.h"
@@ -436,6 +437,7 @@ void BuildMatchScene(Scene& scene, Game::GameMode mode) {
   auto& game = gameObject.AddComponent<Game>();
   game.gameMode = mode;
   game.aiPrefab = CreateSoldier;
+  SetSoldierWeaponTemplates(game);
   game.capturePointNames = {"A点", "B点", "C点"};
   game.matchScore = [] { return Player::score; };
   gameObject.SetActive(true);
@@ -472,6 +474,7 @@ void BuildBuiltMap(Scene& scene) {
   auto& game = gameObject.AddComponent<Game>();
   game.mc = true;
   game.aiPrefab = CreateSoldier;
+  SetSoldierWeaponTemplates(game);
   game.capturePointNames = {"A点", "B点", "C点"};
   game.matchScore = [] { return Player::score; };
   game.bakeNavMesh = [] {
