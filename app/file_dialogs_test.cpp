@@ -13,6 +13,7 @@
 #include "engine/core/dev_tools.h"
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
+#include "engine/testing/local_test_server.h"
 #include "engine/ui/debug_gui.h"
 #include "mapeditor/map_data_saver.h"
 #include "persistence/file_manager.h"
@@ -166,8 +167,8 @@ TEST_F(FileDialogsTest, TheMapFilesWindowExportsATypedMap) {
   const std::optional<Vector2> exportButton = DebugGui::ButtonCenter("导出地图");
   ASSERT_TRUE(exportButton);
   p.ClickAt(*exportButton);
-  p.app.Step();
-  ASSERT_EQ(Title(), "导出到");
+  // The packing and enciphering run on worker tasks; the dialog opens when they are done.
+  ASSERT_TRUE(StepUntil(p.app, [&] { return Title() == "导出到"; }));
   ASSERT_TRUE(p.ClickLabelled("确定"));
   p.app.Step(2);
   EXPECT_TRUE(Files::IsPlainFile(home_ / "Downloads" / "地图_山谷.map"));

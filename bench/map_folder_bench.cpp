@@ -1,7 +1,8 @@
 // Map folders: the library rebuilds its list from disk after every change, so GetAllMaps over 500
 // map folders must stay under 30 ms. Map archives: the export (pack, encipher) and the import
 // (read, decipher, unpack, checks, staged install) of a 10^6-voxel map with a 256 x 256 cover,
-// each under 1 s of work; the longest main-thread frame is stated.
+// each under 1 s of work; the longest main-thread frame is stated (its own rows: the file work runs
+// on worker tasks, so no frame should come near 16 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -106,6 +107,10 @@ struct ArchiveBench {
   std::filesystem::path KeepArchive() {
     picker->hold = true;
     MapDataSaver::ExportMap("bench", [](bool) {});
+    for (int i = 0; i < 100000 && picker->exported.empty(); ++i) {
+      app.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const std::filesystem::path kept = app.dataDir() / "bench_archive.map";
     if (!picker->exported.empty()) (void)engine::Files::Copy(picker->exported.back(), kept);
     picker->AnswerExport(true);
@@ -119,43 +124,60 @@ struct ArchiveBench {
   }
 };
 
-void BM_ExportMap1M(benchmark::State& state) {
+bool ExportOnce(Frames& frames, double& wall) {
+  bool done = false, ok = false;
+  wall = frames.Run([&] { MapDataSaver::ExportMap("bench", [&](bool r) { ok = r, done = true; }); }, done);
+  return ok;
+}
+
+bool ImportOnce(Frames& frames, const std::filesystem::path& archive, double& wall) {
+  bool done = false;
+  std::optional<std::string> name;
+  wall = frames.Run(
+      [&] {
+        MapDataSaver::ImportMapFromZip(
+            archive, [&](std::optional<std::string> n) { name = n, done = true; },
+            [](const std::string&, std::function<void(bool)> answer) { answer(true); });
+      },
+      done);
+  return name.has_value();
+}
+
+// Two rows each: "work" times the whole operation (its counters give the longest frame too);
+// "longest_main_thread_frame" is the row the frame budget is read from, each iteration's time being
+// the longest single main-thread frame of one whole operation, the call itself included.
+void BM_ExportMap1M(benchmark::State& state, bool frameRow) {
   ArchiveBench b;
   const auto archiveBytes = engine::Files::FileSize(b.KeepArchive());
   if (!archiveBytes) state.SkipWithError("no archive");
   Frames frames{b.app};
   double wall = 0;
   for (auto _ : state) {
-    bool done = false, ok = false;
-    wall = frames.Run([&] { MapDataSaver::ExportMap("bench", [&](bool r) { ok = r, done = true; }); }, done);
-    if (!ok) state.SkipWithError("export failed");
+    if (!ExportOnce(frames, wall)) state.SkipWithError("export failed");
+    if (frameRow) state.SetIterationTime(frames.longest);
   }
   state.counters["archive_KiB"] = archiveBytes ? static_cast<double>(*archiveBytes) / 1024 : 0;
   state.counters["longest_frame_ms"] = frames.longest * 1000;
   state.counters["wall_s"] = wall;
 }
-BENCHMARK(BM_ExportMap1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ExportMap1M, work, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ExportMap1M, longest_main_thread_frame, true)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_ImportMap1M(benchmark::State& state) {
+void BM_ImportMap1M(benchmark::State& state, bool frameRow) {
   ArchiveBench b;
   const std::filesystem::path archive = b.KeepArchive();
   Frames frames{b.app};
   double wall = 0;
   for (auto _ : state) {
-    bool done = false;
-    std::optional<std::string> name;
-    wall = frames.Run(
-        [&] {
-          MapDataSaver::ImportMapFromZip(
-              archive, [&](std::optional<std::string> n) { name = n, done = true; },
-              [](const std::string&, std::function<void(bool)> answer) { answer(true); });
-        },
-        done);
-    if (!name) state.SkipWithError("import failed");
+    if (!ImportOnce(frames, archive, wall)) state.SkipWithError("import failed");
+    if (frameRow) state.SetIterationTime(frames.longest);
   }
   state.counters["longest_frame_ms"] = frames.longest * 1000;
   state.counters["wall_s"] = wall;
 }
-BENCHMARK(BM_ImportMap1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ImportMap1M, work, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ImportMap1M, longest_main_thread_frame, true)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

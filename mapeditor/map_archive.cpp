@@ -6,10 +6,12 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/log_lines.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/files.h"
 #include "engine/platform/json.h"
 #include "engine/platform/paths.h"
+#include "engine/platform/worker.h"
 #include "mapeditor/map_data_saver.h"
 #include "persistence/file_manager.h"
 
@@ -30,10 +32,10 @@ bool StartsWithZipSignature(const Bytes& bytes) {
 
 std::string Kb(uintmax_t bytes) { return Format("{0:F2} KB", static_cast<double>(bytes) / 1024.0); }
 
-engine::Result<Bytes> ReadHead(const fs::path& file) {
+engine::Result<Bytes> ReadHead(const fs::path& file, uintmax_t maxBytes) {
   auto size = engine::Files::FileSize(file);
   if (!size) return engine::Result<Bytes>::Fail(size.error());
-  auto bytes = engine::Files::ReadAllBytes(file, MapDataSaver::maxArchiveBytes);
+  auto bytes = engine::Files::ReadAllBytes(file, maxBytes);
   if (!bytes) return bytes;
   if (bytes->size() > kHeadBytes) bytes->resize(kHeadBytes);
   return bytes;
@@ -95,6 +97,8 @@ void RecoverStaging() {
   (void)engine::Files::DeleteDirectory(StagingPath() / "new");
 }
 
+void HandToExportDialog(const std::string& mapName, const fs::path& temp, const std::function<void(bool)>& answer);
+
 // The import's answer: the busy flag clears before the caller hears it.
 struct ImportRun {
   MapDataSaver::ImportCallback callback;
@@ -103,6 +107,132 @@ struct ImportRun {
   bool wasDecrypted = false;
   bool answered = false;
 };
+
+void Unpack(const std::shared_ptr<ImportRun>& run, const fs::path& toUnpack,
+            const std::function<void(std::optional<std::string>)>& finish, const MapDataSaver::ReplaceAsker& asker);
+
+
+engine::Result<Bytes> Encipher(const Bytes& data, const std::string& key, engine::LogLines& log) {
+  const uint8_t iv[16] = {};
+  auto cipher = engine::AesCbcEncrypt(engine::AsBytes(key), iv, data);
+  if (!cipher) log.Error("地图加密错误详情：CryptographicException: " + cipher.error());
+  return cipher;
+}
+
+engine::Result<Bytes> Decipher(const Bytes& data, const std::string& key, engine::LogLines& log) {
+  if (data.size() < kHeadBytes) {
+    log.Error(Format("加密数据无效：数据为空或长度不足（{0}）", data.empty() ? std::string() : std::to_string(data.size())));
+    return engine::Result<Bytes>::Fail("加密数据无效");
+  }
+  log.Info(Format("开始解密，密钥长度：{0}，数据长度：{1}", key.size(), data.size()));
+  const uint8_t iv[16] = {};
+  auto plain = engine::AesCbcDecrypt(engine::AsBytes(key), iv, data);
+  if (plain) {
+    log.Info(Format("解密成功，输出长度：{0}", plain->size()));
+    return plain;
+  }
+  log.Error(Format("地图解密错误详情：{0}: {1}\n密钥长度：{2}\n数据长度：{3}", "CryptographicException", plain.error(),
+                   key.size(), data.size()));
+  log.Error("数据头部(十六进制): " + HexHead(data));
+  if (data.size() > 3 && StartsWithZipSignature(data)) {
+    log.Warning("检测到未加密的zip文件，直接返回");
+    return data;
+  }
+  return plain;
+}
+
+// The pack on disk enciphered in place (a worker task).
+struct Enciphered {
+  engine::Status written;
+  size_t size = 0;
+  engine::LogLines log{engine::LogLines::Mode::Kept};
+};
+
+Enciphered EncipherFile(const fs::path& file, const std::string& key) {
+  Enciphered out;
+  auto plain = engine::Files::ReadAllBytes(file);
+  auto cipher = plain ? Encipher(*plain, key, out.log) : engine::Result<Bytes>::Fail(plain.error());
+  out.written = cipher ? engine::Files::WriteFileAtomic(file, *cipher) : engine::Status::Fail(cipher.error());
+  if (cipher) out.size = cipher->size();
+  return out;
+}
+
+// What an import unpacks: the file itself or its deciphered copy, or nothing (a refusal).
+struct Recognised {
+  std::optional<fs::path> toUnpack;
+  bool wasDecrypted = false;
+  engine::LogLines log{engine::LogLines::Mode::Kept};
+};
+
+// The extraction folder made afresh, the form recognised and an enciphered file deciphered (a
+// worker task: it reads and writes the whole archive).
+Recognised Recognise(const fs::path& zipPath, const fs::path& extractDir, const fs::path& decrypted,
+                     const std::optional<std::string>& key, uintmax_t maxBytes) {
+  Recognised r;
+  engine::LogLines& log = r.log;
+  log.Info("临时解压目录: " + extractDir.string());
+  if (engine::Files::Exists(extractDir)) {
+    if (engine::Status gone = engine::Files::DeleteDirectory(extractDir); !gone) {
+      log.Error("导入地图时发生错误: " + gone.error);
+      return r;
+    }
+    log.Info("已删除已存在的临时解压目录");
+  }
+  if (engine::Status made = engine::Files::CreateDirectories(extractDir); !made) {
+    log.Error("导入地图时发生错误: " + made.error);
+    return r;
+  }
+  log.Info("已创建临时解压目录");
+  auto size = engine::Files::FileSize(zipPath);
+  if (size && *size > maxBytes) {
+    log.Error("导入地图时发生错误: 文件过大 (" + std::to_string(*size) + " bytes)");
+    return r;
+  }
+
+  bool enciphered = false;
+  if (key) {
+    auto head = ReadHead(zipPath, maxBytes);
+    if (!head) {
+      log.Warning("检查文件格式失败: " + head.error() + "，尝试解密");
+      enciphered = true;
+    } else if (StartsWithZipSignature(*head)) {
+      log.Info("检测到未加密的zip文件");
+    } else {
+      log.Info("检测到加密的zip文件，需要解密");
+      enciphered = true;
+    }
+  }
+  if (!enciphered) {
+    r.toUnpack = zipPath;
+    return r;
+  }
+  auto cipher = engine::Files::ReadAllBytes(zipPath, maxBytes);
+  auto plain = cipher ? Decipher(*cipher, *key, log) : engine::Result<Bytes>::Fail(cipher.error());
+  engine::Status written = plain ? engine::Files::WriteFileAtomic(decrypted, *plain) : engine::Status::Fail(plain.error());
+  if (written) {
+    log.Info("zip文件已解密，解密后大小: " + Kb(plain->size()));
+    r.toUnpack = decrypted;
+    r.wasDecrypted = true;
+    return r;
+  }
+  log.Error("解密zip文件失败: " + written.error);
+  log.Warning("尝试作为未加密文件处理...");
+  auto head = ReadHead(zipPath, maxBytes);
+  if (!head) {
+    log.Error("尝试处理未加密文件也失败: " + head.error());
+    return r;
+  }
+  if (!StartsWithZipSignature(*head)) {
+    if (head->empty()) log.Error("文件为空，无法处理");
+    else if (std::any_of(head->begin(), head->end(), [](uint8_t b) { return b != 0; }))
+      log.Error("文件既不是加密格式也不是zip格式，无法处理");
+    else log.Error("文件头部全是0，文件可能损坏或为空");
+    return r;
+  }
+  log.Info("检测到未加密的zip文件，直接使用");
+  r.toUnpack = zipPath;
+  return r;
+}
 
 }  // namespace
 
@@ -125,11 +255,8 @@ engine::Result<Bytes> MapDataSaver::EncryptMapData(const Bytes& data) {
     Log::Info("地图加密已禁用，返回原始数据");
     return data;
   }
-  const std::string key = GetMapEncryptionKey();
-  const uint8_t iv[16] = {};
-  auto cipher = engine::AesCbcEncrypt(engine::AsBytes(key), iv, data);
-  if (!cipher) Log::Error("地图加密错误详情：CryptographicException: " + cipher.error());
-  return cipher;
+  engine::LogLines log;
+  return Encipher(data, GetMapEncryptionKey(), log);
 }
 
 engine::Result<Bytes> MapDataSaver::DecryptMapData(const Bytes& data) {
@@ -137,26 +264,8 @@ engine::Result<Bytes> MapDataSaver::DecryptMapData(const Bytes& data) {
     Log::Info("地图加密已禁用，返回原始数据");
     return data;
   }
-  if (data.size() < kHeadBytes) {
-    Log::Error(Format("加密数据无效：数据为空或长度不足（{0}）", data.empty() ? std::string() : std::to_string(data.size())));
-    return engine::Result<Bytes>::Fail("加密数据无效");
-  }
-  const std::string key = GetMapEncryptionKey();
-  Log::Info(Format("开始解密，密钥长度：{0}，数据长度：{1}", key.size(), data.size()));
-  const uint8_t iv[16] = {};
-  auto plain = engine::AesCbcDecrypt(engine::AsBytes(key), iv, data);
-  if (plain) {
-    Log::Info(Format("解密成功，输出长度：{0}", plain->size()));
-    return plain;
-  }
-  Log::Error(Format("地图解密错误详情：{0}: {1}\n密钥长度：{2}\n数据长度：{3}", "CryptographicException", plain.error(),
-                    key.size(), data.size()));
-  Log::Error("数据头部(十六进制): " + HexHead(data));
-  if (data.size() > 3 && StartsWithZipSignature(data)) {
-    Log::Warning("检测到未加密的zip文件，直接返回");
-    return data;
-  }
-  return plain;
+  engine::LogLines log;
+  return Decipher(data, GetMapEncryptionKey(), log);
 }
 
 void MapDataSaver::ExportMap(const std::string& mapName, ExportCallback callback) {
@@ -194,27 +303,41 @@ void MapDataSaver::ExportMap(const std::string& mapName, ExportCallback callback
     return answer(false);
   }
   (void)engine::Files::CreateDirectories(temp.parent_path());
-  bool packed = false;
-  files->CreateZipFromDirectory(*folder, temp, [&packed](bool ok) { packed = ok; });
-  if (!packed) {
-    Log::Error("创建地图map文件失败: " + mapName);
-    if (engine::Status removed = engine::Files::Delete(temp); removed) {
-      Log::Info("已删除失败的临时map文件: " + temp.string());
-    } else {
-      Log::Warning("删除失败的临时map文件失败: " + removed.error);
-    }
-    return answer(false);
-  }
-  Log::Info("map文件创建成功，大小: " + Kb(engine::Files::FileSize(temp).value_or(0)));
-  if (enableMapEncryption) {
-    auto plain = engine::Files::ReadAllBytes(temp);
-    auto cipher = plain ? EncryptMapData(*plain) : engine::Result<Bytes>::Fail(plain.error());
-    engine::Status written = cipher ? engine::Files::WriteFileAtomic(temp, *cipher) : engine::Status::Fail(cipher.error());
-    if (!written) {
-      Log::Error("加密map文件失败: " + written.error);
+  std::optional<std::string> key;
+  if (enableMapEncryption) key = GetMapEncryptionKey();
+  files->CreateZipFromDirectoryAsync(*folder, temp, [answer, mapName, temp, key](bool packed) {
+    if (!packed) {
+      Log::Error("创建地图map文件失败: " + mapName);
+      if (engine::Status removed = engine::Files::Delete(temp); removed) {
+        Log::Info("已删除失败的临时map文件: " + temp.string());
+      } else {
+        Log::Warning("删除失败的临时map文件失败: " + removed.error);
+      }
       return answer(false);
     }
-    Log::Info("map文件已加密，加密后大小: " + Kb(cipher->size()));
+    Log::Info("map文件创建成功，大小: " + Kb(engine::Files::FileSize(temp).value_or(0)));
+    if (!key) return HandToExportDialog(mapName, temp, answer);
+    engine::RunOnWorker([temp, key] { return EncipherFile(temp, *key); },
+                        [answer, mapName, temp](engine::Result<Enciphered> done) {
+                          if (!done) done = Enciphered{engine::Status::Fail(done.error())};
+                          done->log.Flush();
+                          if (!done->written) {
+                            Log::Error("加密map文件失败: " + done->written.error);
+                            return answer(false);
+                          }
+                          Log::Info("map文件已加密，加密后大小: " + Kb(done->size));
+                          HandToExportDialog(mapName, temp, answer);
+                        });
+  });
+}
+
+namespace {
+
+void HandToExportDialog(const std::string& mapName, const fs::path& temp, const std::function<void(bool)>& answer) {
+  FileManager* files = FileManager::Instance;
+  if (!files) {
+    Log::Error("FileManager实例不存在");
+    return answer(false);
   }
   files->ExportFile(temp.string(), [answer, mapName, temp](bool ok) {
     Log::Info((ok ? "地图导出成功: " : "地图导出失败: ") + mapName);
@@ -226,6 +349,8 @@ void MapDataSaver::ExportMap(const std::string& mapName, ExportCallback callback
     answer(ok);
   });
 }
+
+}  // namespace
 
 void MapDataSaver::ImportMap(ImportCallback callback, ReplaceAsker asker) {
   FileManager* files = FileManager::Instance;
@@ -273,75 +398,35 @@ void MapDataSaver::ImportMapFromZip(const fs::path& zipPath, ImportCallback call
 
   Log::Info("开始导入地图zip文件: " + zipPath.string());
   RecoverStaging();
-  Log::Info("临时解压目录: " + run->extractDir.string());
-  if (engine::Files::Exists(run->extractDir)) {
-    if (engine::Status gone = engine::Files::DeleteDirectory(run->extractDir); !gone) {
-      Log::Error("导入地图时发生错误: " + gone.error);
-      return finish(std::nullopt);
-    }
-    Log::Info("已删除已存在的临时解压目录");
-  }
-  if (engine::Status made = engine::Files::CreateDirectories(run->extractDir); !made) {
-    Log::Error("导入地图时发生错误: " + made.error);
-    return finish(std::nullopt);
-  }
-  Log::Info("已创建临时解压目录");
-  auto size = engine::Files::FileSize(zipPath);
-  if (size && *size > maxArchiveBytes) {
-    Log::Error("导入地图时发生错误: 文件过大 (" + std::to_string(*size) + " bytes)");
-    return finish(std::nullopt);
-  }
+  std::optional<std::string> key;
+  if (enableMapEncryption) key = GetMapEncryptionKey();
+  engine::RunOnWorker(
+      [zipPath, run, key, cap = maxArchiveBytes] { return Recognise(zipPath, run->extractDir, run->decrypted, key, cap); },
+      [run, finish, asker](engine::Result<Recognised> done) {
+        if (!done) {
+          Log::Error("导入地图时发生错误: " + done.error());
+          return finish(std::nullopt);
+        }
+        done->log.Flush();
+        if (!done->toUnpack) return finish(std::nullopt);
+        run->wasDecrypted = done->wasDecrypted;
+        Unpack(run, *done->toUnpack, finish, asker);
+      });
+}
 
-  fs::path toUnpack = zipPath;
-  bool enciphered = false;
-  if (enableMapEncryption) {
-    auto head = ReadHead(zipPath);
-    if (!head) {
-      Log::Warning("检查文件格式失败: " + head.error() + "，尝试解密");
-      enciphered = true;
-    } else if (StartsWithZipSignature(*head)) {
-      Log::Info("检测到未加密的zip文件");
-    } else {
-      Log::Info("检测到加密的zip文件，需要解密");
-      enciphered = true;
-    }
-  }
-  if (enciphered) {
-    auto cipher = engine::Files::ReadAllBytes(zipPath, maxArchiveBytes);
-    auto plain = cipher ? DecryptMapData(*cipher) : engine::Result<Bytes>::Fail(cipher.error());
-    engine::Status written = plain ? engine::Files::WriteFileAtomic(run->decrypted, *plain) : engine::Status::Fail(plain.error());
-    if (written) {
-      Log::Info("zip文件已解密，解密后大小: " + Kb(plain->size()));
-      toUnpack = run->decrypted;
-      run->wasDecrypted = true;
-    } else {
-      Log::Error("解密zip文件失败: " + written.error);
-      Log::Warning("尝试作为未加密文件处理...");
-      auto head = ReadHead(zipPath);
-      if (!head) {
-        Log::Error("尝试处理未加密文件也失败: " + head.error());
-        return finish(std::nullopt);
-      }
-      if (!StartsWithZipSignature(*head)) {
-        if (head->empty()) Log::Error("文件为空，无法处理");
-        else if (std::any_of(head->begin(), head->end(), [](uint8_t b) { return b != 0; }))
-          Log::Error("文件既不是加密格式也不是zip格式，无法处理");
-        else Log::Error("文件头部全是0，文件可能损坏或为空");
-        return finish(std::nullopt);
-      }
-      Log::Info("检测到未加密的zip文件，直接使用");
-    }
-  }
+namespace {
 
+void Unpack(const std::shared_ptr<ImportRun>& run, const fs::path& toUnpack,
+            const std::function<void(std::optional<std::string>)>& finish, const MapDataSaver::ReplaceAsker& asker) {
   FileManager* files = FileManager::Instance;
   if (!files) {
     Log::Error("FileManager实例不存在");
     return finish(std::nullopt);
   }
   engine::ZipLimits limits;
-  limits.maxEntries = maxArchiveEntries;
-  limits.maxEntrySize = maxArchiveUnpackedBytes;
-  limits.maxTotalSize = maxArchiveUnpackedBytes;
+  limits.maxEntries = MapDataSaver::maxArchiveEntries;
+  limits.maxEntrySize = MapDataSaver::maxArchiveUnpackedBytes;
+  limits.maxTotalSize = MapDataSaver::maxArchiveUnpackedBytes;
   files->ExtractZipToDirectory(toUnpack, run->extractDir, [run, finish, asker](bool unpacked) {
     Log::Info(Format("解压结果: {0}", unpacked ? "True" : "False"));
     if (!unpacked) {
@@ -393,9 +478,20 @@ void MapDataSaver::ImportMapFromZip(const fs::path& zipPath, ImportCallback call
         Log::Info("已取消导入，保留现有地图: " + name);
         return finish(std::nullopt);
       }
-      if (!MapDataSaver::InstallMapFolder(source, name)) return finish(std::nullopt);
-      Log::Info("地图导入成功: " + name);
-      finish(name);
+      // The copy into staging is file work; the moves into maps/ stay on the main thread.
+      engine::RunOnWorker(
+          [source, name] {
+            engine::LogLines log(engine::LogLines::Mode::Kept);
+            const bool staged = MapDataSaver::StageMapFolder(source, name, log);
+            return std::make_pair(staged, std::move(log));
+          },
+          [finish, name](engine::Result<std::pair<bool, engine::LogLines>> staged) {
+            if (staged) staged->second.Flush();
+            else Log::Error("导入地图时发生错误: " + staged.error());
+            if (!staged || !staged->first || !MapDataSaver::MoveStagedMapFolder(name)) return finish(std::nullopt);
+            Log::Info("地图导入成功: " + name);
+            finish(name);
+          });
     };
     if (!MapDataSaver::MapExists(name)) return install(true);
     Log::Warning("地图已存在，将覆盖: " + name);
@@ -409,19 +505,43 @@ void MapDataSaver::ImportMapFromZip(const fs::path& zipPath, ImportCallback call
   }, limits);
 }
 
+}  // namespace
+
 bool MapDataSaver::InstallMapFolder(const fs::path& source, const std::string& mapName) {
+  engine::LogLines log;
+  return StageMapFolder(source, mapName, log) && MoveStagedMapFolder(mapName);
+}
+
+namespace {
+
+fs::path StagedFolder(const std::string& mapName) { return StagingPath() / "new" / mapName; }
+
+bool InstallFailed(const std::string& why, const fs::path& staged, engine::LogLines& log) {
+  log.Error("地图复制失败，目标目录不存在或缺少mapdata.json: " + why);
+  (void)engine::Files::DeleteDirectory(staged);
+  return false;
+}
+
+}  // namespace
+
+bool MapDataSaver::StageMapFolder(const fs::path& source, const std::string& mapName, engine::LogLines& log) {
   auto target = GetMapFolder(mapName);
   if (!target) return false;
-  const fs::path staged = StagingPath() / "new" / mapName;
-  const fs::path aside = StagingPath() / "aside" / mapName;
-  Log::Info("目标地图目录: " + target->string());
-  auto fail = [&staged](const std::string& why) {
-    Log::Error("地图复制失败，目标目录不存在或缺少mapdata.json: " + why);
-    (void)engine::Files::DeleteDirectory(staged);
-    return false;
-  };
+  const fs::path staged = StagedFolder(mapName);
+  log.Info("目标地图目录: " + target->string());
   (void)engine::Files::DeleteDirectory(staged);
-  if (!CopyDirectory(source, staged)) return fail(staged.string());
+  if (!CopyDirectory(source, staged, log)) return InstallFailed(staged.string(), staged, log);
+  log.Info("已复制地图目录从 " + source.string() + " 到 " + target->string());
+  return true;
+}
+
+bool MapDataSaver::MoveStagedMapFolder(const std::string& mapName) {
+  auto target = GetMapFolder(mapName);
+  if (!target) return false;
+  const fs::path staged = StagedFolder(mapName);
+  const fs::path aside = StagingPath() / "aside" / mapName;
+  engine::LogLines log;
+  auto fail = [&](const std::string& why) { return InstallFailed(why, staged, log); };
   auto record = ReadMapDataFile(staged / kMapDataFileName, mapName);
   if (!record || !IsSafeMapName(record->mapName)) return fail(staged.string());
   if (engine::Status made = engine::Files::CreateDirectories(MapsPath()); !made) return fail(made.error);
@@ -436,10 +556,7 @@ bool MapDataSaver::InstallMapFolder(const fs::path& source, const std::string& m
     if (hadOld) (void)engine::Files::Move(aside, *target);
     return fail(in.error);
   }
-  if (hadOld) {
-    if (engine::Files::DeleteDirectory(aside)) Log::Info("已删除已存在的地图目录: " + target->string());
-  }
-  Log::Info("已复制地图目录从 " + source.string() + " 到 " + target->string());
+  if (hadOld && engine::Files::DeleteDirectory(aside)) Log::Info("已删除已存在的地图目录: " + target->string());
   if (!MapExists(mapName)) return fail(target->string());
   return true;
 }

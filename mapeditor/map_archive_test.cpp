@@ -1,6 +1,7 @@
 // Map archives through the file manager and the scripted picker: the key, export and import round
 // trip, the forms an import recognises and refuses, asking before a replacement, the staged
-// install and one archive operation at a time.
+// install and one archive operation at a time. The file work runs on worker tasks, so the tests
+// step frames until an answer comes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "engine/platform/json.h"
 #include "engine/platform/paths.h"
 #include "engine/testing/headless_app.h"
+#include "engine/testing/local_test_server.h"
 #include "engine/testing/raw_zip.h"
 #include "mapeditor/map_data_saver.h"
 #include "mapeditor/map_folder_test_support.h"
@@ -60,13 +62,15 @@ class MapArchiveTest : public ::testing::Test {
     Write(Maps() / name / (name + "_screenshot.jpg"), "jpg");
   }
 
+  bool StepUntil(const std::function<bool()>& done) { return engine::StepUntil(app, done); }
+
   // Exports a map and keeps the archive the dialog was given.
   Bytes Export(const std::string& name) {
     picker->hold = true;
     int calls = 0;
     bool result = false;
     MapDataSaver::ExportMap(name, [&](bool ok) { ++calls, result = ok; });
-    app.Step(2);
+    EXPECT_TRUE(StepUntil([&] { return !picker->exported.empty() || calls > 0; }));
     Bytes archive;
     if (!picker->exported.empty()) archive = engine::Files::ReadAllBytes(picker->exported.back()).value_or({});
     picker->AnswerExport(true);
@@ -77,13 +81,15 @@ class MapArchiveTest : public ::testing::Test {
     return archive;
   }
 
-  std::optional<std::string> Import(const Bytes& archive, MapDataSaver::ReplaceAsker asker = {}, int frames = 3) {
+  std::optional<std::string> Import(const Bytes& archive, MapDataSaver::ReplaceAsker asker = {}) {
     const fs::path file = app.dataDir() / "incoming.map";
     EXPECT_TRUE(engine::Files::WriteFileAtomic(file, archive));
     std::optional<std::string> answer = "<none yet>";
     int calls = 0;
     MapDataSaver::ImportMapFromZip(file, [&](std::optional<std::string> n) { ++calls, answer = n; }, asker);
-    app.Step(frames);
+    EXPECT_EQ(calls, 0) << "the answer comes on a later frame";
+    EXPECT_TRUE(StepUntil([&] { return calls > 0; }));
+    app.Step(2);
     EXPECT_EQ(calls, 1);
     return answer;
   }
@@ -181,7 +187,8 @@ TEST_F(MapArchiveTest, TheExportCallbackComesOnceOnEveryRoad) {
     int calls = 0;
     bool result = !c.expected;
     MapDataSaver::ExportMap(c.name, [&](bool ok) { ++calls, result = ok; });
-    app.Step(3);
+    EXPECT_TRUE(StepUntil([&] { return calls > 0; }));
+    app.Step(2);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(result, c.expected);
     EXPECT_FALSE(fs::exists(engine::Paths::TemporaryCachePath() / ("地图_" + c.name + ".map")));
@@ -193,7 +200,11 @@ TEST_F(MapArchiveTest, AnExportWaitingOnItsDialogTurnsOthersAway) {
   picker->hold = true;
   int firstCalls = 0;
   MapDataSaver::ExportMap("m", [&](bool) { ++firstCalls; });
-  app.Step();
+  // Turned away while its packing runs on a worker, too.
+  std::optional<bool> early;
+  MapDataSaver::ExportMap("m", [&](bool ok) { early = ok; });
+  EXPECT_EQ(early, false);
+  ASSERT_TRUE(StepUntil([&] { return !picker->exported.empty(); }));
   const fs::path temp = engine::Paths::TemporaryCachePath() / "地图_m.map";
   const std::string pending = Read(temp);
   std::optional<bool> second;
@@ -202,7 +213,7 @@ TEST_F(MapArchiveTest, AnExportWaitingOnItsDialogTurnsOthersAway) {
   std::optional<std::string> import = "unset";
   MapDataSaver::ImportMapFromZip(temp, [&](std::optional<std::string> n) { import = n; });
   EXPECT_EQ(import, std::nullopt);
-  EXPECT_EQ(log.Count("正在处理其他地图文件，请稍后再试"), 2);
+  EXPECT_EQ(log.Count("正在处理其他地图文件，请稍后再试"), 3);
   EXPECT_EQ(Read(temp), pending) << "the first export's file is untouched";
   EXPECT_EQ(picker->exported.size(), 1u);
   picker->AnswerExport(true);
@@ -239,6 +250,11 @@ TEST_F(MapArchiveTest, ReplacingAsksFirst) {
   int calls = 0;
   std::optional<std::string> answer;
   MapDataSaver::ImportMapFromZip(file, [&](std::optional<std::string> n) { ++calls, answer = n; }, later);
+  // While its reading runs on a worker, another import answers at once.
+  std::optional<std::string> early = "unset";
+  MapDataSaver::ImportMapFromZip(file, [&](std::optional<std::string> n) { early = n; });
+  EXPECT_EQ(early, std::nullopt);
+  ASSERT_TRUE(StepUntil([&] { return asked > 0; }));
   app.Step(3);
   ASSERT_EQ(asked, 1);
   EXPECT_EQ(calls, 0);
@@ -250,6 +266,8 @@ TEST_F(MapArchiveTest, ReplacingAsksFirst) {
   EXPECT_TRUE(log.Has("正在处理其他地图文件，请稍后再试"));
   pending(true);
   pending(true);
+  ASSERT_TRUE(StepUntil([&] { return calls > 0; }));
+  app.Step(2);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(answer, "旧图");
   EXPECT_EQ(Read(Maps() / "旧图" / "旧图.map"), "new voxels");

@@ -285,37 +285,42 @@ bool MapDataSaver::DeleteMap(std::string_view mapName) {
 }
 
 bool MapDataSaver::CopyDirectory(const fs::path& source, const fs::path& destination) {
+  engine::LogLines log;
+  return CopyDirectory(source, destination, log);
+}
+
+bool MapDataSaver::CopyDirectory(const fs::path& source, const fs::path& destination, engine::LogLines& log) {
   const std::string both = source.string() + " -> " + destination.string();
-  Log::Info("开始复制目录: " + both);
+  log.Info("开始复制目录: " + both);
   if (!engine::Files::IsPlainDirectory(source)) {
-    Log::Error("源目录不存在: " + source.string());
+    log.Error("源目录不存在: " + source.string());
     return false;
   }
   if (engine::Status made = engine::Files::CreateDirectories(destination); !made) {
-    Log::Error("复制目录失败: " + both + ", 错误: " + made.error);
+    log.Error("复制目录失败: " + both + ", 错误: " + made.error);
     return false;
   }
-  Log::Info("已创建目标目录: " + destination.string());
+  log.Info("已创建目标目录: " + destination.string());
   auto files = engine::Files::ListFiles(source);
   auto folders = engine::Files::ListDirectories(source);
   if (!files || !folders) {
-    Log::Error("复制目录失败: " + both + ", 错误: " + (files ? folders.error() : files.error()));
+    log.Error("复制目录失败: " + both + ", 错误: " + (files ? folders.error() : files.error()));
     return false;
   }
   bool whole = true;
   for (const std::string& name : *files) {
     if (!engine::Files::IsPlainFile(source / name)) continue;  // links are not carried out of the folder
     if (engine::Status copied = engine::Files::Copy(source / name, destination / name); !copied) {
-      Log::Error("复制文件失败: " + name + ", 错误: " + copied.error);
+      log.Error("复制文件失败: " + name + ", 错误: " + copied.error);
       whole = false;
       continue;
     }
-    Log::Info("已复制文件: " + name);
+    log.Info("已复制文件: " + name);
   }
   for (const std::string& name : *folders) {
     if (!engine::Files::IsPlainDirectory(source / name)) continue;
-    whole = CopyDirectory(source / name, destination / name) && whole;
+    whole = CopyDirectory(source / name, destination / name, log) && whole;
   }
-  Log::Info("目录复制完成: " + both);
+  log.Info("目录复制完成: " + both);
   return whole;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/log_lines.h"
 #include "engine/core/result.h"
 #include "match/session/map_data.h"
 
@@ -62,9 +63,15 @@ class MapDataSaver {
   // Replaces files of the same name, keeps the destination's others, recurses; a file that cannot
   // be copied is logged and skipped. Links are never followed. False when anything was skipped.
   static bool CopyDirectory(const std::filesystem::path& source, const std::filesystem::path& destination);
+  // The same with its lines kept for the main thread (worker tasks).
+  static bool CopyDirectory(const std::filesystem::path& source, const std::filesystem::path& destination,
+                            engine::LogLines& log);
 
   // Archives: a zip of the map folder, enciphered (AES-256-CBC, zero IV, key from the pass phrase)
   // on export. An imported archive is untrusted whatever its form. One export or import at a time.
+  // The file work (packing, enciphering, deciphering, unpacking, the staged copy) runs on worker
+  // tasks; the checks, the question and the moves into maps/ stay on the main thread, and every
+  // answer comes on a later frame.
   static inline uintmax_t maxArchiveBytes = uintmax_t{64} << 20;
   static inline uint64_t maxArchiveEntries = 1000;
   static inline uint64_t maxArchiveUnpackedBytes = uint64_t{128} << 20;
@@ -87,6 +94,9 @@ class MapDataSaver {
   // folder is moved aside, the copy moved in, and only then the old one deleted; any failure leaves
   // the old map as it was.
   static bool InstallMapFolder(const std::filesystem::path& source, const std::string& mapName);
+  // The two halves of it: the checked copy into staging (file work, worker-safe), then the moves.
+  static bool StageMapFolder(const std::filesystem::path& source, const std::string& mapName, engine::LogLines& log);
+  static bool MoveStagedMapFolder(const std::string& mapName);
   static bool ArchiveOperationRunning() { return archiveBusy_; }
 
  private:

@@ -12,12 +12,18 @@
 #include "engine/platform/file_picker.h"
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
+#include "engine/platform/worker.h"
 
 namespace fs = std::filesystem;
 using engine::FilePicker;
 using engine::Files::FileSize;
 
 namespace {
+
+struct Unpacked {
+  engine::Status status;
+  engine::ExtractFailure why = engine::ExtractFailure::Other;
+};
 
 std::string Kilobytes(uintmax_t bytes) {
   char text[48];
@@ -187,24 +193,44 @@ bool FileManager::HasExportableFile() const { return !testZipPath.empty() && eng
 void FileManager::CreateZipFromDirectory(const fs::path& sourceDirectory, const fs::path& zipFilePath,
                                          DoneCallback callback) {
   LogMessage("开始压缩目录: " + sourceDirectory.string());
+  auto size = PackDirectory(sourceDirectory, zipFilePath);
+  ReportPacked(zipFilePath, size);
+  if (callback) callback(size.ok());
+}
+
+void FileManager::CreateZipFromDirectoryAsync(const fs::path& sourceDirectory, const fs::path& zipFilePath,
+                                              DoneCallback callback) {
+  LogMessage("开始压缩目录: " + sourceDirectory.string());
+  std::weak_ptr<int> life = life_;
+  engine::RunOnWorker([sourceDirectory, zipFilePath] { return PackDirectory(sourceDirectory, zipFilePath); },
+                      [this, life, zipFilePath, callback](engine::Result<engine::Result<uintmax_t>> done) {
+                        auto size = done ? *done : engine::Result<uintmax_t>::Fail(done.error());
+                        if (!life.expired()) ReportPacked(zipFilePath, size);
+                        if (callback) callback(size.ok());
+                      });
+}
+
+engine::Result<uintmax_t> FileManager::PackDirectory(const fs::path& sourceDirectory, const fs::path& zipFilePath) {
   if (!engine::Files::IsPlainDirectory(sourceDirectory)) {
-    LogError("源目录不存在: " + sourceDirectory.string());
-    if (callback) callback(false);
-    return;
+    return engine::Result<uintmax_t>::Fail("源目录不存在: " + sourceDirectory.string());
   }
   engine::Status status = engine::Files::Delete(zipFilePath);
   engine::ZipWriter archive(zipFilePath);
   if (status) status = AddDirectoryToZip(archive, sourceDirectory, sourceDirectory);
   if (status) status = archive.Finish();
-  auto size = status ? FileSize(zipFilePath) : engine::Result<uintmax_t>::Fail(status.error);
+  if (!status) return engine::Result<uintmax_t>::Fail("压缩目录失败: " + status.error);
+  auto size = FileSize(zipFilePath);
+  if (!size) return engine::Result<uintmax_t>::Fail("压缩目录失败: " + size.error());
+  return size;
+}
+
+void FileManager::ReportPacked(const fs::path& zipFilePath, const engine::Result<uintmax_t>& size) {
   if (!size) {
-    LogError("压缩目录失败: " + size.error());
-    if (callback) callback(false);
+    LogError(size.error());
     return;
   }
   LogMessage("目录压缩成功: " + zipFilePath.string());
   LogMessage("压缩文件大小: " + Kilobytes(*size) + " KB");
-  if (callback) callback(true);
 }
 
 engine::Status FileManager::AddDirectoryToZip(engine::ZipWriter& archive, const fs::path& sourceDirectory,
@@ -246,13 +272,27 @@ engine::Routine FileManager::ExtractRoutine(fs::path zipFilePath, fs::path extra
     }
     LogMessage("开始解压文件 (尝试 " + std::to_string(retry + 1) + "/" + std::to_string(kExtractAttempts) +
                "): " + zipFilePath.string());
-    engine::ExtractFailure why = engine::ExtractFailure::Other;
-    engine::Status status = engine::Files::CreateDirectories(extractDirectory);
-    if (status) {
-      auto reader = engine::ZipReader::Open(zipFilePath, limits);
-      status = reader ? engine::ExtractAll(*reader, extractDirectory, {.skipEmptyFiles = true}, &why)
-                      : engine::Status::Fail(reader.error());
+    auto attempt = [zipFilePath, extractDirectory, limits] {
+      Unpacked out;
+      out.status = engine::Files::CreateDirectories(extractDirectory);
+      if (out.status) {
+        auto reader = engine::ZipReader::Open(zipFilePath, limits);
+        out.status = reader ? engine::ExtractAll(*reader, extractDirectory, {.skipEmptyFiles = true}, &out.why)
+                            : engine::Status::Fail(reader.error());
+      }
+      return out;
+    };
+    Unpacked unpacked;
+    if (unpackOnWorker) {
+      // A named task: GCC 12 mishandles a capturing lambda's temporary inside a co_await expression.
+      const auto task = engine::RunOnWorker(attempt);
+      auto done = co_await task;
+      unpacked = done ? *done : Unpacked{engine::Status::Fail(done.error()), engine::ExtractFailure::Other};
+    } else {
+      unpacked = attempt();
     }
+    const engine::Status& status = unpacked.status;
+    const engine::ExtractFailure why = unpacked.why;
     if (status) {
       LogMessage("文件解压成功: " + extractDirectory.string());
       if (callback) callback(true);

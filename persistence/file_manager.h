@@ -41,14 +41,20 @@ class FileManager : public engine::Component {
   void ExportZipFile(DoneCallback callback = {});
 
   // Regular files only, named relative to the folder with '/', in path order; folders, empty
-  // folders and links are not kept. A failed packing leaves no zip.
+  // folders and links are not kept. A failed packing leaves no zip. Answers before it returns.
   void CreateZipFromDirectory(const std::filesystem::path& sourceDirectory, const std::filesystem::path& zipFilePath,
                               DoneCallback callback = {});
-  engine::Status AddDirectoryToZip(engine::ZipWriter& archive, const std::filesystem::path& sourceDirectory,
-                                   const std::filesystem::path& baseDirectory);
+  // The same packing on a worker task, answered on the main thread on a later frame (also when
+  // this manager is gone by then, without its log lines).
+  void CreateZipFromDirectoryAsync(const std::filesystem::path& sourceDirectory,
+                                   const std::filesystem::path& zipFilePath, DoneCallback callback = {});
+  static engine::Status AddDirectoryToZip(engine::ZipWriter& archive, const std::filesystem::path& sourceDirectory,
+                                          const std::filesystem::path& baseDirectory);
   // Every name is checked before anything is written; a busy destination is tried again.
   void ExtractZipToDirectory(const std::filesystem::path& zipFilePath, const std::filesystem::path& extractDirectory,
                              DoneCallback callback = {}, engine::ZipLimits limits = {});
+  // Each unpacking attempt runs on a worker task; tests of the retry's timing run it inline.
+  bool unpackOnWorker = true;
 
   // Developer aid: "TestFiles/test.txt" packed alone into "test.zip" in the temporary cache.
   void CreateTestFileAndZip(PathCallback callback = {});
@@ -66,6 +72,9 @@ class FileManager : public engine::Component {
   void ExportWithPermission(const std::string& filePath, const DoneCallback& callback);
   void HandToPicker(const std::string& filePath, const DoneCallback& callback);
   void EndExport(const DoneCallback& callback, bool ok);
+  static engine::Result<uintmax_t> PackDirectory(const std::filesystem::path& sourceDirectory,
+                                                 const std::filesystem::path& zipFilePath);
+  void ReportPacked(const std::filesystem::path& zipFilePath, const engine::Result<uintmax_t>& size);
   engine::Routine ExtractRoutine(std::filesystem::path zipFilePath, std::filesystem::path extractDirectory,
                                  DoneCallback callback, engine::ZipLimits limits);
   std::function<void()> Guarded(std::function<void()> action);

@@ -14,6 +14,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
 #include "engine/testing/headless_app.h"
+#include "engine/testing/local_test_server.h"
 #include "engine/testing/raw_zip.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +191,19 @@ TEST_F(FileManagerTest, PackingKeepsRegularFilesRelativeInPathOrder) {
   EXPECT_EQ(done, false);
   EXPECT_TRUE(Errored("源目录不存在: "));
   EXPECT_FALSE(fs::exists(root / "none.zip"));
+
+  // On a worker: the same entries and refusals, answered on a later frame.
+  for (const fs::path& from : {src, root / "nothing"}) {
+    SCOPED_TRACE(from.string());
+    errors.clear();
+    std::optional<bool> later;
+    manager->CreateZipFromDirectoryAsync(from, root / "later.zip", [&](bool ok) { later = ok; });
+    EXPECT_EQ(later, std::nullopt);
+    ASSERT_TRUE(engine::StepUntil(app, [&] { return later.has_value(); }));
+    EXPECT_EQ(*later, from == src);
+    EXPECT_EQ(Errored("源目录不存在: "), from != src);
+  }
+  EXPECT_EQ(EntryNames(root / "later.zip"), (std::vector<std::string>{"a.txt", "b.txt", "sub/deep/c.txt"}));
 }
 
 TEST_F(FileManagerTest, UnpackingRefusesNamesClimbingOutBeforeWritingAnything) {
@@ -201,7 +215,7 @@ TEST_F(FileManagerTest, UnpackingRefusesNamesClimbingOutBeforeWritingAnything) {
     const fs::path target = root / "target" / "inner";
     std::optional<bool> done;
     manager->ExtractZipToDirectory(root / "bad.zip", target, [&](bool ok) { done = ok; });
-    app.Step();
+    ASSERT_TRUE(engine::StepUntil(app, [&] { return done.has_value(); }));
     EXPECT_EQ(done, false);
     EXPECT_FALSE(fs::exists(target / "good.txt"));
     EXPECT_FALSE(fs::exists(root / "target" / "x"));
@@ -214,7 +228,8 @@ TEST_F(FileManagerTest, AZeroLengthEntryMakesItsFolderButNoFile) {
   ASSERT_TRUE(engine::Files::WriteFileAtomic(root / "in.zip", bytes));
   std::optional<bool> done;
   manager->ExtractZipToDirectory(root / "in.zip", root / "out", [&](bool ok) { done = ok; });
-  app.Step();
+  EXPECT_EQ(done, std::nullopt) << "unpacked on a worker, answered on a later frame";
+  ASSERT_TRUE(engine::StepUntil(app, [&] { return done.has_value(); }));
   EXPECT_EQ(done, true);
   EXPECT_TRUE(fs::is_directory(root / "out" / "maps" / "a"));
   EXPECT_FALSE(fs::exists(root / "out" / "maps" / "a" / "empty.txt"));
@@ -237,6 +252,7 @@ TEST_F(FileManagerTest, ABusyDestinationIsTriedThreeTimesOneSecondApart) {
     ++attempts;
     return !(releaseOnThird && attempts == 3);
   });
+  manager->unpackOnWorker = false;  // the attempts are counted against the stepped clock
   for (bool release : {false, true}) {
     SCOPED_TRACE(release ? "freed before the last attempt" : "held throughout");
     releaseOnThird = release;
