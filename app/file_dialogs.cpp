@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/panel_stack.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/scene_manager.h"
@@ -50,6 +51,9 @@ void OpenDialog(const std::string& title, const std::string& initial, const std:
   Transform& root = canvas.transform();
   Image& shade = UiFactory::CreateImage(root, "Shade", {0, 0, 0, 0.5f});
   shade.GetComponent<RectTransform>()->Stretch();  // the screen behind takes no clicks
+  // Over the menu the dialog is the top of its panel stack, so the panels beneath it are hidden.
+  shade.gameObject().AddComponent<CoveringPanel>();
+  if (auto* stack = scene.FindObjectOfType<PanelStack>()) stack->canvases.push_back(canvas);
   Image& panel = UiFactory::CreatePanel(root, "Panel");
   UiFactory::Place(panel.gameObject(), {0, 0}, {1100, 380});
   Text& heading = UiFactory::CreateText(panel.transform(), "Title", title, 40);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/map_files_window.h"
+#include "app/panel_stack.h"
 #include "app/pointer_test_support.h"
 #include "engine/core/dev_tools.h"
 #include "engine/platform/files.h"
@@ -145,6 +146,33 @@ TEST(FileDialogs, TheExportFolderIsDownloadsWhenItExistsElseHome) {
   EXPECT_EQ(DefaultExportFolder(), home / "Downloads");
   if (old) setenv("HOME", old->c_str(), 1);
   fs::remove_all(home);
+}
+
+// Over the menu, "导出到" is the top of the menu's panel stack: the panel beneath it (the privacy
+// or the login panel at a first start) and the menu screen are hidden, and come back, state kept,
+// when the dialog is closed with the pointer.
+TEST_F(FileDialogsTest, TheExportDialogHidesThePanelsBeneathItUntilItCloses) {
+  auto shows = [](GameObject& go) { return go.activeInHierarchy() && CanvasGroup::StateAt(go.transform()).alpha > 0; };
+  p.app.Step();
+  std::vector<GameObject*> beneath;
+  for (CoveringPanel* panel : p.app.scene().FindObjectsOfType<CoveringPanel>()) beneath.push_back(&panel->gameObject());
+  ASSERT_FALSE(beneath.empty());
+  GameObject* screen = p.Find("MainButtons");
+  ASSERT_NE(screen, nullptr);
+
+  ASSERT_TRUE(Files::WriteFileAtomic(p.app.dataDir() / "out.map", "x"));
+  std::optional<bool> answer;
+  FileManager::Instance->ExportFile((p.app.dataDir() / "out.map").string(), [&](bool ok) { answer = ok; });
+  ASSERT_TRUE(StepUntil(p.app, [&] { return Title() == "导出到"; }));
+  p.app.Step();
+  for (GameObject* panel : beneath) EXPECT_FALSE(shows(*panel)) << panel->name() << " shows through";
+  EXPECT_FALSE(shows(*screen));
+  EXPECT_TRUE(shows(*p.Find("FileDialog/Panel")));
+
+  ASSERT_TRUE(p.ClickLabelled("取消"));
+  p.app.Step(2);
+  EXPECT_EQ(answer, false);
+  for (GameObject* panel : beneath) EXPECT_TRUE(shows(*panel)) << panel->name() << " is back";
 }
 
 // Development builds: a typed map name exported through "地图文件" and the export dialog lands in

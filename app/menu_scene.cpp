@@ -7,6 +7,7 @@
 
 #include "app/map_files_window.h"
 #include "app/mod_debug_window.h"
+#include "app/panel_stack.h"
 
 #include <cmath>
 #include <string>
@@ -73,42 +74,6 @@ class ToastLife : public Component {
   Routine Run() {
     co_await WaitRealtime(kToastSeconds);
     gameObject().SetActive(false);
-  }
-};
-
-// A panel that covers what lies beneath it: a dialog, the loading panel, the message box.
-class CoveringPanel : public Component {};
-
-// Panels over panels: the topmost covering panel shown hides every covering panel beneath it and
-// the menu screen, so nothing peeks out around a smaller panel at any screen size and only the
-// top one's dimmer darkens the screen. Hidden panels keep their state and come back when the one
-// above closes.
-class PanelStack : public Component {
- public:
-  std::vector<Ref<GameObject>> screen;   // the menu screen under every panel
-  std::vector<Ref<Canvas>> canvases;     // bottom first; panels are found in drawing order
-
-  void LateUpdate() override {
-    std::vector<GameObject*> panels;
-    for (const Ref<Canvas>& canvas : canvases)
-      if (Canvas* c = canvas.get())
-        for (CoveringPanel* p : c->gameObject().GetComponentsInChildren<CoveringPanel>(true))
-          panels.push_back(&p->gameObject());
-    int top = -1;
-    for (int i = static_cast<int>(panels.size()) - 1; i >= 0 && top < 0; --i)
-      if (panels[i]->activeInHierarchy()) top = i;
-    for (int i = 0; i < static_cast<int>(panels.size()); ++i) Cover(*panels[i], i < top);
-    for (const Ref<GameObject>& part : screen)
-      if (GameObject* go = part.get()) Cover(*go, top >= 0);
-  }
-
- private:
-  static void Cover(GameObject& go, bool covered) {
-    auto* group = go.GetComponent<CanvasGroup>();
-    if (!group && !covered) return;
-    if (!group) group = &go.AddComponent<CanvasGroup>();
-    group->alpha = covered ? 0 : 1;
-    group->interactable = group->blocksRaycasts = !covered;
   }
 };
 
