@@ -22,7 +22,8 @@ TEST(VoxelDemo, BuildsAMeshedLitWorldAndTheCameraFlies) {
   int drawn = 0;
   for (SimpleVoxelChunk* chunk : world->GetAllChunks()) {
     if (chunk->mesh().vertexCount() > 0) ++drawn;
-    for (const Color& c : chunk->mesh().colors()) brightest = std::max(brightest, c.g);
+    for (const engine::PackedVoxelVertex& v : chunk->mesh().packedVoxelVertices())
+      brightest = std::max(brightest, engine::Unpack(v).light.x);
   }
   EXPECT_EQ(drawn, world->GetChunkCount());
   EXPECT_GT(brightest, 0.5f);  // the lamps light their neighbourhood

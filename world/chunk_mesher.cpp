@@ -8,6 +8,9 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/core/half.h"
+#include "engine/core/log.h"
+
 namespace voxel {
 namespace {
 
@@ -31,6 +34,10 @@ constexpr std::array<Vector3Int, kDirCount> kUnitU = {
     Vector3Int{1, 0, 0}, Vector3Int{1, 0, 0}, Vector3Int{0, 1, 0}, Vector3Int{0, 1, 0}, Vector3Int{1, 0, 0}, Vector3Int{1, 0, 0}};
 constexpr std::array<Vector3Int, kDirCount> kUnitV = {
     Vector3Int{0, 0, 1}, Vector3Int{0, 0, 1}, Vector3Int{0, 0, 1}, Vector3Int{0, 0, 1}, Vector3Int{0, 1, 0}, Vector3Int{0, 1, 0}};
+// The face each direction packs as.
+constexpr std::array<engine::VoxelFace, kDirCount> kFaces = {engine::VoxelFace::PosY, engine::VoxelFace::NegY,
+                                                             engine::VoxelFace::NegX, engine::VoxelFace::PosX,
+                                                             engine::VoxelFace::PosZ, engine::VoxelFace::NegZ};
 // Faces towards up, right and forward lie on the far side of their cell.
 constexpr bool FarSide(int dir) { return dir == kUp || dir == kRight || dir == kForward; }
 
@@ -116,17 +123,25 @@ bool ShowsFace(int a, int b, const std::vector<uint8_t>& traits, int libSize) {
 
 void ChunkMeshBuffers::Clear(int materialCount) {
   vertices.clear();
-  normals.clear();
-  uvs.clear();
-  colors.clear();
-  if (static_cast<int>(triangles.size()) != materialCount) triangles.resize(materialCount);
-  for (auto& list : triangles) list.clear();
+  if (static_cast<int>(triangles16.size()) != materialCount) triangles16.resize(materialCount);
+  if (static_cast<int>(triangles32.size()) != materialCount) triangles32.resize(materialCount);
+  for (auto& list : triangles16) list.clear();
+  for (auto& list : triangles32) list.clear();
 }
 
 int ChunkMeshBuffers::triangleCount() const {
   size_t n = 0;
-  for (const auto& list : triangles) n += list.size();
+  for (const auto& list : triangles16) n += list.size();
+  for (const auto& list : triangles32) n += list.size();
   return static_cast<int>(n / 3);
+}
+
+std::vector<uint32_t> ChunkMeshBuffers::Triangles(int material) const {
+  if (material < 0) return {};
+  const auto m = static_cast<size_t>(material);
+  if (use32BitIndices()) return m < triangles32.size() ? triangles32[m] : std::vector<uint32_t>{};
+  if (m >= triangles16.size()) return {};
+  return {triangles16[m].begin(), triangles16[m].end()};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -540,20 +555,33 @@ void ChunkMesher::MergeSlice(const ChunkMeshInput& in, int dir, int d, int q) {
 // ---------------------------------------------------------------------------------------------
 // Emission
 
+template <>
+std::vector<uint16_t*>& ChunkMesher::Cursors<uint16_t>() { return cursors16_; }
+template <>
+std::vector<uint32_t*>& ChunkMesher::Cursors<uint32_t>() { return cursors32_; }
+
 // Sizes every buffer once, then writes the quads straight into them.
 void ChunkMesher::Emit(const ChunkMeshInput& in, ChunkMeshBuffers& out) {
-  if (static_cast<int>(out.triangles.size()) != libSize_) out.triangles.resize(libSize_);
   quadsPerMaterial_.assign(libSize_, 0);
   for (const PendingQuad& q : quads_) ++quadsPerMaterial_[q.material];
-  const size_t vertices = quads_.size() * 4;
-  out.vertices.resize(vertices);
-  out.normals.resize(vertices);
-  out.uvs.resize(vertices);
-  out.colors.resize(vertices);
-  triangleCursor_.resize(libSize_);
+  // Resized, not cleared first: only storage beyond the last build's is zero-filled.
+  out.vertices.resize(quads_.size() * 4);
+  if (static_cast<int>(out.triangles16.size()) != libSize_) out.triangles16.resize(libSize_);
+  if (static_cast<int>(out.triangles32.size()) != libSize_) out.triangles32.resize(libSize_);
+  const bool wide = out.use32BitIndices();
+  cursors16_.resize(libSize_);
+  cursors32_.resize(libSize_);
   for (int m = 0; m < libSize_; ++m) {
-    out.triangles[m].resize(static_cast<size_t>(quadsPerMaterial_[m]) * 6);
-    triangleCursor_[m] = out.triangles[m].data();
+    const size_t indices = static_cast<size_t>(quadsPerMaterial_[m]) * 6;
+    if (wide) {
+      out.triangles16[m].clear();
+      out.triangles32[m].resize(indices);
+      cursors32_[m] = out.triangles32[m].data();
+    } else {
+      out.triangles32[m].clear();
+      out.triangles16[m].resize(indices);
+      cursors16_[m] = out.triangles16[m].data();
+    }
   }
   // Quads come grouped by direction; each group is written by code made for its direction.
   size_t first = 0;
@@ -561,21 +589,27 @@ void ChunkMesher::Emit(const ChunkMeshInput& in, ChunkMeshBuffers& out) {
     const int dir = quads_[first].dir;
     size_t last = first;
     while (last < quads_.size() && quads_[last].dir == dir) ++last;
-    if (in.lights.empty()) EmitDirection<false>(in, out, dir, first, last);
-    else EmitDirection<true>(in, out, dir, first, last);
+    const bool lit = !in.lights.empty();
+    if (wide) {
+      if (lit) EmitDirection<true, uint32_t>(in, out, dir, first, last);
+      else EmitDirection<false, uint32_t>(in, out, dir, first, last);
+    } else {
+      if (lit) EmitDirection<true, uint16_t>(in, out, dir, first, last);
+      else EmitDirection<false, uint16_t>(in, out, dir, first, last);
+    }
     first = last;
   }
 }
 
-template <bool Lit>
+template <bool Lit, class Index>
 void ChunkMesher::EmitDirection(const ChunkMeshInput& in, ChunkMeshBuffers& out, int dir, size_t first, size_t last) {
   switch (dir) {
-    case kUp: EmitQuads<kUp, Lit>(in, out, first, last); break;
-    case kDown: EmitQuads<kDown, Lit>(in, out, first, last); break;
-    case kLeft: EmitQuads<kLeft, Lit>(in, out, first, last); break;
-    case kRight: EmitQuads<kRight, Lit>(in, out, first, last); break;
-    case kForward: EmitQuads<kForward, Lit>(in, out, first, last); break;
-    default: EmitQuads<kBack, Lit>(in, out, first, last); break;
+    case kUp: EmitQuads<kUp, Lit, Index>(in, out, first, last); break;
+    case kDown: EmitQuads<kDown, Lit, Index>(in, out, first, last); break;
+    case kLeft: EmitQuads<kLeft, Lit, Index>(in, out, first, last); break;
+    case kRight: EmitQuads<kRight, Lit, Index>(in, out, first, last); break;
+    case kForward: EmitQuads<kForward, Lit, Index>(in, out, first, last); break;
+    default: EmitQuads<kBack, Lit, Index>(in, out, first, last); break;
   }
 }
 
@@ -584,7 +618,7 @@ void ChunkMesher::EmitDirection(const ChunkMeshInput& in, ChunkMeshBuffers& out,
 //   back: Pv, Puv, Pu, P0;  each corner's UV is its offset in cells ((0,0), (w,0), (w,h), (0,h)).
 // The diagonal follows one rule on every face: split along the corner pair with the lower AO sum
 // (ties: along P0-Puv), so the darker corners interpolate symmetrically.
-template <int Dir, bool Lit>
+template <int Dir, bool Lit, class Index>
 void ChunkMesher::EmitQuads(const ChunkMeshInput& in, ChunkMeshBuffers& out, size_t first, size_t last) {
   enum { P0, Pu, Puv, Pv };
   static constexpr int kOrder[kDirCount][4] = {
@@ -594,8 +628,7 @@ void ChunkMesher::EmitQuads(const ChunkMeshInput& in, ChunkMeshBuffers& out, siz
   constexpr Vector3Int shift = FarSide(Dir) ? kDirs[Dir] : Vector3Int{0, 0, 0};
   // P0 and Puv sit at n and n+2 on every face but down and back.
   constexpr bool p0PuvAtN = Dir != kDown && Dir != kBack;
-  constexpr Vector3 faceNormal{static_cast<float>(kDirs[Dir].x), static_cast<float>(kDirs[Dir].y),
-                               static_cast<float>(kDirs[Dir].z)};
+  constexpr engine::VoxelFace face = kFaces[Dir];
   static constexpr uint32_t kPatterns[2][6] = {{0, 1, 3, 1, 2, 3}, {0, 1, 2, 0, 2, 3}};
   const bool ao = ao_;
   // Plain scalars throughout: glm's small vectors built field by field and read whole stall the
@@ -604,37 +637,43 @@ void ChunkMesher::EmitQuads(const ChunkMeshInput& in, ChunkMeshBuffers& out, siz
     const PendingQuad& q = quads_[i];
     const int w = q.w, h = q.h;
     const int x0 = q.x + shift.x, y0 = q.y + shift.y, z0 = q.z + shift.z;
-    int cx[4], cy[4], cz[4];
-    float a[4];
+    int cx[4], cy[4], cz[4], count[4] = {0, 0, 0, 0};
+    float a[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     for (int k = 0; k < 4; ++k) {
       const int du = (k == Pu || k == Puv) ? w : 0, dv = (k == Puv || k == Pv) ? h : 0;
       cx[k] = x0 + unitU.x * du + unitV.x * dv;
       cy[k] = y0 + unitU.y * du + unitV.y * dv;
       cz[k] = z0 + unitU.z * du + unitV.z * dv;
-      a[k] = ao ? aoByCount_[AoCount(cx[k], cy[k], cz[k])] : 1.0f;
+      if (ao) {
+        count[k] = AoCount(cx[k], cy[k], cz[k]);
+        a[k] = aoByCount_[count[k]];
+      }
     }
-    Vector3* v = &out.vertices[4 * i];
-    Vector3* normal = &out.normals[4 * i];
-    Vector2* uv = &out.uvs[4 * i];
-    Color* c = &out.colors[4 * i];
+    engine::PackedVoxelVertex* v = &out.vertices[4 * i];
     for (int k = 0; k < 4; ++k) {
       const int which = order[k];
       const int du = (which == Pu || which == Puv) ? w : 0, dv = (which == Puv || which == Pv) ? h : 0;
-      v[k] = Vector3(static_cast<float>(cx[which]), static_cast<float>(cy[which]), static_cast<float>(cz[which]));
-      normal[k] = faceNormal;
-      uv[k] = Vector2(static_cast<float>(du), static_cast<float>(dv));
+      engine::PackedVoxelVertex& p = v[k];
+      p.x = static_cast<uint8_t>(cx[which]);
+      p.y = static_cast<uint8_t>(cy[which]);
+      p.z = static_cast<uint8_t>(cz[which]);
+      p.normalAo = engine::PackedVoxelVertex::NormalAo(face, count[which]);
+      p.u = static_cast<uint8_t>(du);
+      p.v = static_cast<uint8_t>(dv);
       if constexpr (Lit) {
         const Color& l = CornerLight(in, cx[which], cy[which], cz[which]);
-        c[k] = Color(a[which], l.g, l.b, l.a);
+        p.light[0] = engine::FloatToHalf(l.g);
+        p.light[1] = engine::FloatToHalf(l.b);
+        p.light[2] = engine::FloatToHalf(l.a);
       } else {
-        c[k] = Color(a[which], 0, 0, 0);
+        p.light[0] = p.light[1] = p.light[2] = 0;
       }
     }
     const bool splitPuPv = ao && a[P0] + a[Puv] > a[Pv] + a[Pu];
     const uint32_t* pattern = kPatterns[splitPuPv != p0PuvAtN];
     const auto n = static_cast<uint32_t>(4 * i);
-    uint32_t*& tris = triangleCursor_[q.material];
-    for (int t = 0; t < 6; ++t) tris[t] = n + pattern[t];
+    Index*& tris = Cursors<Index>()[q.material];
+    for (int t = 0; t < 6; ++t) tris[t] = static_cast<Index>(n + pattern[t]);
     tris += 6;
   }
 }
@@ -727,16 +766,21 @@ class RuleMesher {
     return !(ga && gb && a == b);
   }
 
+  // The cells around the corner that hold a voxel (0 without vertex AO).
+  int CornerCount(const Vector3Int& localCorner) const {
+    if (!in_.settings.vertexAO) return 0;
+    const Vector3Int w = in_.chunkCoord * g_ + localCorner;
+    int count = 0;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) count += World(w - Vector3Int(i, j, k)) >= 0;
+    return count;
+  }
+
+  // What a corner draws: its AO and light.
   Color CornerColour(const Vector3Int& localCorner) const {
     const Vector3Int w = in_.chunkCoord * g_ + localCorner;
-    float ao = 1.0f;
-    if (in_.settings.vertexAO) {
-      int count = 0;
-      for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j)
-          for (int k = 0; k < 2; ++k) count += World(w - Vector3Int(i, j, k)) >= 0;
-      ao = AoOfCount(in_.settings.aoStrength, count);
-    }
+    const float ao = in_.settings.vertexAO ? AoOfCount(in_.settings.aoStrength, CornerCount(localCorner)) : 1.0f;
     const Color light = LightAt(Vector3(w), in_.lights, in_.settings.lightMaxDistance,
                                 [this](const Vector3Int& cell) { return World(cell) >= 0; });
     return {ao, light.g, light.b, light.a};
@@ -750,7 +794,7 @@ class RuleMesher {
     const Vector3Int p0 = pos + (FarSide(dir) ? kDirs[dir] : Vector3Int(0));
     enum { P0, Pu, Puv, Pv };
     const Vector3Int corners[4] = {p0, p0 + u, p0 + u + v, p0 + v};
-    const Vector2 uvs[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};
+    const int uvs[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     static constexpr int kOrder[kDirCount][4] = {
         {P0, Pv, Puv, Pu}, {Pu, Puv, Pv, P0}, {P0, Pv, Puv, Pu}, {P0, Pu, Puv, Pv}, {P0, Pu, Puv, Pv}, {Pv, Puv, Pu, P0}};
     const auto n = static_cast<uint32_t>(out_.vertices.size());
@@ -761,17 +805,18 @@ class RuleMesher {
       slot[which] = k;
       const Color c = CornerColour(corners[which]);
       ao[which] = c.r;
-      out_.vertices.push_back(Vector3(corners[which]));
-      out_.normals.push_back(Vector3(kDirs[dir]));
-      out_.uvs.push_back(uvs[which]);
-      out_.colors.push_back(c);
+      const Vector3Int& at = corners[which];
+      out_.vertices.push_back({static_cast<uint8_t>(at.x), static_cast<uint8_t>(at.y), static_cast<uint8_t>(at.z),
+                               engine::PackedVoxelVertex::NormalAo(kFaces[dir], CornerCount(at)),
+                               static_cast<uint8_t>(uvs[which][0]), static_cast<uint8_t>(uvs[which][1]),
+                               {engine::FloatToHalf(c.g), engine::FloatToHalf(c.b), engine::FloatToHalf(c.a)}});
     }
     // Split along the corner pair with the lower AO sum, ties along P0-Puv, keeping the winding.
     const bool alongPuPv = in_.settings.vertexAO && ao[P0] + ao[Puv] > ao[Pv] + ao[Pu];
     const int s1 = alongPuPv ? slot[Pu] : slot[P0], s2 = alongPuPv ? slot[Pv] : slot[Puv];
     const bool diagonal02 = std::min(s1, s2) == 0 && std::max(s1, s2) == 2;
     static constexpr uint32_t k02[6] = {0, 1, 2, 0, 2, 3}, k13[6] = {0, 1, 3, 1, 2, 3};
-    for (uint32_t t : diagonal02 ? k02 : k13) out_.triangles[m].push_back(n + t);
+    for (uint32_t t : diagonal02 ? k02 : k13) out_.triangles32[m].push_back(n + t);
   }
 
   const ChunkMeshInput& in_;
@@ -784,7 +829,16 @@ class RuleMesher {
 void MeshByRules(const ChunkMeshInput& in, ChunkMeshBuffers& out) {
   out.Clear(in.library ? in.library->size() : 0);
   if (!in.cells || in.cells->size() <= 0) return;
+  if (in.cells->size() > kMaxMeshedChunkSize) {
+    engine::Log::Error("体素区块过大, 无法生成网格: " + std::to_string(in.cells->size()));
+    return;
+  }
   RuleMesher(in, out).Run();
+  if (out.use32BitIndices()) return;
+  for (size_t m = 0; m < out.triangles32.size(); ++m) {
+    out.triangles16[m].assign(out.triangles32[m].begin(), out.triangles32[m].end());
+    out.triangles32[m].clear();
+  }
 }
 
 }  // namespace voxel

@@ -1,9 +1,10 @@
 // Turns one chunk's voxels into quads: the exposure test, greedy merging (or one quad per face),
-// and the vertex colours (ambient occlusion in channel 0, emissive light in channels 1-3, never
-// clamped). Pure CPU work with no scene objects, so it is tested and benchmarked on its own.
+// and per corner the ambient-occlusion count and the emissive light (never clamped), written as
+// packed voxel vertices (engine::PackedVoxelVertex). Pure CPU work with no scene objects, so it is
+// tested and benchmarked on its own.
 //
 //   ChunkMesher mesher;                       // keeps its scratch between rebuilds
-//   ChunkMeshBuffers out;                     // vertices, UVs, colours, one triangle list per material
+//   ChunkMeshBuffers out;                     // packed vertices, one triangle list per material
 //   mesher.Build(input, out);
 //
 // Merging never changes the look: two faces merge only where their corner AO and light let the
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/render.h"
 #include "world/chunk_cells.h"
 #include "world/voxel_types.h"
 
@@ -31,7 +33,9 @@ using engine::Vector3Int;
 // ---------------------------------------------------------------------------------------------
 // Settings and inputs
 
-inline constexpr int kMaxVerticesFor16BitIndices = 65000;
+inline constexpr int kMaxVerticesFor16BitIndices = engine::Mesh::kMax16BitVertices;
+// Corners are stored in bytes: wider chunks are not meshed.
+inline constexpr int kMaxMeshedChunkSize = 255;
 
 struct MeshSettings {
   bool greedy = true;            // UiControl::greedyMeshingEnabled
@@ -68,17 +72,19 @@ struct ChunkMeshInput {
 // Output: what the chunk hands to its mesh.
 
 struct ChunkMeshBuffers {
-  std::vector<Vector3> vertices;  // chunk-local
-  std::vector<Vector3> normals;   // the face's axis (what recalculating the normals gives)
-  std::vector<Vector2> uvs;       // in cells, so textures repeat
-  std::vector<Color> colors;      // (AO, light r, light g, light b)
-  std::vector<std::vector<uint32_t>> triangles;  // one list per library material (submesh i = material i)
+  std::vector<engine::PackedVoxelVertex> vertices;  // chunk-local corners, four per quad
+  // One list per library material (submesh i = material i) in each width; the lists of the
+  // width use32BitIndices() names hold the triangles, the others stay empty.
+  std::vector<std::vector<uint16_t>> triangles16;
+  std::vector<std::vector<uint32_t>> triangles32;
 
-  // Empties everything but keeps the capacity; makes one list per material.
+  // Empties everything but keeps the capacity; makes one list per material in each width.
   void Clear(int materialCount);
   int quadCount() const { return static_cast<int>(vertices.size() / 4); }
   int triangleCount() const;
   bool use32BitIndices() const { return vertices.size() > kMaxVerticesFor16BitIndices; }
+  // Material m's triangles, widened: for tests and tools, not the rebuild.
+  std::vector<uint32_t> Triangles(int material) const;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -119,10 +125,12 @@ class ChunkMesher {
   template <bool Lit>
   void MergeSlice(const ChunkMeshInput& input, int dir, int d, int q);
   void Emit(const ChunkMeshInput& input, ChunkMeshBuffers& out);
-  template <bool Lit>
+  template <bool Lit, class Index>
   void EmitDirection(const ChunkMeshInput& input, ChunkMeshBuffers& out, int dir, size_t first, size_t last);
-  template <int Dir, bool Lit>
+  template <int Dir, bool Lit, class Index>
   void EmitQuads(const ChunkMeshInput& input, ChunkMeshBuffers& out, size_t first, size_t last);
+  template <class Index>
+  std::vector<Index*>& Cursors();
   const Color& CornerLight(const ChunkMeshInput& input, int cx, int cy, int cz);
   bool HasVoxelAt(const ChunkMeshInput& input, const Vector3Int& worldCell) const;
 
@@ -150,7 +158,8 @@ class ChunkMesher {
   std::vector<uint64_t> rowMasks_;
   std::vector<PendingQuad> quads_;
   std::vector<int> quadsPerMaterial_;
-  std::vector<uint32_t*> triangleCursor_;
+  std::vector<uint16_t*> cursors16_;  // per material: where its next triangle goes
+  std::vector<uint32_t*> cursors32_;
 };
 
 }  // namespace voxel

@@ -1,5 +1,5 @@
 // Mesh data of chunks, computed without a window: exposure, greedy merging, AO, light, the
-// diagonal of each quad and the index width.
+// diagonal of each quad and the index width, all read back through the packed vertices' Unpack.
 #include "world/chunk_mesher.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,42 @@ VoxelMaterialLibrary MakeLibrary() {
   return lib;
 }
 
+// A chunk mesh as the voxel shader draws it: each packed vertex through engine::Unpack, the AO
+// count as shade, the triangles widened.
+struct Drawn {
+  std::vector<engine::VoxelVertex> unpacked;
+  std::vector<Vector3> vertices, normals;
+  std::vector<Vector2> uvs;
+  std::vector<Color> colors;  // (AO, light r, light g, light b)
+  std::vector<std::vector<uint32_t>> triangles;
+  bool wide = false;  // the mesher wrote 32-bit indices
+  int quadCount() const { return static_cast<int>(vertices.size() / 4); }
+  int triangleCount() const {
+    size_t n = 0;
+    for (const auto& list : triangles) n += list.size();
+    return static_cast<int>(n / 3);
+  }
+};
+
+Drawn Unpacked(const ChunkMeshBuffers& m, float aoStrength) {
+  Drawn d;
+  for (const engine::PackedVoxelVertex& p : m.vertices) {
+    const engine::VoxelVertex v = engine::Unpack(p);
+    d.unpacked.push_back(v);
+    d.vertices.push_back(v.position);
+    d.normals.push_back(v.normal);
+    d.uvs.push_back(v.uv);
+    d.colors.emplace_back(v.Ao(aoStrength), v.light.x, v.light.y, v.light.z);
+  }
+  d.wide = m.use32BitIndices();
+  for (int mat = 0; mat < static_cast<int>(m.triangles16.size()); ++mat) {
+    d.triangles.push_back(m.Triangles(mat));
+    // Only the lists of the width in use hold anything.
+    EXPECT_TRUE(d.wide ? m.triangles16[mat].empty() : m.triangles32[mat].empty());
+  }
+  return d;
+}
+
 // A sparse world of dense chunks, as the voxel world keeps them.
 class TestWorld : public ChunkCellSource {
  public:
@@ -48,8 +84,7 @@ class TestWorld : public ChunkCellSource {
     auto it = chunks_.find(Key(c));
     return it == chunks_.end() ? nullptr : &it->second;
   }
-  ChunkMeshBuffers Mesh(const Vector3Int& chunk = {0, 0, 0}, MeshSettings settings = {},
-                        std::vector<LightSourceData> lights = {}) {
+  Drawn Mesh(const Vector3Int& chunk = {0, 0, 0}, MeshSettings settings = {}, std::vector<LightSourceData> lights = {}) {
     ChunkMeshInput in;
     in.cells = Chunk(chunk);
     in.chunkCoord = chunk;
@@ -59,7 +94,7 @@ class TestWorld : public ChunkCellSource {
     in.settings = settings;
     ChunkMeshBuffers out;
     mesher.Build(in, out);
-    return out;
+    return Unpacked(out, settings.aoStrength);
   }
 
   ChunkMesher mesher;
@@ -95,7 +130,7 @@ struct Quad {
   Vector3 Size() const { return hi - lo; }
 };
 
-std::vector<Quad> Quads(const ChunkMeshBuffers& m) {
+std::vector<Quad> Quads(const Drawn& m) {
   std::map<int, int> materialOfVertex;
   for (int mat = 0; mat < static_cast<int>(m.triangles.size()); ++mat)
     for (uint32_t i : m.triangles[mat]) materialOfVertex[static_cast<int>(i)] = mat;
@@ -105,6 +140,7 @@ std::vector<Quad> Quads(const ChunkMeshBuffers& m) {
     const Vector3 n = glm::cross(v[1] - v[0], v[2] - v[0]);
     Quad quad;
     quad.normal = Vector3Int(glm::sign(n));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(m.normals[4 * q + k], Vector3(quad.normal)) << "the packed face, quad " << q;
     quad.lo = glm::min(glm::min(v[0], v[1]), glm::min(v[2], v[3]));
     quad.hi = glm::max(glm::max(v[0], v[1]), glm::max(v[2], v[3]));
     quad.material = materialOfVertex.count(4 * q) ? materialOfVertex[4 * q] : -1;
@@ -151,7 +187,7 @@ TEST(ChunkMesher, BlockGivesSixMergedQuadsOrTwentyFourFacesWithoutGreedy) {
     EXPECT_EQ(s.x + s.y + s.z, 4.0f);  // 2 x 2 in its plane
   }
   EXPECT_EQ(normals.size(), 6u);
-  const ChunkMeshBuffers faces = w.Mesh({0, 0, 0}, PerFace());
+  const Drawn faces = w.Mesh({0, 0, 0}, PerFace());
   EXPECT_EQ(faces.quadCount(), 24);
   EXPECT_EQ(faces.triangleCount(), 48);
 }
@@ -173,7 +209,7 @@ TEST(ChunkMesher, MergesStopAtTheQuadLimitAndAtTheChunkBorder) {
 TEST(ChunkMesher, DifferentMaterialsDoNotMergeAndFillTheirOwnTriangleLists) {
   TestWorld w;
   for (int x = 0; x < 8; ++x) w.Set({x, 0, 0}, x % 2 ? kDirt : kStone);
-  const ChunkMeshBuffers m = w.Mesh();
+  const Drawn m = w.Mesh();
   const auto top = Facing(Quads(m), kUp);
   EXPECT_EQ(top.size(), 8u);
   for (const Quad& q : top) EXPECT_EQ(q.material, static_cast<int>(q.lo.x) % 2 ? kDirt : kStone);
@@ -259,7 +295,7 @@ TEST(ChunkMesher, BuriedRoadPointShowsAllSixFacesAndNeverMerges) {
 TEST(ChunkMesher, FloorVerticesGetPointSixAndAnOuterCornerPointNine) {
   TestWorld floor;
   floor.Box({-16, 0, -16}, {31, 0, 31}, kStone);  // the chunk's floor continues in its neighbours
-  const ChunkMeshBuffers m = floor.Mesh();
+  const Drawn m = floor.Mesh();
   const auto quads = Quads(m);
   EXPECT_EQ(quads.size(), 8u);  // top and bottom only: the sides touch the neighbours
   for (const Color& c : m.colors) EXPECT_FLOAT_EQ(c.r, 0.6f);
@@ -294,7 +330,7 @@ TEST(ChunkMesher, QuadSplitsAlongItsDarkerDiagonalOnAllSixFaces) {
       TestWorld w;
       w.Set(cell, kStone);
       w.Set(occluder, kDirt);
-      const ChunkMeshBuffers m = w.Mesh();
+      const Drawn m = w.Mesh();
       const auto quads = Quads(m);
       auto it = std::find_if(quads.begin(), quads.end(), [&](const Quad& q) {
         return q.material == kStone && q.normal == n;
@@ -340,7 +376,7 @@ TEST(ChunkMesher, LightFallsOffWithDistanceAndStopsAtTheReachOrABlocker) {
     if (c.blocker) w.Set({0, 1, 2}, kStone);
     // Measured at the top face's corner (0, 1, 0).
     const std::vector<LightSourceData> lights = {{{0.0f, 1.0f, c.lightZ}, 2.0f, Color(1.0f, 0.5f, 0.25f)}};
-    const ChunkMeshBuffers m = w.Mesh({0, 0, 0}, {}, lights);
+    const Drawn m = w.Mesh({0, 0, 0}, {}, lights);
     bool found = false;
     for (size_t i = 0; i < m.vertices.size(); ++i) {
       if (m.vertices[i] != Vector3(0, 1, 0)) continue;
@@ -358,7 +394,7 @@ TEST(ChunkMesher, LightsAddUpWithoutClampingAndTheLampsOwnCellDoesNotBlock) {
   w.Set({0, 0, 0}, kStone);
   w.Set({0, 1, 3}, kLamp);  // its centre (0.5, 1.5, 3.5) is the light; its own cell never blocks
   const LightSourceData lamp{{0.5f, 1.5f, 3.5f}, 3.0f, Color::white()};
-  const ChunkMeshBuffers m = w.Mesh({0, 0, 0}, {}, {lamp, lamp});
+  const Drawn m = w.Mesh({0, 0, 0}, {}, {lamp, lamp});
   float brightest = 0;
   for (const Color& c : m.colors) brightest = std::max(brightest, c.g);
   EXPECT_GT(brightest, 1.0f);
@@ -423,7 +459,7 @@ std::vector<LightSourceData> Lights(const SeededWorld& s) {
   return out;
 }
 
-ChunkMeshBuffers ByRules(TestWorld& w, MeshSettings settings, const std::vector<LightSourceData>& lights) {
+Drawn ByRules(TestWorld& w, MeshSettings settings, const std::vector<LightSourceData>& lights) {
   ChunkMeshInput in;
   in.cells = w.Chunk({0, 0, 0});
   in.world = &w;
@@ -432,7 +468,7 @@ ChunkMeshBuffers ByRules(TestWorld& w, MeshSettings settings, const std::vector<
   in.settings = settings;
   ChunkMeshBuffers out;
   MeshByRules(in, out);
-  return out;
+  return Unpacked(out, settings.aoStrength);
 }
 
 const SeededWorld kSeededWorlds[] = {
@@ -465,20 +501,19 @@ TEST(ChunkMesher, DrawsExactlyWhatTheRulesDrawOnSeededWorlds) {
       TestWorld w(s.chunkSize);
       Fill(w, s);
       const auto lights = Lights(s);
-      const ChunkMeshBuffers lean = w.Mesh({0, 0, 0}, Variant(variant), lights);
-      const ChunkMeshBuffers rules = ByRules(w, Variant(variant), lights);
+      const Drawn lean = w.Mesh({0, 0, 0}, Variant(variant), lights);
+      const Drawn rules = ByRules(w, Variant(variant), lights);
       ASSERT_GT(rules.quadCount(), 0);
       ASSERT_EQ(lean.vertices, rules.vertices);
-      EXPECT_EQ(lean.normals, rules.normals);
-      EXPECT_EQ(lean.uvs, rules.uvs);
-      ASSERT_EQ(lean.colors.size(), rules.colors.size());
-      for (size_t i = 0; i < lean.colors.size(); ++i) ASSERT_EQ(lean.colors[i], rules.colors[i]) << "vertex " << i;
+      ASSERT_EQ(lean.unpacked.size(), rules.unpacked.size());
+      for (size_t i = 0; i < lean.unpacked.size(); ++i) ASSERT_EQ(lean.unpacked[i], rules.unpacked[i]) << "vertex " << i;
+      EXPECT_EQ(lean.wide, rules.wide);
       EXPECT_EQ(lean.triangles, rules.triangles);
     }
 }
 
 // The colour a quad's triangles interpolate at point p of its plane, or nothing when p is outside.
-std::optional<Color> Interpolate(const ChunkMeshBuffers& m, const std::vector<uint32_t>& tris, size_t firstTri,
+std::optional<Color> Interpolate(const Drawn& m, const std::vector<uint32_t>& tris, size_t firstTri,
                                  const Vector3& p, int axisN) {
   const int a0 = (axisN + 1) % 3, a1 = (axisN + 2) % 3;
   for (size_t t = firstTri; t < firstTri + 6; t += 3) {
@@ -504,8 +539,8 @@ TEST(ChunkMesher, MergedQuadsDrawWhatTheirSingleFacesDraw) {
     TestWorld w;
     Fill(w, s);
     const auto lights = Lights(s);
-    const ChunkMeshBuffers merged = w.Mesh({0, 0, 0}, {}, lights);
-    const ChunkMeshBuffers faces = w.Mesh({0, 0, 0}, PerFace(), lights);
+    const Drawn merged = w.Mesh({0, 0, 0}, {}, lights);
+    const Drawn faces = w.Mesh({0, 0, 0}, PerFace(), lights);
     ASSERT_LT(merged.quadCount(), faces.quadCount());
     const auto mergedQuads = Quads(merged);
     // Where each merged quad's triangles start in its material's list.
@@ -577,9 +612,9 @@ TEST(ChunkMesher, ChunksPastSixtyFiveThousandVerticesNeedThirtyTwoBitIndices) {
       for (int y = 0; y < c.chunkSize; ++y)
         for (int z = 0; z < c.chunkSize; ++z)
           if ((x + y + z) % 2 == 0) w.Set({x, y, z}, kStone);
-    const ChunkMeshBuffers m = w.Mesh();
+    const Drawn m = w.Mesh();
     EXPECT_EQ(static_cast<int>(m.vertices.size()), c.vertices);
-    EXPECT_EQ(m.use32BitIndices(), c.wide);
+    EXPECT_EQ(m.wide, c.wide);
     const uint32_t top = *std::max_element(m.triangles[kStone].begin(), m.triangles[kStone].end());
     EXPECT_EQ(top, static_cast<uint32_t>(c.vertices - 1));
   }

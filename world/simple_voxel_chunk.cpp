@@ -142,7 +142,7 @@ const engine::Mesh& SimpleVoxelChunk::mesh() const { return *meshFilter->sharedM
 void SimpleVoxelChunk::ShowMesh(voxel::ChunkMeshBuffers& data) {
   engine::Mesh& mesh = *meshFilter->sharedMesh;
   if (mesh.name != gameObject().name()) mesh.name = gameObject().name();
-  mesh.SwapStreams(data.vertices, data.normals, data.colors, data.uvs, data.triangles);
+  mesh.SwapPackedVoxelVertices(data.vertices, data.triangles16, data.triangles32);
   mesh.RecalculateBounds();
   if (meshRenderer->sharedMaterials() != voxelMaterials) meshRenderer->SetSharedMaterials(voxelMaterials);
 }

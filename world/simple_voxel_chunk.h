@@ -1,5 +1,5 @@
 // One chunk of the voxel world: a scene object on layer 12 holding chunkSize^3 cells, the mesh
-// built from them (one sub-mesh per library material), its collider (a voxel collider reading the
+// built from them (packed voxel vertices, one sub-mesh per library material), its collider (a voxel collider reading the
 // cells, so a rebuild builds nothing for it), and the instances of materials that place an object
 // on their cell ("customPrefab").
 //

@@ -165,6 +165,7 @@ engine::MaterialPtr MakeRenderMaterial(const VoxelMaterialInfo& info) {
 const std::vector<engine::MaterialPtr>& SimpleVoxelSystem::GetAllMaterials() {
   if (areMaterialsCached) return cachedMaterials;
   cachedMaterials.clear();
+  materialsAoStrength_ = -1;  // the new ones get theirs at the next mesh
   if (materialLibrary) {
     cachedMaterials.resize(materialLibrary->size());
     for (int i = 0; i < materialLibrary->size(); ++i) {
@@ -215,6 +216,13 @@ voxel::ChunkMeshBuffers& SimpleVoxelSystem::MeshChunk(const SimpleVoxelChunk& ch
   in.lights = lights;
   in.settings = CurrentMeshSettings();
   mesher_.Build(in, meshScratch_);
+  // The meshes carry AO counts; the shader turns them into shade with the strength they were
+  // merged for.
+  if (materialsAoStrength_ != aoStrength) {
+    for (const engine::MaterialPtr& m : GetAllMaterials())
+      if (m && m->HasProperty("_AoStrength")) m->SetFloat("_AoStrength", aoStrength);
+    materialsAoStrength_ = aoStrength;
+  }
   return meshScratch_;
 }
 

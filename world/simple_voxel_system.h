@@ -309,6 +309,7 @@ class SimpleVoxelSystem : public engine::Component {
   BucketTable tempChunkData_;
   voxel::ChunkMesher mesher_;
   voxel::ChunkMeshBuffers meshScratch_;
+  float materialsAoStrength_ = -1;  // the "_AoStrength" the render materials were given
   CellSource cellSource_;
   VoxelCollisionCells collisionCells_{*this};
   engine::EventToken createModeToken_;

@@ -227,10 +227,13 @@ TEST_F(VoxelWorld, ALampLightsTheFloorOfTheNeighbouringChunk) {
   EXPECT_EQ(world->lightSourcePositions.count({15, 1, 1}), 1u);
   const engine::Mesh& next = world->FindChunk({1, 0, 0})->mesh();
   float lit = -1;
-  for (size_t i = 0; i < next.vertices().size(); ++i)
-    if (next.vertices()[i] == engine::Vector3(0, 1, 0)) lit = std::max(lit, next.colors()[i].g);  // world (16, 1, 0)
-  // 1.66 from the lamp's centre (15.5, 1.5, 1.5): emission 2 x multiplier 1.5 x (1 - 1.66 / 8).
-  EXPECT_NEAR(lit, 2.0f * 1.5f * (1.0f - std::sqrt(0.25f + 0.25f + 2.25f) / 8.0f), 1e-5f);
+  for (const engine::PackedVoxelVertex& p : next.packedVoxelVertices()) {
+    const engine::VoxelVertex v = engine::Unpack(p);
+    if (v.position == engine::Vector3(0, 1, 0)) lit = std::max(lit, v.light.x);  // world (16, 1, 0)
+  }
+  // 1.66 from the lamp's centre (15.5, 1.5, 1.5): emission 2 x multiplier 1.5 x (1 - 1.66 / 8),
+  // to the half float's precision (2^-11 of the value).
+  EXPECT_NEAR(lit, 2.0f * 1.5f * (1.0f - std::sqrt(0.25f + 0.25f + 2.25f) / 8.0f), 2e-3f);
 }
 
 // ---------------------------------------------------------------------------------------------

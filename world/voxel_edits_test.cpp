@@ -48,7 +48,7 @@ std::vector<int> RebuildCounts(const SimpleVoxelSystem& world, const std::vector
 
 float BrightestLight(const engine::Mesh& mesh) {
   float lit = 0;
-  for (const engine::Color& c : mesh.colors()) lit = std::max(lit, c.g);
+  for (const engine::PackedVoxelVertex& v : mesh.packedVoxelVertices()) lit = std::max(lit, engine::Unpack(v).light.x);
   return lit;
 }
 
@@ -204,11 +204,11 @@ TEST_F(VoxelUndo, PutsBackWhatEachKindOfEntryChanged) {
 
 TEST_F(VoxelUndo, AtAChunkBorderTheNeighboursHiddenFaceComesBack) {
   world->CreateVoxel({16, 0, 0}, kStone);  // local x 0 of chunk (1, 0, 0)
-  const size_t alone = world->FindChunk({1, 0, 0})->mesh().vertices().size();
+  const int alone = world->FindChunk({1, 0, 0})->mesh().vertexCount();
   world->CreateVoxel({15, 0, 0}, kStone);
-  EXPECT_LT(world->FindChunk({1, 0, 0})->mesh().vertices().size(), alone);
+  EXPECT_LT(world->FindChunk({1, 0, 0})->mesh().vertexCount(), alone);
   world->Undo();
-  EXPECT_EQ(world->FindChunk({1, 0, 0})->mesh().vertices().size(), alone);
+  EXPECT_EQ(world->FindChunk({1, 0, 0})->mesh().vertexCount(), alone);
   ExpectAllRowsMatchCells(*world);
 }
 

@@ -1,12 +1,14 @@
-// The voxel world's chunk shader. Chunk meshes carry no colour in their vertex colours: channel r
-// is ambient occlusion (1 open, lower in corners) and g, b, a are the light of nearby emissive
-// voxels (red, green, blue, unclamped). The material gives the colour, texture and the cap on
-// brightness ("_MaxBrightness"); an emissive material glows by itself with "_EMISSION_ON".
-// UVs run in cells, so textures repeat once per voxel.
+// The voxel world's chunk shader, reading packed voxel vertices: byte positions and UVs, a byte
+// with the face (bits 0-2: +X, -X, +Y, -Y, +Z, -Z) and the count of cells around the corner
+// (bits 3-6), and the light of nearby emissive voxels as half floats (red, green, blue,
+// unclamped). The occlusion is 1 - "_AoStrength" * count / 8. The material gives the colour,
+// texture and the cap on brightness ("_MaxBrightness"); an emissive material glows by itself
+// with "_EMISSION_ON". UVs run in cells, so textures repeat once per voxel.
 #shader Custom/VoxelLit
 #property _Color color 1 1 1 1
 #property _MainTex texture white
 #property _MaxBrightness float 1.5
+#property _AoStrength float 0.8
 #property _EmissionMap texture white
 #property _EmissionColor color 1 1 1 1
 #property _EmissionIntensity float 1
@@ -17,12 +19,13 @@
 #keywords _EMISSION_ON
 #vertex
 layout(location = 0) in vec3 a_Position;
-layout(location = 1) in vec3 a_Normal;
-layout(location = 2) in vec4 a_Color;
 layout(location = 3) in vec2 a_UV;
+layout(location = 4) in float a_NormalAo;
+layout(location = 5) in vec3 a_Light;
 uniform mat4 u_Model;
 uniform mat4 u_ViewProj;
 uniform mat3 u_NormalMatrix;
+uniform float _AoStrength;
 out vec3 v_World;
 out vec3 v_Normal;
 out vec4 v_Light;
@@ -30,8 +33,12 @@ out vec2 v_UV;
 void main() {
   vec4 world = u_Model * vec4(a_Position, 1.0);
   v_World = world.xyz;
-  v_Normal = u_NormalMatrix * a_Normal;
-  v_Light = a_Color;
+  float face = min(mod(a_NormalAo, 8.0), 5.0);
+  float axis = floor(face * 0.5);
+  float side = face - 2.0 * axis < 0.5 ? 1.0 : -1.0;
+  v_Normal = u_NormalMatrix * (vec3(equal(vec3(axis), vec3(0.0, 1.0, 2.0))) * side);
+  float aoCount = floor(a_NormalAo / 8.0);
+  v_Light = vec4(1.0 - _AoStrength * aoCount * 0.125, a_Light);
   v_UV = a_UV;
   gl_Position = u_ViewProj * world;
 }

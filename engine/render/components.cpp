@@ -106,7 +106,7 @@ void Renderer::Submit(const Camera&, std::vector<Submission>& out) {
   Matrix4x4 model = transform().localToWorldMatrix();
   for (int s = 0; s < mesh->subMeshCount(); ++s) {
     const Material* mat = sharedMaterials_[std::min<size_t>(static_cast<size_t>(s), sharedMaterials_.size() - 1)].get();
-    if (mat && !mesh->GetTriangles(s).empty()) out.push_back({mesh, s, mat, model});
+    if (mat && mesh->indexCount(s) > 0) out.push_back({mesh, s, mat, model});
   }
 }
 

@@ -2,7 +2,10 @@
 // It keeps one GL object per mesh, texture, render target and shader variant, keyed by the
 // engine object's GPU id and re-made when its version changes; freed ids arrive each frame.
 //
-// Vertex streams have fixed locations: 0 position, 1 normal, 2 colour (float RGBA), 3 uv.
+// Vertex streams have fixed locations: 0 position, 1 normal, 2 colour (float RGBA), 3 uv. A mesh of
+// packed voxel vertices is one interleaved buffer read as 0 position, 3 uv (bytes to floats),
+// 4 face and AO count (one byte as a float) and 5 light (half floats); its normal and colour read
+// the constants of absent streams, so other shaders still draw it, flat.
 // Built-in uniforms (set when a shader declares them): u_Model, u_View, u_Proj, u_ViewProj, u_MVP,
 // u_NormalMatrix, u_InvViewProj, u_CameraPos, u_LightDir, u_LightColor, u_Ambient, u_FogColor,
 // u_FogParams (mode 0 off/1 linear/2 exp/3 exp2, density, start, end), u_Time (t/20, t, 2t, 3t),
@@ -11,6 +14,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <set>
@@ -23,7 +27,7 @@ namespace engine::render {
 
 namespace {
 
-enum Attrib : GLuint { kPosition = 0, kNormal = 1, kColor = 2, kUV = 3 };
+enum Attrib : GLuint { kPosition = 0, kNormal = 1, kColor = 2, kUV = 3, kNormalAo = 4, kLight = 5 };
 
 struct GlMesh {
   GLuint vao = 0, ebo = 0;
@@ -284,17 +288,60 @@ class GlBackend : public RenderBackend {
       glGenBuffers(1, &g.ebo);
     }
     glBindVertexArray(g.vao);
-    Stream(g.vbo[kPosition], kPosition, 3, m.vertices().data(), m.vertices().size() * sizeof(Vector3), true);
-    g.normals = Stream(g.vbo[kNormal], kNormal, 3, m.normals().data(), m.normals().size() * sizeof(Vector3), !m.normals().empty());
-    g.colors = Stream(g.vbo[kColor], kColor, 4, m.colors().data(), m.colors().size() * sizeof(Color), !m.colors().empty());
-    g.uvs = Stream(g.vbo[kUV], kUV, 2, m.uv().data(), m.uv().size() * sizeof(Vector2), !m.uv().empty());
-    PackedIndices pk = PackIndices(m);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(pk.bytes.size()), pk.bytes.data(), GL_STATIC_DRAW);
-    g.wide = pk.wide;
-    g.ranges = std::move(pk.subMeshes);
+    if (m.hasPackedVoxelVertices()) {
+      UploadPacked(g, m);
+    } else {
+      glDisableVertexAttribArray(kNormalAo);
+      glDisableVertexAttribArray(kLight);
+      Stream(g.vbo[kPosition], kPosition, 3, m.vertices().data(), m.vertices().size() * sizeof(Vector3), true);
+      g.normals = Stream(g.vbo[kNormal], kNormal, 3, m.normals().data(), m.normals().size() * sizeof(Vector3), !m.normals().empty());
+      g.colors = Stream(g.vbo[kColor], kColor, 4, m.colors().data(), m.colors().size() * sizeof(Color), !m.colors().empty());
+      g.uvs = Stream(g.vbo[kUV], kUV, 2, m.uv().data(), m.uv().size() * sizeof(Vector2), !m.uv().empty());
+      PackedIndices pk = PackIndices(m);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(pk.bytes.size()), pk.bytes.data(), GL_STATIC_DRAW);
+      g.wide = pk.wide;
+      g.ranges = std::move(pk.subMeshes);
+    }
     glBindVertexArray(0);
     return &g;
+  }
+
+  // The packed vertices as they are in one buffer, and each sub-mesh's indices in its width
+  // straight from the mesh, back to back: no copy on the CPU.
+  static void UploadPacked(GlMesh& g, const Mesh& m) {
+    const auto& v = m.packedVoxelVertices();
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(PackedVoxelVertex)), v.data(), GL_STATIC_DRAW);
+    constexpr auto stride = static_cast<GLsizei>(sizeof(PackedVoxelVertex));
+    const auto attrib = [](GLuint loc, int comps, GLenum type, size_t offset) {
+      glEnableVertexAttribArray(loc);
+      glVertexAttribPointer(loc, comps, type, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    };
+    attrib(kPosition, 3, GL_UNSIGNED_BYTE, offsetof(PackedVoxelVertex, x));
+    attrib(kNormalAo, 1, GL_UNSIGNED_BYTE, offsetof(PackedVoxelVertex, normalAo));
+    attrib(kUV, 2, GL_UNSIGNED_BYTE, offsetof(PackedVoxelVertex, u));
+    attrib(kLight, 3, GL_HALF_FLOAT, offsetof(PackedVoxelVertex, light));
+    glDisableVertexAttribArray(kNormal);
+    glDisableVertexAttribArray(kColor);
+    g.normals = g.colors = false;
+    g.uvs = true;
+
+    g.wide = m.indexFormat() == IndexFormat::UInt32;
+    const size_t elem = g.wide ? sizeof(uint32_t) : sizeof(uint16_t);
+    size_t total = 0;
+    for (int s = 0; s < m.subMeshCount(); ++s) total += static_cast<size_t>(m.indexCount(s));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * elem), nullptr, GL_STATIC_DRAW);
+    g.ranges.resize(static_cast<size_t>(m.subMeshCount()));
+    size_t at = 0;
+    for (int s = 0; s < m.subMeshCount(); ++s) {
+      const size_t count = static_cast<size_t>(m.indexCount(s));
+      const void* data = g.wide ? static_cast<const void*>(m.indices32(s).data()) : m.indices16(s).data();
+      if (count) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * elem), static_cast<GLsizeiptr>(count * elem), data);
+      g.ranges[s] = {at, count};
+      at += count;
+    }
   }
 
   static bool Stream(GLuint vbo, GLuint loc, int comps, const void* data, size_t bytes, bool present) {

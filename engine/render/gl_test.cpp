@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine/core/half.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
 #include "engine/render/backend.h"
@@ -301,6 +302,61 @@ TEST_F(GlTest, MeshesAbove65000VerticesDrawWith32BitIndices) {
   MakeRenderer("big", mesh, {std::make_shared<Material>(Shader::Find("Unlit/VertexColor"))}, {0, 0, 0});
   Color centre = DrawFrame()->GetPixel(kW / 2, kH / 2);
   EXPECT_GT(centre.r, 0.95f);
+}
+
+// The voxel shader on packed vertices: the face turns the sun on or off, the corner count darkens
+// by "_AoStrength", half-float light above 1 adds unclamped, with 16- and 32-bit indices.
+TEST_F(GlTest, PackedVoxelVerticesDrawTheirFaceOcclusionAndLight) {
+  OPEN_OR_SKIP();
+  MakeCamera({0, 0, -3}, {0, 0, 0}, Color::black());
+  RenderSettings::ambientLight = Color::black();
+  auto& sun = app.scene().CreateObject("Sun");  // shining along +Z: onto faces that look to -Z
+  sun.AddComponent<Light>().intensity = 0.5f;
+  struct Case {
+    const char* name;
+    VoxelFace face;
+    int aoCount;
+    Vector3 light;
+    float albedo;
+    bool wide;
+    Vector3 expected;
+  };
+  const Case cases[] = {
+      {"lit face, half-dark corners", VoxelFace::NegZ, 4, {0.25f, 0, 0.5f}, 1, false, {0.625f, 0.375f, 0.875f}},
+      {"face turned from the sun", VoxelFace::PosX, 4, {0.25f, 0, 0.5f}, 1, false, {0.25f, 0, 0.5f}},
+      {"fully enclosed corners", VoxelFace::NegZ, 8, {0, 0, 0}, 1, false, {0.25f, 0.25f, 0.25f}},
+      {"light above one", VoxelFace::NegZ, 0, {2.5f, 0, 0}, 0.25f, false, {0.75f, 0.125f, 0.125f}},
+      {"32-bit indices", VoxelFace::NegZ, 0, {0, 0.25f, 0}, 1, true, {0.5f, 0.75f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto material = std::make_shared<Material>(Shader::Find("Custom/VoxelLit"));
+    material->SetColor("_Color", {c.albedo, c.albedo, c.albedo, 1});
+    material->SetFloat("_AoStrength", 0.5f);
+    material->SetFloat("_MaxBrightness", 4);
+    const size_t count = c.wide ? 70000 : 4, at = count - 4;
+    std::vector<PackedVoxelVertex> vertices(count, PackedVoxelVertex{});
+    const uint8_t corners[4][2] = {{0, 4}, {4, 4}, {4, 0}, {0, 0}};  // clockwise seen from -Z
+    for (int k = 0; k < 4; ++k)
+      vertices[at + k] = {corners[k][0], corners[k][1], 0, PackedVoxelVertex::NormalAo(c.face, c.aoCount), 0, 0,
+                          {FloatToHalf(c.light.x), FloatToHalf(c.light.y), FloatToHalf(c.light.z)}};
+    const auto a = static_cast<uint32_t>(at);
+    const std::vector<uint32_t> quad = {a, a + 1, a + 2, a, a + 2, a + 3};
+    std::vector<std::vector<uint16_t>> narrow(1);
+    std::vector<std::vector<uint32_t>> broad(1);
+    if (c.wide) broad[0] = quad;
+    else narrow[0].assign(quad.begin(), quad.end());
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SwapPackedVoxelVertices(vertices, narrow, broad);
+    mesh->RecalculateBounds();
+    ASSERT_EQ(mesh->indexFormat(), c.wide ? IndexFormat::UInt32 : IndexFormat::UInt16);
+    auto& go = MakeRenderer("chunk", mesh, {material}, {-2, -2, 0});
+    const Color got = DrawFrame()->GetPixel(kW / 2, kH / 2);
+    EXPECT_NEAR(got.r, c.expected.x, 0.02f);
+    EXPECT_NEAR(got.g, c.expected.y, 0.02f);
+    EXPECT_NEAR(got.b, c.expected.z, 0.02f);
+    app.scene().DestroyImmediate(go);
+  }
 }
 
 TEST_F(GlTest, OverlayBatchesDrawOverTheCameraInPixels) {

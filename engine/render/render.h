@@ -297,6 +297,37 @@ using MaterialPtr = std::shared_ptr<Material>;
 
 enum class IndexFormat { UInt16, UInt32 };
 
+// The directions a voxel face looks in, as PackedVoxelVertex stores them.
+enum class VoxelFace : uint8_t { PosX, NegX, PosY, NegY, PosZ, NegZ };
+
+// A corner of a voxel face in 12 bytes (the float streams take 48): chunk meshes are rebuilt and
+// uploaded often and are most of what is drawn. The voxel shader ("Custom/VoxelLit") rebuilds the
+// normal from the face and the occlusion from the corner's count with the material's "_AoStrength".
+struct PackedVoxelVertex {
+  uint8_t x, y, z;    // chunk-local corner, in cells
+  uint8_t normalAo;   // VoxelFace in bits 0-2, the cells around the corner (0..8) in bits 3-6
+  uint8_t u, v;       // in cells, so textures repeat per voxel
+  uint16_t light[3];  // half floats: the red, green and blue of nearby emissive voxels, unclamped
+
+  static constexpr uint8_t NormalAo(VoxelFace face, int aoCount) {
+    return static_cast<uint8_t>(static_cast<int>(face) | aoCount << 3);
+  }
+};
+static_assert(sizeof(PackedVoxelVertex) == 12);
+
+// A packed vertex read back as the voxel shader reads it.
+struct VoxelVertex {
+  Vector3 position{0, 0, 0};
+  Vector3 normal{0, 1, 0};
+  Vector2 uv{0, 0};
+  int aoCount = 0;
+  Vector3 light{0, 0, 0};
+  bool operator==(const VoxelVertex&) const = default;
+  // The occlusion the shader applies: 1 with no cells around, 1 - strength with all eight.
+  float Ao(float aoStrength) const { return 1.0f - aoStrength * static_cast<float>(aoCount) * 0.125f; }
+};
+VoxelVertex Unpack(const PackedVoxelVertex& v);
+
 class Mesh {
  public:
   // Above this many vertices the mesh's indices are 32-bit.
@@ -317,7 +348,11 @@ class Mesh {
   const std::vector<Vector3>& normals() const { return normals_; }
   const std::vector<Color>& colors() const { return colors_; }
   const std::vector<Vector2>& uv() const { return uv_; }
-  int vertexCount() const { return static_cast<int>(vertices_.size()); }
+  int vertexCount() const { return static_cast<int>(packed_ ? packedVertices_.size() : vertices_.size()); }
+
+  // Packed voxel vertices in place of the float streams, which stay empty while the mesh holds them.
+  bool hasPackedVoxelVertices() const { return packed_; }
+  const std::vector<PackedVoxelVertex>& packedVoxelVertices() const { return packedVertices_; }
 
   // Trades every stream and the sub-meshes with the caller's vectors, for a producer that rebuilds
   // the mesh often: the mesh takes the new data, the caller gets the old storage to fill next
@@ -325,13 +360,24 @@ class Mesh {
   // left as they were.
   void SwapStreams(std::vector<Vector3>& vertices, std::vector<Vector3>& normals, std::vector<Color>& colors,
                    std::vector<Vector2>& uv, std::vector<std::vector<uint32_t>>& subMeshes);
+  // The same trade for packed voxel vertices. The index lists of the width indexFormat() gives
+  // for the vertex count are the sub-meshes; the other set is traded too and should be empty.
+  // The float streams are emptied (their storage kept).
+  void SwapPackedVoxelVertices(std::vector<PackedVoxelVertex>& vertices, std::vector<std::vector<uint16_t>>& subMeshes16,
+                               std::vector<std::vector<uint32_t>>& subMeshes32);
   void SetSubMeshCount(int count);
-  int subMeshCount() const { return static_cast<int>(subMeshes_.size()); }
+  int subMeshCount() const { return static_cast<int>(Uses16BitLists() ? subMeshes16_.size() : subMeshes_.size()); }
   // Refused (false, logged) when an index is outside the vertices or the count is not a
   // multiple of 3.
   bool SetTriangles(std::span<const int> triangles, int subMesh, bool calculateBounds = true);
   bool SetTriangles(std::span<const uint32_t> triangles, int subMesh, bool calculateBounds = true);
-  const std::vector<uint32_t>& GetTriangles(int subMesh) const;
+  // A copy, widened where the mesh keeps 16-bit indices; indexCount tells the size without one.
+  std::vector<uint32_t> GetTriangles(int subMesh) const;
+  int indexCount(int subMesh) const;
+  // The stored indices as the GPU takes them: 16-bit ones while indexFormat() is UInt16 and the
+  // mesh holds packed vertices, else 32-bit ones (then the 16-bit span is empty, and the reverse).
+  std::span<const uint16_t> indices16(int subMesh) const;
+  std::span<const uint32_t> indices32(int subMesh) const;
   int triangleCount() const;  // over all sub-meshes
 
   IndexFormat indexFormat() const { return vertexCount() > kMax16BitVertices ? IndexFormat::UInt32 : IndexFormat::UInt16; }
@@ -357,10 +403,15 @@ class Mesh {
 
  private:
   void Changed() { ++version_; }
+  void LeavePacked();
   std::vector<Vector3> vertices_, normals_;
   std::vector<Color> colors_;
   std::vector<Vector2> uv_;
   std::vector<std::vector<uint32_t>> subMeshes_;
+  bool packed_ = false;
+  bool Uses16BitLists() const { return packed_ && indexFormat() == IndexFormat::UInt16; }
+  std::vector<PackedVoxelVertex> packedVertices_;
+  std::vector<std::vector<uint16_t>> subMeshes16_;  // with packed vertices and at most kMax16BitVertices
   Bounds bounds_;
   uint64_t gpuId_;
   uint64_t version_ = 1;

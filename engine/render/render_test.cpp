@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/audio/audio.h"
+#include "engine/core/half.h"
 #include "engine/input/input.h"
 #include "engine/platform/files.h"
 #include "engine/render/backend.h"
@@ -189,6 +190,97 @@ TEST(MeshTest, SwappedStreamsReplaceTheDataAndHandTheOldStorageBack) {
   EXPECT_TRUE(normals.empty());
   ASSERT_EQ(subMeshes.size(), 1u);
   EXPECT_EQ(subMeshes[0].size(), 3u);
+}
+
+// A quad of packed voxel vertices facing -Z, every corner with the given AO count and light.
+std::vector<PackedVoxelVertex> PackedQuad(size_t count, size_t at, int aoCount, Vector3 light,
+                                          VoxelFace face = VoxelFace::NegZ) {
+  std::vector<PackedVoxelVertex> v(count, PackedVoxelVertex{});
+  const uint8_t corners[4][2] = {{0, 4}, {4, 4}, {4, 0}, {0, 0}};  // clockwise seen from -Z
+  for (int k = 0; k < 4; ++k)
+    v[at + k] = {corners[k][0], corners[k][1], 0, PackedVoxelVertex::NormalAo(face, aoCount), corners[k][0],
+                 corners[k][1], {FloatToHalf(light.x), FloatToHalf(light.y), FloatToHalf(light.z)}};
+  return v;
+}
+
+TEST(MeshTest, PackedVoxelVerticesUnpackToTheirFaceCornerCountAndLight) {
+  struct Case {
+    VoxelFace face;
+    Vector3 normal;
+    int aoCount;
+    Vector3 light;
+  };
+  const Case cases[] = {
+      {VoxelFace::PosX, {1, 0, 0}, 0, {0, 0, 0}},        {VoxelFace::NegX, {-1, 0, 0}, 8, {1, 0.5f, 0.25f}},
+      {VoxelFace::PosY, {0, 1, 0}, 3, {3.5f, 0, 0}},     {VoxelFace::NegY, {0, -1, 0}, 4, {0, 0, 100}},
+      {VoxelFace::PosZ, {0, 0, 1}, 7, {0.125f, 2, 0}},   {VoxelFace::NegZ, {0, 0, -1}, 1, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.face));
+    const PackedVoxelVertex p{255, 0, 62, PackedVoxelVertex::NormalAo(c.face, c.aoCount), 8, 255,
+                              {FloatToHalf(c.light.x), FloatToHalf(c.light.y), FloatToHalf(c.light.z)}};
+    const VoxelVertex v = Unpack(p);
+    EXPECT_EQ(v.position, Vector3(255, 0, 62));
+    EXPECT_EQ(v.normal, c.normal);
+    EXPECT_EQ(v.uv, Vector2(8, 255));
+    EXPECT_EQ(v.aoCount, c.aoCount);
+    EXPECT_EQ(v.light, c.light);  // each a half exactly
+    EXPECT_FLOAT_EQ(v.Ao(0.8f), 1.0f - 0.1f * static_cast<float>(c.aoCount));
+  }
+}
+
+// A chunk hands its packed vertices over by swapping: the mesh holds 16-bit indices up to 65,000
+// vertices and 32-bit ones above, and reads back the same triangles either way.
+TEST(MeshTest, SwappedPackedVerticesKeepTheirIndexWidthAndTheirTriangles) {
+  struct Case {
+    size_t vertices;
+    IndexFormat format;
+  };
+  for (Case c : {Case{4, IndexFormat::UInt16}, Case{65000, IndexFormat::UInt16}, Case{65004, IndexFormat::UInt32}}) {
+    SCOPED_TRACE(c.vertices);
+    const bool wide = c.format == IndexFormat::UInt32;
+    Mesh m;
+    m.SetVertices(std::vector<Vector3>(3, Vector3(1)));
+    m.SetColors(std::vector<Color>(3, Color::white()));
+    const size_t at = c.vertices - 4;
+    std::vector<PackedVoxelVertex> vertices = PackedQuad(c.vertices, at, 2, {1, 0, 0});
+    const std::vector<uint32_t> quad = {uint32_t(at), uint32_t(at + 1), uint32_t(at + 2),
+                                        uint32_t(at), uint32_t(at + 2), uint32_t(at + 3)};
+    std::vector<std::vector<uint16_t>> narrow(2);
+    std::vector<std::vector<uint32_t>> broad(2);
+    if (wide) broad[1] = quad;
+    else narrow[1].assign(quad.begin(), quad.end());
+    const PackedVoxelVertex* data = vertices.data();
+    const uint64_t before = m.version();
+    m.SwapPackedVoxelVertices(vertices, narrow, broad);
+    EXPECT_GT(m.version(), before);
+    EXPECT_TRUE(m.hasPackedVoxelVertices());
+    EXPECT_EQ(m.packedVoxelVertices().data(), data);
+    EXPECT_EQ(m.vertexCount(), static_cast<int>(c.vertices));
+    EXPECT_TRUE(m.vertices().empty());
+    EXPECT_TRUE(m.colors().empty());
+    EXPECT_EQ(m.indexFormat(), c.format);
+    EXPECT_EQ(m.subMeshCount(), 2);
+    EXPECT_EQ(m.indexCount(0), 0);
+    EXPECT_EQ(m.indexCount(1), 6);
+    EXPECT_EQ(m.indices16(1).size(), wide ? 0u : 6u);
+    EXPECT_EQ(m.indices32(1).size(), wide ? 6u : 0u);
+    EXPECT_EQ(m.GetTriangles(1), quad);
+    EXPECT_EQ(m.triangleCount(), 2);
+    EXPECT_TRUE(m.IsValid());
+    m.RecalculateBounds();
+    EXPECT_EQ(m.bounds().min(), Vector3(0));
+    EXPECT_EQ(m.bounds().max(), Vector3(4, 4, 0));
+    EXPECT_TRUE(vertices.empty());  // the mesh's old storage, to be refilled
+
+    // A triangle past the vertices is refused; back on float streams the triangles stay.
+    const std::vector<uint32_t> outside = {0, 1, static_cast<uint32_t>(c.vertices)};
+    EXPECT_FALSE(m.SetTriangles(std::span<const uint32_t>(outside), 0));
+    m.SetVertices(std::vector<Vector3>(c.vertices, Vector3(0)));
+    EXPECT_FALSE(m.hasPackedVoxelVertices());
+    EXPECT_EQ(m.GetTriangles(1), quad);
+    EXPECT_TRUE(m.IsValid());
+  }
 }
 
 TEST(MeshTest, BoxFacesPointOutwardAndRecalculatedNormalsAgree) {

@@ -71,7 +71,7 @@ class NullBackend : public RenderBackend {
   void Draw(std::span<const DrawItem> items, const FrameConstants&) override {
     for (const auto& it : items) {
       ++stats_.drawCalls;
-      stats_.triangles += static_cast<int>(it.mesh->GetTriangles(it.subMesh).size() / 3);
+      stats_.triangles += static_cast<int>(it.mesh->indexCount(it.subMesh) / 3);
     }
   }
   void Blit(const Texture&, const RenderTexture*, IntRect, const Material&, const Shader&, const Shader::SubShader&,

@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
+#include "engine/core/half.h"
 #include "engine/render/backend.h"
 #include "engine/render/render.h"
 
@@ -290,9 +291,23 @@ Mesh::Mesh() : gpuId_(render::NewGpuId()) {}
 Mesh::~Mesh() { render::QueueGpuRelease(gpuId_); }
 Mesh::Mesh(const Mesh& o)
     : name(o.name), vertices_(o.vertices_), normals_(o.normals_), colors_(o.colors_), uv_(o.uv_),
-      subMeshes_(o.subMeshes_), bounds_(o.bounds_), gpuId_(render::NewGpuId()) {}
+      subMeshes_(o.subMeshes_), packed_(o.packed_), packedVertices_(o.packedVertices_), subMeshes16_(o.subMeshes16_),
+      bounds_(o.bounds_), gpuId_(render::NewGpuId()) {}
+
+// Back to float streams: the 16-bit lists become 32-bit ones so no triangle is lost.
+void Mesh::LeavePacked() {
+  if (!packed_) return;
+  if (Uses16BitLists()) {
+    subMeshes_.resize(subMeshes16_.size());
+    for (size_t s = 0; s < subMeshes16_.size(); ++s) subMeshes_[s].assign(subMeshes16_[s].begin(), subMeshes16_[s].end());
+  }
+  subMeshes16_.clear();
+  packedVertices_.clear();
+  packed_ = false;
+}
 
 void Mesh::SetVertices(std::vector<Vector3> v) {
+  LeavePacked();
   vertices_ = std::move(v);
   RecalculateBounds();
   Changed();
@@ -303,6 +318,7 @@ void Mesh::SetUVs(std::vector<Vector2> uv) { uv_ = std::move(uv); Changed(); }
 
 void Mesh::SwapStreams(std::vector<Vector3>& vertices, std::vector<Vector3>& normals, std::vector<Color>& colors,
                        std::vector<Vector2>& uv, std::vector<std::vector<uint32_t>>& subMeshes) {
+  LeavePacked();
   vertices_.swap(vertices);
   normals_.swap(normals);
   colors_.swap(colors);
@@ -311,8 +327,24 @@ void Mesh::SwapStreams(std::vector<Vector3>& vertices, std::vector<Vector3>& nor
   Changed();
 }
 
+void Mesh::SwapPackedVoxelVertices(std::vector<PackedVoxelVertex>& vertices,
+                                   std::vector<std::vector<uint16_t>>& subMeshes16,
+                                   std::vector<std::vector<uint32_t>>& subMeshes32) {
+  packed_ = true;
+  packedVertices_.swap(vertices);
+  subMeshes16_.swap(subMeshes16);
+  subMeshes_.swap(subMeshes32);
+  vertices_.clear();
+  normals_.clear();
+  colors_.clear();
+  uv_.clear();
+  Changed();
+}
+
 void Mesh::SetSubMeshCount(int n) {
-  subMeshes_.resize(static_cast<size_t>(std::max(0, n)));
+  const auto count = static_cast<size_t>(std::max(0, n));
+  if (Uses16BitLists()) subMeshes16_.resize(count);
+  else subMeshes_.resize(count);
   Changed();
 }
 
@@ -323,12 +355,17 @@ bool Mesh::SetTriangles(std::span<const uint32_t> tris, int sub, bool calculateB
     return false;
   }
   for (uint32_t i : tris)
-    if (i >= vertices_.size()) {
+    if (i >= static_cast<uint32_t>(vertexCount())) {
       Log::Error("Mesh::SetTriangles: an index is outside the vertices");
       return false;
     }
-  if (sub >= subMeshCount()) subMeshes_.resize(static_cast<size_t>(sub) + 1);
-  subMeshes_[sub].assign(tris.begin(), tris.end());
+  if (Uses16BitLists()) {
+    if (sub >= subMeshCount()) subMeshes16_.resize(static_cast<size_t>(sub) + 1);
+    subMeshes16_[sub].assign(tris.begin(), tris.end());  // all below 65,000 here
+  } else {
+    if (sub >= subMeshCount()) subMeshes_.resize(static_cast<size_t>(sub) + 1);
+    subMeshes_[sub].assign(tris.begin(), tris.end());
+  }
   if (calculateBounds) RecalculateBounds();
   Changed();
   return true;
@@ -346,18 +383,35 @@ bool Mesh::SetTriangles(std::span<const int> tris, int sub, bool calculateBounds
   return SetTriangles(std::span<const uint32_t>(u), sub, calculateBounds);
 }
 
-const std::vector<uint32_t>& Mesh::GetTriangles(int sub) const {
-  static const std::vector<uint32_t> kNone;
-  return sub >= 0 && sub < subMeshCount() ? subMeshes_[sub] : kNone;
+std::vector<uint32_t> Mesh::GetTriangles(int sub) const {
+  const std::span<const uint16_t> narrow = indices16(sub);
+  if (!narrow.empty()) return {narrow.begin(), narrow.end()};
+  const std::span<const uint32_t> wide = indices32(sub);
+  return {wide.begin(), wide.end()};
+}
+
+std::span<const uint16_t> Mesh::indices16(int sub) const {
+  if (!Uses16BitLists() || sub < 0 || sub >= subMeshCount()) return {};
+  return subMeshes16_[sub];
+}
+
+std::span<const uint32_t> Mesh::indices32(int sub) const {
+  if (Uses16BitLists() || sub < 0 || sub >= subMeshCount()) return {};
+  return subMeshes_[sub];
+}
+
+int Mesh::indexCount(int sub) const {
+  return static_cast<int>(Uses16BitLists() ? indices16(sub).size() : indices32(sub).size());
 }
 
 int Mesh::triangleCount() const {
   size_t n = 0;
-  for (auto& s : subMeshes_) n += s.size() / 3;
+  for (int s = 0; s < subMeshCount(); ++s) n += static_cast<size_t>(indexCount(s)) / 3;
   return static_cast<int>(n);
 }
 
 void Mesh::RecalculateNormals() {
+  if (packed_) return;  // packed vertices carry their face
   std::vector<Vector3> n(vertices_.size(), Vector3(0));
   for (auto& s : subMeshes_)
     for (size_t i = 0; i + 2 < s.size(); i += 3) {
@@ -377,8 +431,21 @@ void Mesh::RecalculateNormals() {
 }
 
 void Mesh::RecalculateBounds() {
-  if (vertices_.empty()) {
+  if (vertexCount() == 0) {
     bounds_ = {};
+    return;
+  }
+  if (packed_) {
+    // Bytes compared as bytes: the rebuild of a chunk pays for this on every edit.
+    uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    for (const PackedVoxelVertex& v : packedVertices_) {
+      const uint8_t p[3] = {v.x, v.y, v.z};
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], p[a]);
+        hi[a] = std::max(hi[a], p[a]);
+      }
+    }
+    bounds_.SetMinMax(Vector3(lo[0], lo[1], lo[2]), Vector3(hi[0], hi[1], hi[2]));
     return;
   }
   Vector3 lo = vertices_[0], hi = vertices_[0];
@@ -390,6 +457,9 @@ void Mesh::RecalculateBounds() {
 }
 
 void Mesh::Clear() {
+  packed_ = false;
+  packedVertices_.clear();
+  subMeshes16_.clear();
   vertices_.clear();
   normals_.clear();
   colors_.clear();
@@ -400,14 +470,31 @@ void Mesh::Clear() {
 }
 
 bool Mesh::IsValid() const {
-  size_t n = vertices_.size();
-  if ((!normals_.empty() && normals_.size() != n) || (!colors_.empty() && colors_.size() != n) ||
-      (!uv_.empty() && uv_.size() != n))
+  const auto n = static_cast<size_t>(vertexCount());
+  if (packed_) {
+    if (!vertices_.empty() || !normals_.empty() || !colors_.empty() || !uv_.empty()) return false;
+  } else if ((!normals_.empty() && normals_.size() != n) || (!colors_.empty() && colors_.size() != n) ||
+             (!uv_.empty() && uv_.size() != n)) {
     return false;
-  for (auto& s : subMeshes_)
-    for (uint32_t i : s)
+  }
+  for (int s = 0; s < subMeshCount(); ++s) {
+    for (uint16_t i : indices16(s))
       if (i >= n) return false;
+    for (uint32_t i : indices32(s))
+      if (i >= n) return false;
+  }
   return true;
+}
+
+VoxelVertex Unpack(const PackedVoxelVertex& p) {
+  static constexpr Vector3 kNormals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  VoxelVertex v;
+  v.position = Vector3(p.x, p.y, p.z);
+  v.normal = kNormals[std::min(p.normalAo & 7, 5)];
+  v.uv = Vector2(p.u, p.v);
+  v.aoCount = p.normalAo >> 3;
+  v.light = Vector3(HalfToFloat(p.light[0]), HalfToFloat(p.light[1]), HalfToFloat(p.light[2]));
+  return v;
 }
 
 namespace {
@@ -528,11 +615,11 @@ PackedIndices PackIndices(const Mesh& mesh) {
   PackedIndices p;
   p.wide = mesh.indexFormat() == IndexFormat::UInt32;
   size_t total = 0;
-  for (int s = 0; s < mesh.subMeshCount(); ++s) total += mesh.GetTriangles(s).size();
+  for (int s = 0; s < mesh.subMeshCount(); ++s) total += static_cast<size_t>(mesh.indexCount(s));
   p.bytes.resize(total * (p.wide ? 4 : 2));
   size_t at = 0;
   for (int s = 0; s < mesh.subMeshCount(); ++s) {
-    const auto& tris = mesh.GetTriangles(s);
+    const std::vector<uint32_t> tris = mesh.GetTriangles(s);
     p.subMeshes.push_back({at, tris.size()});
     for (uint32_t i : tris) {
       if (p.wide) {
