@@ -1,10 +1,13 @@
 // Renderer cost: the CPU side of a frame that submits 2,000 meshes to the null backend (what the
 // game pays headless and before the GPU), and the frame time of 200,000 triangles drawn by Mesa's
-// software renderer (llvmpipe) in a 1280x720 window. A phone frame is 11.1 ms at 90 fps.
+// software renderer (llvmpipe) in a 1280x720 window, and the frame of a chunk mesh that changes
+// every frame (uploaded again), in float streams and in packed voxel vertices. A phone frame is
+// 11.1 ms at 90 fps.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -80,16 +83,23 @@ void BM_SubmitMeshesToNullBackend(benchmark::State& state) {
 }
 BENCHMARK(BM_SubmitMeshesToNullBackend)->Unit(benchmark::kMillisecond);
 
-void BM_SoftwareRenderer200kTriangles(benchmark::State& state) {
-  Log::SetEcho(false);
+// A hidden 1280x720 GL window, or nullptr with the benchmark marked skipped.
+std::unique_ptr<Presentation> OpenWindow(Engine& engine, benchmark::State& state) {
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);  // EGL without an X server
-  Engine engine;
   auto shown = Presentation::Create(engine, {.width = 1280, .height = 720, .audio = false, .hidden = true});
   if (!shown) {
     state.SkipWithError(("no GL context: " + shown.error()).c_str());
-    return;
+    return nullptr;
   }
   RenderSettings::Reset();
+  return std::move(*shown);
+}
+
+void BM_SoftwareRenderer200kTriangles(benchmark::State& state) {
+  Log::SetEcho(false);
+  Engine engine;
+  auto shown = OpenWindow(engine, state);
+  if (!shown) return;
   RenderSettings::fog = true;
   auto& sun = engine.scene().CreateObject("Sun");
   sun.transform().SetEulerAngles({50, -30, 0});
@@ -108,8 +118,76 @@ void BM_SoftwareRenderer200kTriangles(benchmark::State& state) {
   state.counters["triangles"] = Graphics::stats().triangles;
   state.SetLabel(Graphics::deviceName());
   engine.Shutdown();
-  (*shown).reset();
+  shown.reset();
 }
 BENCHMARK(BM_SoftwareRenderer200kTriangles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A chunk's worth of faces: the quad count of a 16^3 chunk filled half at random.
+constexpr int kChunkQuads = 6450;
+
+// Every frame the chunk's mesh is replaced (as a rebuild does) and so uploaded again. Arg 0: float
+// streams (48 bytes a vertex, 32-bit indices narrowed on upload); 1: packed voxel vertices (12
+// bytes, 16-bit indices as they are). The faces are far and small: the upload, not the fill, counts.
+void BM_ChangingChunkMeshFrame(benchmark::State& state) {
+  Log::SetEcho(false);
+  Engine engine;
+  auto shown = OpenWindow(engine, state);
+  if (!shown) return;
+  AddCamera(engine.scene(), {8, 8, -400}, {8, 8, 8});
+  const bool packed = state.range(0) != 0;
+  auto mesh = std::make_shared<Mesh>();
+  // Two sets of the same faces.
+  std::vector<PackedVoxelVertex> packedVertices[2];
+  std::vector<std::vector<uint16_t>> narrow[2];
+  std::vector<std::vector<uint32_t>> wide[2];
+  std::vector<Vector3> positions[2], normals[2];
+  std::vector<Color> colors[2];
+  std::vector<Vector2> uvs[2];
+  for (int set = 0; set < 2; ++set) {
+    narrow[set].resize(1);
+    wide[set].resize(1);
+    for (int q = 0; q < kChunkQuads; ++q) {
+      const auto x = static_cast<uint8_t>(q % 16), y = static_cast<uint8_t>(q / 16 % 16), z = static_cast<uint8_t>(q / 256);
+      const auto base = static_cast<uint32_t>(4 * q);
+      const uint8_t corners[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+      for (const auto& c : corners) {
+        const PackedVoxelVertex v{static_cast<uint8_t>(x + c[0]), static_cast<uint8_t>(y + c[1]), z,
+                                  PackedVoxelVertex::NormalAo(VoxelFace::NegZ, 2), c[0], c[1], {0, 0, 0}};
+        packedVertices[set].push_back(v);
+        const VoxelVertex u = Unpack(v);
+        positions[set].push_back(u.position);
+        normals[set].push_back(u.normal);
+        colors[set].push_back({u.Ao(0.8f), 0, 0, 0});
+        uvs[set].push_back(u.uv);
+      }
+      for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) {
+        narrow[set][0].push_back(static_cast<uint16_t>(base + i));
+        wide[set][0].push_back(base + i);
+      }
+    }
+    if (packed) wide[set][0].clear();
+  }
+  auto material = std::make_shared<Material>(Shader::Find(packed ? "Custom/VoxelLit" : "Custom/LitVertexColor"));
+  AddRenderer(engine.scene(), mesh, material, {0, 0, 0});
+  // The mesh starts with set 1; from then on set 0 and the mesh trade full buffers each frame.
+  auto replace = [&](int set) {
+    if (packed) mesh->SwapPackedVoxelVertices(packedVertices[set], narrow[set], wide[set]);
+    else mesh->SwapStreams(positions[set], normals[set], colors[set], uvs[set], wide[set]);
+    mesh->RecalculateBounds();
+  };
+  replace(1);
+  engine.StepFrame(1.0 / 60);
+  Graphics::WaitForGpu();
+  for (auto _ : state) {
+    replace(0);
+    engine.StepFrame(1.0 / 60);
+    Graphics::WaitForGpu();
+  }
+  state.counters["vertices"] = mesh->vertexCount();
+  state.SetLabel(packed ? "packed voxel vertices" : "float streams");
+  engine.Shutdown();
+  shown.reset();
+}
+BENCHMARK(BM_ChangingChunkMeshFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace

@@ -107,6 +107,16 @@ void AddLamps(SimpleVoxelSystem& world, int count) {
   }
 }
 
+// What a chunk's mesh holds and uploads: its vertices and indices, in bytes.
+double MeshBytes(const engine::Mesh& mesh) {
+  size_t indices = 0;
+  for (int s = 0; s < mesh.subMeshCount(); ++s) indices += static_cast<size_t>(mesh.indexCount(s));
+  const size_t perIndex = mesh.indexFormat() == engine::IndexFormat::UInt16 ? 2 : 4;
+  const size_t perVertex = mesh.hasPackedVoxelVertices() ? sizeof(engine::PackedVoxelVertex)
+                                                        : 2 * sizeof(engine::Vector3) + sizeof(engine::Color) + sizeof(engine::Vector2);
+  return static_cast<double>(static_cast<size_t>(mesh.vertexCount()) * perVertex + indices * perIndex);
+}
+
 // One RebuildMesh of a 16^3 chunk: meshing, the Mesh and the chunk's collider. Args: fill, greedy,
 // AO, lights, collider (1) or none (0: the collider component is off, so only the render mesh is
 // handed over).
@@ -130,6 +140,8 @@ void BM_RebuildMesh(benchmark::State& state) {
                  (state.range(4) ? "" : " no-collider"));
   state.counters["vertices"] = chunk.mesh().vertexCount();
   state.counters["triangles"] = chunk.mesh().triangleCount();
+  state.counters["mesh_bytes"] = MeshBytes(chunk.mesh());
+  state.counters["bytes_per_vertex"] = chunk.mesh().vertexCount() ? MeshBytes(chunk.mesh()) / chunk.mesh().vertexCount() : 0;
   state.counters["allocs"] = allocs;
   UiControl::greedyMeshingEnabled = true;
 }
@@ -138,7 +150,7 @@ BENCHMARK(BM_RebuildMesh)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1}, {1}, {0}, {0}})
     ->Unit(benchmark::kMicrosecond);
 
-// The meshing inside RebuildMesh alone (exposure, merging, AO, light, the vertex streams), without
+// The meshing inside RebuildMesh alone (exposure, merging, AO, light, the packed vertices), without
 // handing the result to the Mesh. Same arguments.
 void BM_ChunkMeshing(benchmark::State& state) {
   engine::HeadlessApp app;
