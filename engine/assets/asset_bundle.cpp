@@ -109,6 +109,24 @@ std::vector<uint8_t> AssetBundleWriter::Bytes() const {
 }
 
 std::vector<uint8_t> AssetBundleWriter::EncodeMesh(const Mesh& mesh) {
+  if (mesh.hasPackedVoxelVertices()) {
+    // Written as the geometry it stands for: its AO counts and light are the voxel shader's
+    // inputs and have no place in float streams.
+    Mesh geometry;
+    std::vector<Vector3> positions, normals;
+    std::vector<Vector2> uv;
+    for (const PackedVoxelVertex& p : mesh.packedVoxelVertices()) {
+      const VoxelVertex v = Unpack(p);
+      positions.push_back(v.position);
+      normals.push_back(v.normal);
+      uv.push_back(v.uv);
+    }
+    geometry.SetVertices(std::move(positions));
+    geometry.SetNormals(std::move(normals));
+    geometry.SetUVs(std::move(uv));
+    for (int s = 0; s < mesh.subMeshCount(); ++s) geometry.SetTriangles(mesh.GetTriangles(s), s, false);
+    return EncodeMesh(geometry);
+  }
   std::vector<uint32_t> indices;
   for (int s = 0; s < mesh.subMeshCount(); ++s) {
     const auto& t = mesh.GetTriangles(s);

@@ -21,6 +21,23 @@ std::vector<uint8_t> Png(int w, int h) {
 
 std::vector<uint8_t> BoxMesh() { return AssetBundleWriter::EncodeMesh(*Mesh::CreateBox({1, 2, 3}, Color(0, 1, 0, 1))); }
 
+// A chunk's packed mesh goes into a bundle as its float geometry, not as a payload of the wrong length.
+TEST(AssetBundleTest, APackedVoxelMeshIsWrittenAsItsGeometry) {
+  std::vector<PackedVoxelVertex> vertices = {{0, 0, 0, PackedVoxelVertex::NormalAo(VoxelFace::PosY, 3), 0, 0, {}},
+                                             {0, 0, 2, PackedVoxelVertex::NormalAo(VoxelFace::PosY, 3), 0, 2, {}},
+                                             {2, 0, 2, PackedVoxelVertex::NormalAo(VoxelFace::PosY, 3), 2, 2, {}}};
+  std::vector<std::vector<uint16_t>> narrow = {{}, {0, 1, 2}};
+  std::vector<std::vector<uint32_t>> wide(2);
+  Mesh packed;
+  packed.SwapPackedVoxelVertices(vertices, narrow, wide);
+  auto mesh = DecodeBundleMesh("chunk", AssetBundleWriter::EncodeMesh(packed));
+  ASSERT_TRUE(mesh) << mesh.error();
+  EXPECT_EQ((*mesh)->vertices(), (std::vector<Vector3>{{0, 0, 0}, {0, 0, 2}, {2, 0, 2}}));
+  EXPECT_EQ((*mesh)->normals(), std::vector<Vector3>(3, Vector3(0, 1, 0)));
+  EXPECT_EQ((*mesh)->uv()[2], Vector2(2, 2));
+  EXPECT_EQ((*mesh)->GetTriangles(0), (std::vector<uint32_t>{0, 1, 2}));  // bundles keep one list
+}
+
 TEST(AssetBundleTest, ListsNamesInWrittenOrderAndLoadsEachByNameAndKind) {
   HeadlessApp app;
   AssetBundleWriter w;
