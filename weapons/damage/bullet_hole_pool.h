@@ -1,26 +1,24 @@
-// The bullet holes of world hits. The least version counts what it is asked to place and places
-// nothing yet; the weapon in hand brings the decals.
+// The bullet holes of world hits, one pool per scene: type "default" is the first template. The
+// setting "glassEffectToggle" off sets `disableBulletHoles`, which stops knife cuts as well.
 #pragma once
 
 #include <string>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
+#include "weapons/damage/bullet_hole.h"
 
-class BulletHolePool : public engine::Component {
+class BulletHolePool : public HoleMarkPool {
  public:
   static inline BulletHolePool* Instance = nullptr;
-  bool disableBulletHoles = false;
 
+  BulletHolePool();
   void Awake() override;
   void OnDestroy() override;
 
-  void CreateBulletHole(const engine::Vector3& point, const engine::Vector3& normal, engine::Transform* parent,
-                        const std::string& kind);
-  int created() const { return created_; }
-  const std::string& lastKind() const { return lastKind_; }
-
- private:
-  int created_ = 0;
-  std::string lastKind_;
+  using HoleMarkPool::CreateBulletHole;
+  // A hole of the named kind looking into the surface; unknown kinds take the first template.
+  BulletHole* CreateBulletHole(const engine::Vector3& point, const engine::Vector3& normal, engine::Transform* parent,
+                               const std::string& kind);
 };
+
+// The box-built bullet hole: a small dark square, thin along its local z.
+engine::Prefab BulletHoleTemplate();

@@ -265,8 +265,7 @@ TEST_F(ProjectileTest, WorldHitsLeaveTheirMarksAndPushLooseBodies) {
   Projectile& p = Fire();
   p.impactEffect = pool->projectilePrefab;
   Fly(0.1);
-  EXPECT_EQ(holes.created(), 1);
-  EXPECT_EQ(holes.lastKind(), "default");
+  EXPECT_EQ(holes.visibleCount(0), 1u) << "a \"default\" hole";
   EXPECT_EQ(effects.size(), 1u) << "the impact effect";
   EXPECT_GT(glm::length(body.velocity()), 0.01f) << "a loose body near the hit is pushed";
   EXPECT_GT(body.velocity().z, 0) << "along the shot";
@@ -276,7 +275,7 @@ TEST_F(ProjectileTest, WorldHitsLeaveTheirMarksAndPushLooseBodies) {
   Projectile& masked = Fire();
   masked.bulletHoleMask = 0;
   Fly(0.1);
-  EXPECT_EQ(holes.created(), 1) << "the mask keeps the hole away";
+  EXPECT_EQ(holes.visibleCount(0), 1u) << "the mask keeps the hole away";
 }
 
 TEST_F(ProjectileTest, OnlyThePlayersShotsRunTheHitMarker) {
