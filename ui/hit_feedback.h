@@ -51,6 +51,12 @@ class BmobUi : public engine::Component {
   static inline BmobUi* Instance = nullptr;
   void Awake() override;
   void OnDestroy() override;
+  engine::Ref<engine::GameObject> target;  // the grenade the marker follows
+  // Follows a thrown grenade until it explodes.
+  void Show(engine::GameObject& grenade) {
+    target = grenade;
+    gameObject().SetActive(true);
+  }
   void Hide() { gameObject().SetActive(false); }
 };
 

@@ -17,6 +17,7 @@
 namespace ws = weapon_settings;
 
 void FP_Weapon::Update() {
+  UpdateHandsClock();
   if (!isReloading) return;
   reloadLeft_ -= engine::Time::deltaTime();
   if (reloadLeft_ <= 0) FinishReload();

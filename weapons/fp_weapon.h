@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
@@ -9,6 +11,8 @@
 
 class FP_WeaponData;
 class ProjectilePool;
+class au;
+namespace engine { class ClipPlayer; }
 
 class FP_Weapon : public engine::Component {
  public:
@@ -54,6 +58,42 @@ class FP_Weapon : public engine::Component {
   // Seconds the reload takes, from the record's speed and the player's reload bonus.
   float ReloadDuration() const;
   float reloadRemaining() const { return reloadLeft_; }
+
+  // Melee and throwing (fp_weapon_melee.cpp). A melee weapon's fire is the light blow and its aim
+  // the heavy one; a special weapon throws the grenade it holds loaded.
+  engine::Ref<au> audio;                   // the weapon's sounds and shot effects
+  engine::Ref<engine::ClipPlayer> clips;   // the model's clips (the hit pause freezes the current one)
+  engine::Ref<engine::GameObject> hand;    // where a throw leaves (this object when none)
+  engine::Prefab grenadePrefab;            // one new object per throw
+  int markType = 0;                        // the cut a blow leaves on walls
+  float lightBlowAngle = 35, heavyBlowAngle = -60;  // the cut's turn on the surface
+  std::vector<engine::Prefab> killEffects;  // shown where a kill of this weapon falls
+
+  bool IsMelee() const;
+  bool IsThrowing() const;
+  // One frame of the fire and aim input for a melee or special weapon.
+  void UpdateHands(bool fire, bool aim, const engine::Vector3& viewOrigin, const engine::Vector3& viewForward);
+  // A blow from the view: each enemy receiver in the cone once, a cut on the wall the view meets.
+  // Answers the receivers struck.
+  int MeleeAttack(bool heavy, const engine::Vector3& viewOrigin, const engine::Vector3& viewForward);
+  // Throws the loaded grenade along the view; the next is loaded from the reserve after the
+  // fire interval. False with none loaded.
+  bool Throw(const engine::Vector3& viewOrigin, const engine::Vector3& viewForward);
+  // The blow's freeze of the current clip for `seconds` of real time, with the zoom punch.
+  void HitPause(float seconds);
+  // The main camera's short narrowing of a landed blow; at most once per kPunchSpacing.
+  void PlayHitAnim();
+  void CreateMeleeMark(const engine::Vector3& point, const engine::Vector3& normal, float angle,
+                       engine::Transform* parent);
+  bool hitPaused() const { return pauseEnd_ >= 0; }
+
+ private:
+  void UpdateHandsClock();
+  double pauseEnd_ = -1;     // real time the hit pause ends; -1: none
+  std::string pausedClip_;
+  float pausedSpeed_ = 1;
+  double lastPunch_ = -1e9;  // real time
+  double loadAt_ = -1;       // when the next grenade is loaded; -1: none pending
 
  private:
   void FinishReload();

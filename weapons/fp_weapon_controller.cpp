@@ -84,11 +84,15 @@ void FP_WeaponController::Update() {
   const FP_Input::Frame& f = in->Read();
   isFiring = f.fire;
   if (auto* w = currentWeapon.get()) {
-    w->isAim = f.aim;
-    if (f.reload) w->Reload();
     const engine::GameObject* view = cameraLook ? cameraLook->pitchNode.get() : nullptr;
     const engine::Transform& eye = view ? view->transform() : w->transform();
-    w->UpdateTrigger(f.fire, eye.position(), eye.forward());
+    if (w->IsMelee() || w->IsThrowing()) {
+      w->UpdateHands(f.fire, f.aim, eye.position(), eye.forward());
+    } else {
+      w->isAim = f.aim;
+      if (f.reload) w->Reload();
+      w->UpdateTrigger(f.fire, eye.position(), eye.forward());
+    }
   }
   // Leaning with the keys works only while the peek setting is on.
   if (auto* look = cameraLook.get()) look->SetLean(UiControl::peekEnabled ? f.lean : 0);

@@ -145,7 +145,7 @@ GameObject& Build(engine::Scene& s, engine::Transform* parent, const Spec& spec)
     w.firePoint = muzzle;
     w.muzzleFlashEffect = MuzzleFlash(muzzle);
     w.shootSound = ShotSound();
-    sounds.fireSound = ShotSound();
+    sounds.fireClip = ShotSound();
     auto& pool = root.AddComponent<ProjectilePool>();
     pool.projectilePrefab = BulletTemplate();
     w.projectilePool = pool;
@@ -156,8 +156,8 @@ GameObject& Build(engine::Scene& s, engine::Transform* parent, const Spec& spec)
     w.knifePrepareRange = 4;
     w.knifeAttackCooldown = 1.2f;
     w.attackAngle = 100;
-    sounds.attackSound = SwingSound();
-    sounds.attackSound2 = SwingSound();
+    sounds.attackClip = SwingSound();
+    sounds.attackClip2 = SwingSound();
   }
   return root;
 }

@@ -51,7 +51,7 @@ TEST(AiWeaponTemplates, EachTemplateFindsItsDataAndNamesShippedItems) {
       EXPECT_GT(w->firePoint->transform().localPosition().z, 0.1f) << "the muzzle ahead of the grip";
     } else {
       EXPECT_EQ(w->projectilePool.get(), nullptr);
-      EXPECT_NE(w->au->attackSound, nullptr) << "the knife events play it";
+      EXPECT_NE(w->au->attackClip, nullptr) << "the knife events play it";
       EXPECT_LT(w->knifeAttackRange, w->knifePrepareRange);
     }
   }

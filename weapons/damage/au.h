@@ -1,9 +1,6 @@
-// A weapon's sound component: its clips (fire, draw, magazine out and in, bolt, attack, hit) play
-// on one audio source, and it holds the weapon's shot effects. Soldiers' knife animations play
-// their attack sounds through it.
-//
-//   weapon.AddComponent<au>().attackSound = clip;   // the object's audio source is found at Awake
-//   sounds.PlayAttackSound();
+// A weapon's sounds on one audio source: fire, draw, magazine out and in, bolt, the two melee
+// attacks and the hit; and its shot particle effects. Soldiers' weapons hold one too, so it lives
+// in the weapons' low room. Every call plays only when the source and the clip exist.
 #pragma once
 
 #include <vector>
@@ -14,15 +11,20 @@
 
 class au : public engine::Component {
  public:
-  engine::Ref<engine::AudioSource> audioSource;  // none: the one on this object, taken at Awake
-  engine::AudioClipPtr fireSound, drawSound, magOutSound, magInSound, boltSound, attackSound, attackSound2, hitSound;
-  std::vector<engine::Ref<engine::ParticleSystem>> fxs;  // shot effects
+  engine::Ref<engine::AudioSource> audioSource;
+  engine::AudioClipPtr fireClip, drawClip, magOutClip, magInClip, boltClip, attackClip, attackClip2, hitClip;
+  std::vector<engine::Ref<engine::ParticleSystem>> fxs;  // played with every shot
 
-  void Awake() override;
-  // Each plays once, and only when both the source and its clip exist.
-  void PlayAttackSound();
-  void PlayAttackSound2();
+  void PlayFireSound();
+  void PlayDrawSound();
+  void PlayMagOutSound();
+  void PlayMagInSound();
+  void PlayBoltSound();
+  void PlayAttackSound();   // the light melee blow
+  void PlayAttackSound2();  // the heavy one
+  void PlayHitSound();
+  void PlayFx();
 
  private:
-  void PlayOnce(const engine::AudioClipPtr& clip);
+  void Play(const engine::AudioClipPtr& clip);
 };

@@ -23,8 +23,8 @@ TEST(WeaponSounds, AttackSoundsPlayOnlyWithTheirSourceAndClip) {
     auto& weapon = app.scene().CreateObject("Weapon");
     if (c.source) weapon.AddComponent<engine::AudioSource>().playOnAwake = false;
     auto& sounds = weapon.AddComponent<au>();
-    if (c.clip1) sounds.attackSound = Clip("attack");
-    if (c.clip2) sounds.attackSound2 = Clip("attack2");
+    if (c.clip1) sounds.attackClip = Clip("attack");
+    if (c.clip2) sounds.attackClip2 = Clip("attack2");
     sounds.PlayAttackSound();
     sounds.PlayAttackSound2();
     app.Step();
