@@ -44,11 +44,6 @@ namespace {
 
 bool TakesMarks(const engine::GameObject& g) { return g.CompareTag("map") || g.CompareTag("Untagged"); }
 
-IDamageable* ReceiverOf(const engine::Collider& c) {
-  if (auto* r = c.GetComponent<IDamageable>()) return r;
-  return c.GetComponentInParent<IDamageable>();
-}
-
 }  // namespace
 
 int FP_Weapon::MeleeAttack(bool heavy, const engine::Vector3& viewOrigin, const engine::Vector3& viewForward) {
@@ -70,7 +65,7 @@ int FP_Weapon::MeleeAttack(bool heavy, const engine::Vector3& viewOrigin, const 
   };
   std::map<IDamageable*, Target> nearest;
   for (engine::Collider* c : engine::Physics::OverlapSphere(viewOrigin, ws::kMeleeReach)) {
-    IDamageable* part = c ? ReceiverOf(*c) : nullptr;
+    IDamageable* part = IDamageable::Of(c);
     if (!part) continue;
     IDamageable& root = part->Root();
     if (&root == self || (attacker && !IDamageable::IsEnemy(*attacker, root))) continue;
@@ -95,7 +90,7 @@ int FP_Weapon::MeleeAttack(bool heavy, const engine::Vector3& viewOrigin, const 
   engine::RaycastHit hit;
   if (engine::Physics::Raycast(viewOrigin, forward, hit, ws::kMeleeReach) && hit.collider) {
     const engine::GameObject& wall = hit.collider->gameObject();
-    if (!ReceiverOf(*hit.collider) && TakesMarks(wall)) {
+    if (!IDamageable::Of(hit.collider) && TakesMarks(wall)) {
       CreateMeleeMark(hit.point, hit.normal, heavy ? heavyBlowAngle : lightBlowAngle, hit.transform());
       struck = true;
     }
