@@ -49,21 +49,6 @@ void FP_WeaponController::InstallHitHooks() {
   h.impactEffect = impactEffect;
 }
 
-void FP_WeaponController::Hit() {
-  ++hitCount_;
-  engine::Log::Info("FP_WeaponController.Hit");
-}
-
-void FP_WeaponController::PlayArmorSound() {
-  ++armorSounds_;
-  engine::Log::Info("FP_WeaponController.PlayArmorSound");
-}
-
-void FP_WeaponController::PlayHeadshotSound() {
-  ++headshotSounds_;
-  engine::Log::Info("FP_WeaponController.PlayHeadshotSound");
-}
-
 void FP_WeaponController::Start() {
   if (instance == this) InstallHitHooks();  // the templates are set after Awake
   if (!input) input = FP_Input::instance;

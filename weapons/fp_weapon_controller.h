@@ -6,12 +6,17 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "economy/fp_weapon_data.h"
+#include "engine/anim/anim.h"
+#include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
+#include "engine/core/routine.h"
 #include "match/game.h"
 #include "weapons/fp_weapon.h"
 
@@ -89,18 +94,33 @@ class FP_WeaponController : public engine::Component {
   // Shots per instantiated weapon, for the match's bullet-counting conditions.
   std::vector<Game::WeaponShots> CollectShots() const;
 
-  // Hit feedback: the marker and the sounds. Counted and logged until the weapon in hand brings
-  // the marker animation and the clips.
+  // Hit feedback (fp_weapon_feedback.cpp): the HUD's hit marker (states "hit" and "kill"), the
+  // sounds a little after the hit, and the weapon in hand's kill effects from a pool.
+  static constexpr float kHitSoundDelay = 0.15f, kArmorSoundDelay = 0.1f, kHeadshotSoundDelay = 0.05f;
+  static constexpr float kKillEffectSeconds = 1;
+  static constexpr size_t kKillEffectsKept = 10;  // per template; more are destroyed on return
+  static inline engine::Ref<engine::Animator> hitAnimator;
+  engine::Ref<engine::AudioSource> feedbackSource;  // this object's own when none
+  engine::AudioClipPtr hitSound, armorSound, headshotSound, killSound;
   void Hit();
   void PlayArmorSound();
   void PlayHeadshotSound();
-  int hitCount() const { return hitCount_; }
-  int armorSoundCount() const { return armorSounds_; }
-  int headshotSoundCount() const { return headshotSounds_; }
+  // A kill by the player: counted, the marker's "kill", the kill sound and the kill effects at the node.
+  void Kill(engine::Transform* node);
+  void PlayerKillSound();
+  size_t pooledKillEffects(const engine::Prefab& effect) const;
 
  private:
   void InstallHitHooks();
   void SwitchWeapon(const std::string& weaponName);
   double switchEnd_ = -1;
-  int hitCount_ = 0, armorSounds_ = 0, headshotSounds_ = 0;
+  void PlayFeedback(const engine::AudioClipPtr& clip);
+  void PlayHitSoundNow() { PlayFeedback(hitSound); }
+  void PlayArmorSoundNow() { PlayFeedback(armorSound); }
+  void PlayHeadshotSoundNow() { PlayFeedback(headshotSound); }
+  engine::Routine ReturnKillEffectAfterDelay(engine::Ref<engine::GameObject> effect, float delay);
+  void ReturnKillEffectToPool(engine::GameObject& effect);
+  std::map<const engine::Prefab*, std::deque<engine::Ref<engine::GameObject>>> killEffectPool_;
+  std::map<const engine::GameObject*, const engine::Prefab*> killEffectTemplate_;
+  std::map<const engine::GameObject*, engine::RoutineHandle> killEffectRoutines_;
 };

@@ -171,17 +171,22 @@ TEST_F(WeaponTabsTest, TheHitRoadReachesTheSetWhileItLives) {
   EXPECT_EQ(enemy.enemy.get(), rig.damageable) << "the debug kill is the player's";
   EXPECT_EQ(enemy.weapon, set->currentWeapon->weaponData.get()) << "with the weapon in hand";
 
+  set->feedbackSource = scene().CreateObject("Sounds").AddComponent<engine::AudioSource>();
+  set->headshotSound = playertest::LongClip("headshot");
+  set->hitSound = playertest::LongClip("hit");
   auto& other = scene().CreateObject("Other").AddComponent<IDamageable>();
   other.team = IDamageable::Team::Red;
   other.TakeDamage(10, nullptr, rig.damageable, nullptr, true);
-  EXPECT_EQ(set->headshotSoundCount(), 1);
+  app.StepSeconds(0.1);
+  EXPECT_EQ(app.audio().CountPlaying("headshot"), 1);
 
   set->bulletSpeed = 0.01f;
   set->bulletThroughWall = true;
   EXPECT_FLOAT_EQ(weaponSetHooks.bulletSpeed(), 0.01f);
   EXPECT_TRUE(weaponSetHooks.bulletThroughWall());
   weaponSetHooks.hit();
-  EXPECT_EQ(set->hitCount(), 1);
+  app.StepSeconds(0.2);
+  EXPECT_EQ(app.audio().CountPlaying("hit"), 1);
 
   scene().Destroy(*set);
   app.Step();

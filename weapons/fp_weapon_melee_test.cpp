@@ -44,6 +44,8 @@ class CloseRangeTest : public PlayerFixture {
     rig = Spawn();
     set = &rig.body->AddComponent<FP_WeaponController>();
     cuts = &scene().CreateObject("Cuts").AddComponent<KnifetHolePool>();
+    set->feedbackSource = scene().CreateObject("Sounds").AddComponent<engine::AudioSource>();
+    set->hitSound = playertest::LongClip("hit");
     app.Step();
   }
   FP_Weapon& Hold(WeaponType type, float fireRate, float damage = 50) {
@@ -120,7 +122,6 @@ TEST_F(CloseRangeTest, ABlowStrikesEachEnemyInItsConeOnceAndFreezesTheClipOnce) 
     EXPECT_EQ(OwnerOf(1).hits, 1);
     for (size_t i = 2; i < targets.size(); ++i) EXPECT_EQ(OwnerOf(i).hits, 0) << "target " << i;
     EXPECT_EQ(weapon->shotCount, 1);
-    EXPECT_EQ(set->hitCount(), scale == 1 ? 1 : 2) << "one hit marker for the blow";
 
     EXPECT_FLOAT_EQ(ClipSpeed(), 0) << "frozen";
     app.Step(6, 1.0 / 60);  // 0.1 s of real time, 0.01 s of game time at scale 0.1
@@ -129,6 +130,7 @@ TEST_F(CloseRangeTest, ABlowStrikesEachEnemyInItsConeOnceAndFreezesTheClipOnce) 
     EXPECT_FLOAT_EQ(ClipSpeed(), 1) << "back after 0.12 s of real time";
     engine::Time::SetTimeScale(1);
     app.StepSeconds(1);
+    EXPECT_EQ(app.audio().CountPlaying("hit"), scale == 1 ? 1 : 2) << "one hit marker sound for the blow";
   }
 }
 
