@@ -5,10 +5,12 @@
 #include "economy/achievement_condition.h"
 #include "economy/achievement_manager.h"
 #include "economy/fp_weapon_data.h"
+#include "engine/anim/anim.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "player/player.h"
+#include "weapons/damage/au.h"
 #include "weapons/damage/projectile.h"
 #include "weapons/damage/projectile_pool.h"
 #include "weapons/fp_weapon_controller.h"
@@ -110,6 +112,14 @@ engine::Vector3 FP_Weapon::Spread(const engine::Vector3& aim, float spread) {
   return glm::normalize(aim + engine::Random::insideUnitSphere() * spread);
 }
 
+void FP_Weapon::PlayShotEffects() {
+  if (au* sound = audio.get()) {
+    sound->PlayFireSound();
+    sound->PlayFx();
+  }
+  if (engine::ClipPlayer* c = clips.get(); c && c->HasClip("fire")) c->Play("fire", 0, [c] { c->Play("idle"); });
+}
+
 bool FP_Weapon::ReadyToFire() const {
   return !isReloading && engine::Time::timeAsDouble() + kScheduleSlack >= nextFireTime_;
 }
@@ -140,6 +150,7 @@ void FP_Weapon::Shoot(const engine::Vector3& viewOrigin, const engine::Vector3& 
   const FP_WeaponController* set = Switches();
   if (!(set && set->infiniteAmmo)) --currentAmmo;
   ++shotCount;
+  PlayShotEffects();
 
   const FP_WeaponData* d = weaponData.get();
   const engine::Vector3 from = (muzzle ? muzzle->transform() : transform()).position();

@@ -89,6 +89,7 @@ class FP_Weapon : public engine::Component {
 
  private:
   void UpdateHandsClock();
+  void PlayShotEffects();  // the fire sound, the muzzle flash and the fire clip
   double pauseEnd_ = -1;     // real time the hit pause ends; -1: none
   std::string pausedClip_;
   float pausedSpeed_ = 1;

@@ -12,6 +12,7 @@
 #include "ui/button_layout_manager.h"
 #include "ui/ui_control.h"
 #include "weapons/damage/damage_hooks.h"
+#include "weapons/weapon_templates.h"
 
 void FP_WeaponController::Awake() {
   engine::ClaimSingleton(this, instance, engine::SecondInstance::DestroyComponent);
@@ -92,23 +93,17 @@ void FP_WeaponController::InitializeWeapons() {
   if (weaponsData.weaponDatas.empty()) {
     if (auto loaded = LoadWeapons()) weaponsData = std::move(*loaded);
     else engine::Log::Warning("武器列表读取失败: " + loaded.error());
+    BindWeaponTemplates(weaponsData);
   }
   for (int tab = 0; tab < kTabCount; ++tab) {
     WeaponTab& t = weaponTabs[tab];
     t = {};
     const std::string name = engine::Prefs::GetString(kTabKeys[tab], kTabDefaults[tab]);
     if (name.empty()) continue;
-    std::shared_ptr<FP_WeaponData> data = GetWeaponData(name);
-    if (!data) continue;
-    engine::GameObject& go = gameObject().scene().CreateObject(name);
-    go.transform().SetParent(&transform(), false);
-    FP_Weapon& w = go.AddComponent<FP_Weapon>();
-    w.weaponData = data;
-    w.InitAmmo();
-    t.weaponName = name;
-    t.weapon = w;
-    weapons.emplace_back(w);
-    go.SetActive(false);
+    if (FP_Weapon* w = GetOrInstantiateWeapon(name, tab)) {
+      t.weaponName = name;
+      t.weapon = *w;
+    }
   }
   SetInitialWeapon();
 }
@@ -243,23 +238,13 @@ bool FP_WeaponController::ReplaceCurrentWeapon(const std::string& weaponName, bo
   }
   t.weapon = {};
   t.weaponName = weaponName;
-  FP_Weapon* made = nullptr;
-  if (data->weaponPrefab) {
-    engine::GameObject& go = engine::Instantiate(data->weaponPrefab, &transform());
-    made = go.GetComponent<FP_Weapon>();
-    if (!made) engine::Destroy(go);
-  }
+  FP_Weapon* made = InstantiateWeapon(data);
   if (!made) {
-    engine::Log::Warning("无法实例化武器: " + weaponName);
     t = {};
     return false;
   }
-  made->weaponData = data;
-  made->InitAmmo();
   if (fillAmmo) made->FillAmmo();
-  made->gameObject().SetActive(false);  // shown when its tab is switched to
   t.weapon = *made;
-  weapons.emplace_back(*made);
   engine::Log::Info(engine::Format("成功替换武器: {0} -> {1} (槽位: {2})", oldName, weaponName, tab));
   return true;
 }

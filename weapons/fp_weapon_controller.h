@@ -91,6 +91,12 @@ class FP_WeaponController : public engine::Component {
   static int TabOfType(WeaponType type);
   // The instantiated weapon of that name, or none.
   FP_Weapon* GetWeaponDatas(std::string_view weaponName) const;
+  // That weapon, else a new one from its definition's template under weaponHolder; none (with a
+  // warning) for an empty or unknown name or a definition without a usable template.
+  FP_Weapon* GetOrInstantiateWeapon(const std::string& weaponName, int tabIndex);
+  // A new hidden weapon of the definition, listed in `weapons`, its ammunition initialised.
+  FP_Weapon* InstantiateWeapon(const std::shared_ptr<FP_WeaponData>& data);
+  engine::Ref<engine::GameObject> weaponHolder;  // weapons are made under it (this object when none)
   // Shots per instantiated weapon, for the match's bullet-counting conditions.
   std::vector<Game::WeaponShots> CollectShots() const;
 

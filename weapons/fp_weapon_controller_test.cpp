@@ -7,6 +7,7 @@
 #include "engine/platform/prefs.h"
 #include "player/player_test_fixture.h"
 #include "weapons/damage/damage_hooks.h"
+#include "weapons/weapon_templates.h"
 
 using engine::KeyCode;
 using playertest::PlayerFixture;
@@ -97,6 +98,7 @@ class WeaponTabsTest : public PlayerFixture {
     rig = Spawn();
     set = &rig.body->AddComponent<FP_WeaponController>();
     set->weaponsData.weaponDatas = {Data("AK47", 30, 90), nullptr, Data("Glock", 15, 45), Data("Knife", 0, 0)};
+    BindWeaponTemplates(set->weaponsData);
     app.Step();
   }
   PlayerRig rig;

@@ -144,6 +144,7 @@ bool FP_Weapon::Throw(const engine::Vector3& viewOrigin, const engine::Vector3& 
   const FP_WeaponController* set = FP_WeaponController::instance;
   if (!(set && set->infiniteAmmo)) --currentAmmo;
   ++shotCount;
+  if (au* sound = audio.get()) sound->PlayAttackSound();
   const engine::Vector3 forward = engine::Vec3::Normalized(viewForward);
   const engine::Vector3 from = hand ? hand->transform().position() : viewOrigin;
   engine::GameObject& g = engine::Instantiate(grenadePrefab, from, engine::Quat::LookRotation(forward));

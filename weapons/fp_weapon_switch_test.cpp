@@ -8,6 +8,7 @@
 #include "player/player_test_fixture.h"
 #include "weapons/fp_weapon.h"
 #include "weapons/fp_weapon_controller.h"
+#include "weapons/weapon_templates.h"
 
 using playertest::PlayerFixture;
 
@@ -25,6 +26,7 @@ class WeaponSwitchTest : public PlayerFixture {
     rig = Spawn();
     set = &rig.body->AddComponent<FP_WeaponController>();
     set->weaponsData.weaponDatas = {Data("AK47"), Data("Glock"), Data("Grenade"), Data("Knife")};
+    BindWeaponTemplates(set->weaponsData);
     Store({"AK47", "Glock", "", "Knife"});
     set->InitializeWeapons();
     app.StepSeconds(1);

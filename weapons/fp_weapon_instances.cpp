@@ -1,0 +1,32 @@
+// Making the weapons in hand from their definitions' templates.
+#include "engine/core/log.h"
+#include "weapons/fp_weapon_controller.h"
+
+FP_Weapon* FP_WeaponController::GetOrInstantiateWeapon(const std::string& weaponName, int /*tabIndex*/) {
+  if (weaponName.empty()) {
+    engine::Log::Warning("武器名称不能为空");
+    return nullptr;
+  }
+  if (FP_Weapon* w = GetWeaponDatas(weaponName)) return w;
+  std::shared_ptr<FP_WeaponData> data = GetWeaponData(weaponName);
+  return data ? InstantiateWeapon(data) : nullptr;
+}
+
+FP_Weapon* FP_WeaponController::InstantiateWeapon(const std::shared_ptr<FP_WeaponData>& data) {
+  FP_Weapon* made = nullptr;
+  if (data && data->weaponPrefab) {
+    engine::GameObject* holder = weaponHolder.get();
+    engine::GameObject& go = engine::Instantiate(data->weaponPrefab, holder ? &holder->transform() : &transform());
+    made = go.GetComponent<FP_Weapon>();
+    if (!made) engine::Destroy(go);
+  }
+  if (!made) {
+    engine::Log::Warning("无法实例化武器: " + (data ? data->weaponName : std::string()));
+    return nullptr;
+  }
+  made->weaponData = data;
+  made->InitAmmo();
+  made->gameObject().SetActive(false);  // shown when its tab is switched to
+  weapons.emplace_back(*made);
+  return made;
+}
