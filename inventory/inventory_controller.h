@@ -14,6 +14,9 @@
 
 namespace game {
 
+class GridInventoryBase;
+class WeaponSlot;
+
 class InventoryController : public engine::Component {
  public:
   static inline InventoryController* instance = nullptr;
@@ -28,6 +31,14 @@ class InventoryController : public engine::Component {
   // slots join the hub, the last record of each is kept.
   void SyncArmorDataToSlot(bool isVest, const GridItemData::ArmorData& record);
   const std::optional<GridItemData::ArmorData>& syncedArmor(bool isVest) const { return synced_[isVest ? 1 : 0]; }
+
+  // The player's carried grid and the two weapon slots the weapons in hand are bound to.
+  engine::Ref<GridInventoryBase> backpack;
+  engine::Ref<WeaponSlot> mainWeaponSlot, viceWeaponSlot;
+  // Items of that name in the backpack; 0 without one.
+  int GetItemCountInBackpack(std::string_view itemName) const;
+  // Takes `count` of them from the backpack; false (nothing taken) when there are fewer or no backpack.
+  bool ConsumeItemInBackpack(std::string_view itemName, int count);
 
   void Awake() override;
   void OnDestroy() override;
