@@ -6,6 +6,7 @@
 
 #include "ai/soldier/ai_weapon.h"
 #include "ai/soldier/ai_weapon_templates.h"
+#include "app/range_targets.h"
 #include "economy/fp_weapon_data.h"
 #include "engine/core/prefab.h"
 #include "engine/core/random.h"
@@ -146,18 +147,12 @@ void BuildDamageRangeScene(Scene& scene) {
   shooter.invincible = true;
   auto& turret = turretObject.AddComponent<RangeTurret>();
 
-  for (int i = 0; i < kTargets; ++i) {
-    const Vector3 at{-4.0f + 2 * static_cast<float>(i), 0, kRowZ};
-    HumanoidBody body = CreateHumanoidBody(scene, "Target", at);
-    body.receiver->team = IDamageable::Team::Red;
-    if (i == 0) {
-      body.receiver->SetHelmetArmor(3, 60);
-      body.receiver->SetVestArmor(3, 100);
-      DressArmour(scene, *body.object);
-    }
-    body.object->AddComponent<dummy>();
+  const std::vector<HumanoidBody> row = BuildTargetRow(scene, {-4, 0, kRowZ}, {2, 0, 0}, kTargets);
+  row.front().receiver->SetHelmetArmor(3, 60);
+  row.front().receiver->SetVestArmor(3, 100);
+  DressArmour(scene, *row.front().object);
+  for (const HumanoidBody& body : row)
     for (IDamageable* part : body.parts) turret.aims.push_back(part->transform().position());
-  }
   // Loose boxes the blasts throw about, behind the row (out of the line of fire).
   for (int i = 0; i < 4; ++i) {
     auto& crate = Boxed(scene, "Crate", {-3.0f + 2 * static_cast<float>(i), 0.25f, kRowZ + 1.5f}, {0.5f, 0.5f, 0.5f},

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/player_weapons.h"
 #include "ai/soldier/ai.h"
 #include "ai/soldier/ai_weapon_templates.h"
 #include "economy/coin_manager.h"
@@ -122,7 +123,7 @@ class MatchWiring : public Component {
 // The player's weapon set; its tabs are filled when the match places the player, and the
 // settlement counts its shots.
 void AddWeaponSet(Game& game, PlayerRig& rig) {
-  rig.body->AddComponent<FP_WeaponController>();
+  AddPlayerWeapons(rig.body->scene(), rig);
   game.weaponShots = [] {
     auto* set = FP_WeaponController::instance;
     return set ? set->CollectShots() : std::vector<Game::WeaponShots>{};

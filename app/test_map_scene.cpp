@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/player_weapons.h"
+#include "app/range_targets.h"
 #include "engine/core/dev_tools.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -22,6 +24,7 @@
 #include "player/player_builder.h"
 #include "ui/health_bar_manager.h"
 #include "ui/input_config_manager.h"
+#include "weapons/fp_weapon_controller.h"
 #include "world/simple_voxel_system.h"
 #include "world/voxel_material_library.h"
 
@@ -38,6 +41,11 @@ constexpr int kFloorHalf = 16;         // the floor spans -16..16 on x and z; it
 constexpr float kFloorTop = 1.0f;      // the floor's cells are the layer y = 0
 constexpr float kOverDepth = 12.0f;    // the "Over" volume's depth below the floor
 const Vector3 kSpawn{0.5f, kFloorTop + 0.02f, -11.5f};
+constexpr int kLaneWallZ = 12;
+constexpr int kLaneTargets = 5;
+const Vector3 kLaneFirstTarget{-8.5f, kFloorTop, 10};
+// The weapons in hand, one per tab, as the loadout panel sets them.
+constexpr const char* kLaneLoadout[FP_WeaponController::kTabCount] = {"HK-416", "M1911", "Grenade", "军用匕首"};
 
 // Cells written straight into their chunks; the world is meshed once at the end.
 void Fill(SimpleVoxelSystem& world, Vector3Int lo, Vector3Int hi, int material) {  // inclusive
@@ -57,6 +65,10 @@ bool BuildVoxels(Scene& scene) {
   Fill(world, {-7, 1, -7}, {-6, 2, -6}, kStone);     // a 2 m block
   Fill(world, {9, 1, -3}, {9, 3, 3}, kConcrete);     // the wall to lean around
   Fill(world, {6, 1, -3}, {7, 1, -3}, kPlanks);      // a low cover in front of it
+  // The firing lane's back walls at the far side, one of each material the bullets mark.
+  Fill(world, {-10, 1, kLaneWallZ}, {-7, 3, kLaneWallZ}, kBrick);
+  Fill(world, {-6, 1, kLaneWallZ}, {-3, 3, kLaneWallZ}, kStone);
+  Fill(world, {-2, 1, kLaneWallZ}, {1, 3, kLaneWallZ}, kConcrete);
   world.RebuildAllChunks();
   return true;
 }
@@ -209,6 +221,10 @@ void BuildTestMapScene(Scene& scene) {
   rig.camera->farClipPlane = 200;
   rig.controller->footstepClips = FootstepClips();
   BuildHud(scene, rig);
+  BuildTargetRow(scene, kLaneFirstTarget, {2, 0, 0}, kLaneTargets);
+  FP_WeaponController& weapons = AddPlayerWeapons(scene, rig);
+  for (int tab = 0; tab < FP_WeaponController::kTabCount; ++tab) weapons.weaponTabs[tab].weaponName = kLaneLoadout[tab];
+  weapons.SetInitialWeapon();
 
   auto& tools = scene.CreateObject("TestMapTools");
   tools.AddComponent<CursorBinding>();

@@ -13,6 +13,10 @@
 #include "player/fp_controller.h"
 #include "player/player.h"
 #include "ui/input_config_manager.h"
+#include "weapons/damage/bullet_hole_pool.h"
+#include "weapons/damage/idamageable.h"
+#include "weapons/damage/knifet_hole_pool.h"
+#include "weapons/fp_weapon_controller.h"
 
 namespace app {
 namespace {
@@ -40,6 +44,43 @@ class TestMapTest : public ::testing::Test {
   HeadlessApp app;
   UiSystem ui;
 };
+
+TEST_F(TestMapTest, TheLaneIsShotAtWithTheLoadoutsRifleAndKnifed) {
+  FP_WeaponController* set = FP_WeaponController::instance;
+  ASSERT_NE(set, nullptr);
+  const char* tabs[] = {"HK-416", "M1911", "Grenade", "军用匕首"};
+  for (int tab = 0; tab < 4; ++tab) {
+    EXPECT_EQ(set->weaponTabs[tab].weaponName, tabs[tab]);
+    EXPECT_TRUE(set->weaponTabs[tab].weapon) << tabs[tab] << " is made from its template";
+  }
+  ASSERT_EQ(set->currentWeaponName, "HK-416");
+  // Between two targets, facing the stone wall behind them.
+  FP_Controller::instance->PlaceAt({-5.5f, 1.02f, 6});
+  app.StepSeconds(1);
+  ASSERT_EQ(Cursor::lockState(), CursorLockMode::Locked);
+  app.input().PressMouse(0);
+  app.Step();
+  app.input().ReleaseMouse(0);
+  app.StepSeconds(0.3);
+  EXPECT_EQ(set->currentWeapon->shotCount, 1);
+  EXPECT_EQ(BulletHolePool::Instance->visibleCount(0), 1u) << "a hole in the wall";
+
+  // Up to a target with the knife: the blow lands on it.
+  set->SwitchToTab(3, true);
+  app.StepSeconds(0.6);
+  FP_Controller::instance->PlaceAt({-4.5f, 1.02f, 8.8f});
+  app.StepSeconds(0.5);
+  IDamageable* target = nullptr;
+  for (IDamageable* d : app.scene().FindObjectsOfType<IDamageable>())
+    if (d->name() == "Target" && glm::length(d->transform().position() - Vector3(-4.5f, 1, 10)) < 0.1f) target = d;
+  ASSERT_NE(target, nullptr);
+  const float health = target->health;
+  app.input().PressMouse(0);
+  app.Step();
+  app.input().ReleaseMouse(0);
+  app.Step();
+  EXPECT_LT(target->health, health);
+}
 
 class TouchTestMapTest : public TestMapTest {
  protected:

@@ -90,25 +90,27 @@ void FP_WeaponController::InitializeWeapons() {
   weapons.clear();
   currentWeapon = {};
   currentWeaponName.clear();
-  if (weaponsData.weaponDatas.empty()) {
-    if (auto loaded = LoadWeapons()) weaponsData = std::move(*loaded);
-    else engine::Log::Warning("武器列表读取失败: " + loaded.error());
-    BindWeaponTemplates(weaponsData);
-  }
-  for (int tab = 0; tab < kTabCount; ++tab) {
-    WeaponTab& t = weaponTabs[tab];
-    t = {};
-    const std::string name = engine::Prefs::GetString(kTabKeys[tab], kTabDefaults[tab]);
-    if (name.empty()) continue;
-    if (FP_Weapon* w = GetOrInstantiateWeapon(name, tab)) {
-      t.weaponName = name;
-      t.weapon = *w;
-    }
-  }
+  for (int tab = 0; tab < kTabCount; ++tab)
+    weaponTabs[tab] = {engine::Prefs::GetString(kTabKeys[tab], kTabDefaults[tab]), {}};
   SetInitialWeapon();
 }
 
+void FP_WeaponController::LoadWeaponsData() {
+  if (!weaponsData.weaponDatas.empty()) return;
+  if (auto loaded = LoadWeapons()) weaponsData = std::move(*loaded);
+  else engine::Log::Warning("武器列表读取失败: " + loaded.error());
+  BindWeaponTemplates(weaponsData);
+}
+
 void FP_WeaponController::SetInitialWeapon() {
+  LoadWeaponsData();
+  // Named tabs get their weapons; a name that yields none leaves its tab empty.
+  for (int tab = 0; tab < kTabCount; ++tab) {
+    WeaponTab& t = weaponTabs[tab];
+    if (t.weaponName.empty() || t.weapon) continue;
+    if (FP_Weapon* w = GetOrInstantiateWeapon(t.weaponName, tab)) t.weapon = *w;
+    else t.weaponName.clear();
+  }
   currentTabIndex = 0;
   for (int tab : kInitialOrder)
     if (weaponTabs[tab].weapon) {

@@ -73,7 +73,8 @@ class FP_WeaponController : public engine::Component {
   // Fills the tabs from the stored names and makes one weapon per filled tab under this object;
   // the first filled tab is in hand. Names the list does not know leave their tab empty.
   void InitializeWeapons();
-  // Takes the first filled tab of kInitialOrder as current.
+  // Makes the weapons the tab names call for (a name that yields none empties its tab) and takes
+  // the first filled tab of kInitialOrder as current.
   void SetInitialWeapon();
   // Ignored out of range, for the current tab or during a switch unless forced; an empty tab only logs.
   void SwitchToTab(int tabIndex, bool force = false);
@@ -118,6 +119,7 @@ class FP_WeaponController : public engine::Component {
 
  private:
   void InstallHitHooks();
+  void LoadWeaponsData();  // the shipped table with its templates when none was given
   void SwitchWeapon(const std::string& weaponName);
   double switchEnd_ = -1;
   void PlayFeedback(const engine::AudioClipPtr& clip);
