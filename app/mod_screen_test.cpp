@@ -15,6 +15,8 @@
 #include "online/mods/mod_list_ui.h"
 #include "online/mods/mod_ui.h"
 #include "online/mods/sample_mod.h"
+#include "online/mods/weapon_mod.h"
+#include "weapons/fp_weapon_controller.h"
 
 namespace app {
 namespace {
@@ -58,6 +60,27 @@ class ModScreenTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     p.app.Step(2);  // the rows destroyed by the refresh leave at the frame's end
+  }
+
+  // Menu → "MOD" → the question answered on a first opening → the screen.
+  void OpenModScreen() {
+    ASSERT_TRUE(p.Click("MainButtons/ModButton"));
+    p.app.Step(2);
+    if (p.Shown(kDisclaimer)) ASSERT_TRUE(p.Click(std::string(kDisclaimer) + "/Box/AgreeButton"));
+  }
+  // From the menu into a team match on the blue side, played.
+  void PlayTeamMatch() {
+    ASSERT_TRUE(p.ClickLabelled("开始游戏"));
+    ASSERT_TRUE(p.ClickLabelled("团队竞技"));
+    ASSERT_TRUE(p.ClickLabelled("普通"));
+    p.app.Step(4);
+    ASSERT_TRUE(p.ClickLabelled("蓝队"));
+    p.app.StepSeconds(2);
+  }
+  // The weapon in hand of the given name, as the set made it.
+  static FP_Weapon* Held(const std::string& name) {
+    FP_WeaponController* set = FP_WeaponController::instance;
+    return set ? set->GetWeaponDatas(name) : nullptr;
   }
 
   PointerApp p;
@@ -121,6 +144,46 @@ TEST_F(ModScreenTest, FromTheMenuButtonThroughTheDisclaimerToAnImportedRow) {
   EXPECT_EQ(Rows(), 0);
   EXPECT_FALSE(Files::Exists(bundle));
   EXPECT_TRUE(ModUi::Instance()->GetModList().empty());
+}
+
+TEST_F(ModScreenTest, AnEnabledModShowsOnTheWeaponOfItsNameAndASwitchedOffOneDoesNot) {
+  p.OpenMenuAndLogIn();
+  auto package = sample_mod::WritePackage(DefaultExportFolder());
+  ASSERT_TRUE(package) << package.error();
+  OpenModScreen();
+  ASSERT_TRUE(p.Click("ModUI/Box/ImportButton"));
+  PickInDialog(*package);
+  ASSERT_EQ(Rows(), 1);
+  ASSERT_TRUE(p.Click("ModUI/Box/CloseButton"));
+  p.app.StepSeconds(0.5);
+
+  PlayTeamMatch();
+  FP_Weapon* gun = Held(sample_mod::kWeaponType);
+  ASSERT_NE(gun, nullptr);
+  auto* mod = gun->GetComponent<WeaponMod>();
+  ASSERT_NE(mod, nullptr);
+  ASSERT_TRUE(mod->modPrefab) << "the sample is mounted on the weapon of its type";
+  ASSERT_TRUE(gun->bodyMount && gun->magazineMount);
+  EXPECT_NE(gun->bodyMount->transform().Find("枪身位置"), nullptr);
+  EXPECT_NE(gun->magazineMount->transform().Find("弹夹位置"), nullptr);
+  ASSERT_FALSE(gun->modelRenderers.empty());
+  for (const auto& r : gun->modelRenderers) EXPECT_FALSE(r->enabled()) << "the stock model is hidden";
+  const int magazine = gun->maxAmmo;
+  EXPECT_EQ(magazine, gun->weaponData->maxAmmo) << "a mod changes the look only";
+  if (FP_Weapon* pistol = Held("M1911")) EXPECT_FALSE(pistol->GetComponent<WeaponMod>()->modPrefab);
+
+  // Back in the menu the mod is switched off; the next match shows the stock model.
+  SceneManager::LoadNow(*SceneManager::FindEntry(kMenuSceneName));
+  p.app.StepSeconds(1);
+  OpenModScreen();
+  ASSERT_TRUE(p.Click("ModUI/Box/ModList/Viewport/Content/ModRow/Toggle"));
+  ASSERT_TRUE(p.Click("ModUI/Box/CloseButton"));
+  p.app.StepSeconds(0.5);
+  PlayTeamMatch();
+  gun = Held(sample_mod::kWeaponType);
+  ASSERT_NE(gun, nullptr);
+  EXPECT_FALSE(gun->GetComponent<WeaponMod>()->modPrefab);
+  for (const auto& r : gun->modelRenderers) EXPECT_TRUE(r->enabled());
 }
 
 }  // namespace

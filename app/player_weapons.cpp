@@ -1,5 +1,9 @@
 #include "app/player_weapons.h"
 
+#include "economy/fp_weapon_data.h"
+#include "engine/core/event.h"
+#include "online/mods/mod_ui.h"
+#include "online/mods/weapon_mod.h"
 #include "player/fp_camera_look.h"
 #include "ui/hit_feedback.h"
 #include "weapons/damage/bullet_hole_pool.h"
@@ -8,12 +12,36 @@
 
 namespace app {
 
+namespace {
+
+// Each weapon the set makes shows the last enabled mod of its name once, on its own mounts.
+class WeaponModMounting : public engine::Component {
+ public:
+  engine::EventToken made;
+
+  static void Mount(FP_Weapon& weapon) {
+    if (!weapon.weaponData) return;
+    auto& mod = weapon.gameObject().AddComponent<WeaponMod>();
+    mod.weaponName = weapon.weaponData->weaponName;
+    mod.weaponBodTransform = weapon.bodyMount;
+    mod.magazineTransform = weapon.magazineMount;
+    mod.defaultCollider = weapon.modelRenderers;
+    mod.LoadMod();
+  }
+};
+
+}  // namespace
+
 FP_WeaponController& AddPlayerWeapons(engine::Scene& scene, PlayerRig& rig) {
   auto& set = rig.body->AddComponent<FP_WeaponController>();
   if (rig.look && rig.look->pitchNode) set.weaponHolder = rig.look->pitchNode;
   scene.CreateObject("BulletHoles").AddComponent<BulletHolePool>();
   scene.CreateObject("KnifeCuts").AddComponent<KnifetHolePool>();
   scene.CreateObject("BmobUi").AddComponent<BmobUi>().Hide();
+  // This scene's mod library: it loads the enabled mods as it wakes.
+  scene.CreateObject("ModUi").AddComponent<ModUi>();
+  auto& mounting = rig.body->AddComponent<WeaponModMounting>();
+  mounting.made = set.onWeaponMade.Subscribe([](FP_Weapon& weapon) { WeaponModMounting::Mount(weapon); });
   return set;
 }
 

@@ -12,7 +12,10 @@
 class FP_WeaponData;
 class ProjectilePool;
 class au;
-namespace engine { class ClipPlayer; }
+namespace engine {
+class ClipPlayer;
+class Renderer;
+}  // namespace engine
 
 class FP_Weapon : public engine::Component {
  public:
@@ -68,6 +71,11 @@ class FP_Weapon : public engine::Component {
   int markType = 0;                        // the cut a blow leaves on walls
   float lightBlowAngle = 35, heavyBlowAngle = -60;  // the cut's turn on the surface
   std::vector<engine::Prefab> killEffects;  // shown where a kill of this weapon falls
+
+  // The model's parts a skin of the look replaces: where a gun body and a magazine mount, and
+  // the stock model's renderers.
+  engine::Ref<engine::GameObject> bodyMount, magazineMount;
+  std::vector<engine::Ref<engine::Renderer>> modelRenderers;
 
   bool IsMelee() const;
   bool IsThrowing() const;

@@ -16,6 +16,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
+#include "engine/core/event.h"
 #include "engine/core/routine.h"
 #include "match/game.h"
 #include "weapons/fp_weapon.h"
@@ -43,6 +44,8 @@ class FP_WeaponController : public engine::Component {
   int currentTabIndex = 0;
   std::string currentWeaponName;
   std::vector<engine::Ref<FP_Weapon>> weapons;  // the instantiated weapons, in tab order
+  // Raised with each weapon instance the set makes, before it is first shown.
+  engine::Event<FP_Weapon&> onWeaponMade;
   ::weapons weaponsData;  // the authored list; loaded from assets when left empty
 
   engine::Ref<FP_Weapon> currentWeapon;

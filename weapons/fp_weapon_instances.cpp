@@ -28,5 +28,6 @@ FP_Weapon* FP_WeaponController::InstantiateWeapon(const std::shared_ptr<FP_Weapo
   made->InitAmmo();
   made->gameObject().SetActive(false);  // shown when its tab is switched to
   weapons.emplace_back(*made);
+  onWeaponMade(*made);
   return made;
 }

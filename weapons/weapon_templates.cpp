@@ -154,6 +154,13 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
            {0.025f, 0.025f, std::max(look.barrel, 0.02f)}, kGunMetal);
       Part(s, "Grip", model.transform(), {0, -look.body.y * 0.8f, -look.body.z * 0.2f},
            {look.body.x * 0.8f, look.body.y, 0.05f}, look.color);
+      const engine::Vector3 magazineAt{0, -look.body.y * 0.9f, look.body.z * 0.15f};
+      Part(s, "Magazine", model.transform(), magazineAt, {look.body.x * 0.6f, look.body.y * 0.9f, 0.06f}, kGunMetal);
+      auto& bodyMount = s.CreateObject("BodyMount", &root.transform());
+      auto& magazineMount = s.CreateObject("MagazineMount", &root.transform());
+      magazineMount.transform().SetLocalPosition(magazineAt);
+      weapon.bodyMount = bodyMount;
+      weapon.magazineMount = magazineMount;
       auto& muzzle = s.CreateObject("Muzzle", &root.transform());
       muzzle.transform().SetLocalPosition({0, look.body.y * 0.2f, front + look.barrel});
       weapon.muzzle = muzzle;
@@ -175,6 +182,7 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
       weapon.grenadePrefab = StunGrenadeTemplate();
       break;
   }
+  for (engine::Renderer* r : model.GetComponentsInChildren<engine::Renderer>(true)) weapon.modelRenderers.emplace_back(*r);
   return root;
 }
 
