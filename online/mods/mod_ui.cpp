@@ -1,6 +1,7 @@
 #include "online/mods/mod_ui.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_template.h"
@@ -172,6 +173,40 @@ std::vector<std::string> ModUi::GetAllAssetNames(const std::string& id) const {
   auto it = loadedBundles_.find(id);
   return it != loadedBundles_.end() && it->second ? it->second->GetAllAssetNames() : std::vector<std::string>{};
 }
+
+namespace {
+template <class T>
+engine::Result<std::shared_ptr<T>> LoadOfKind(engine::AssetBundle& bundle, const std::string& name) {
+  if constexpr (std::is_same_v<T, engine::Mesh>) return bundle.LoadMesh(name);
+  else if constexpr (std::is_same_v<T, engine::Texture2D>) return bundle.LoadTexture(name);
+  else if constexpr (std::is_same_v<T, engine::AudioClip>) return bundle.LoadAudioClip(name);
+  else return bundle.LoadTemplate(name);
+}
+}  // namespace
+
+template <class T>
+std::shared_ptr<T> ModUi::LoadAsset(const std::string& id, const std::string& name) {
+  auto it = loadedBundles_.find(id);
+  if (it == loadedBundles_.end()) {
+    Log::Error("MOD未加载: " + id);
+    return nullptr;
+  }
+  if (!it->second) {
+    Log::Error("MOD " + id + " 的资源包为空");
+    return nullptr;
+  }
+  auto asset = LoadOfKind<T>(*it->second, name);
+  if (!asset) {
+    Log::Warning("在MOD " + id + " 中未找到资源: " + name + " (" + asset.error() + ")");
+    return nullptr;
+  }
+  return *asset;
+}
+template std::shared_ptr<engine::Mesh> ModUi::LoadAsset<engine::Mesh>(const std::string&, const std::string&);
+template std::shared_ptr<engine::Texture2D> ModUi::LoadAsset<engine::Texture2D>(const std::string&, const std::string&);
+template std::shared_ptr<engine::AudioClip> ModUi::LoadAsset<engine::AudioClip>(const std::string&, const std::string&);
+template std::shared_ptr<engine::AssetTemplate> ModUi::LoadAsset<engine::AssetTemplate>(const std::string&,
+                                                                                        const std::string&);
 
 std::shared_ptr<engine::AssetTemplate> ModUi::LoadPrefab(const std::string& id, const std::string& prefabName,
                                                          bool autoLoad) {

@@ -20,6 +20,9 @@
 namespace engine {
 class AssetBundle;
 class AssetTemplate;
+class AudioClip;
+class Mesh;
+class Texture2D;
 }  // namespace engine
 
 class ModUi : public engine::Component {
@@ -51,6 +54,10 @@ class ModUi : public engine::Component {
   size_t loadedCount() const { return loadedBundles_.size(); }
 
   std::vector<std::string> GetAllAssetNames(const std::string& id) const;
+  // The named asset of a loaded mod's bundle, of the kind asked: engine::Mesh, Texture2D,
+  // AudioClip or AssetTemplate. None, logged, for a mod not loaded or a name of another kind.
+  template <class T>
+  std::shared_ptr<T> LoadAsset(const std::string& id, const std::string& name);
   std::shared_ptr<engine::AssetTemplate> LoadPrefab(const std::string& id, const std::string& prefabName = "",
                                                     bool autoLoad = true);
   engine::GameObject* InstantiatePrefab(const std::string& id, const engine::Vector3& position,

@@ -9,6 +9,7 @@
 #include "engine/render/render.h"
 #include "engine/platform/paths.h"
 #include "engine/testing/headless_app.h"
+#include "engine/testing/test_media.h"
 #include "online/mods/mod_item.h"
 
 namespace Files = engine::Files;
@@ -238,6 +239,37 @@ TEST_F(ModLibraryTest, ANewSceneLibraryLoadsTheEnabledModsAgain) {
   ModUi& second = Library();
   EXPECT_EQ(ModUi::Instance(), &second);
   EXPECT_TRUE(second.IsLoaded(gun.id));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModLibraryTest, LoadAssetAnswersTheNamedAssetOfItsKindFromALoadedModOnly) {
+  AssetBundleWriter w;
+  w.Add("stock", AssetKind::Mesh, AssetBundleWriter::EncodeMesh(*engine::Mesh::CreateBox({1, 2, 3})));
+  engine::Texture2D skin(4, 2);
+  skin.Fill(engine::Color(1, 0, 0, 1));
+  w.Add("skin", AssetKind::Texture, skin.EncodeToPNG());
+  w.Add("bang", AssetKind::AudioClip, engine::testing_media::MakeWav(100, 8000));
+  const ModInfo mod = Install("kit", "AK47", true, w.Bytes());
+  ModUi& ui = Library();
+  ASSERT_TRUE(ui.IsLoaded(mod.id));
+
+  ASSERT_NE(ui.LoadAsset<engine::Mesh>(mod.id, "stock"), nullptr);
+  EXPECT_EQ(ui.LoadAsset<engine::Mesh>(mod.id, "stock")->vertexCount(), 24);
+  auto texture = ui.LoadAsset<engine::Texture2D>(mod.id, "skin");
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->width(), 4);
+  EXPECT_NE(ui.LoadAsset<engine::AudioClip>(mod.id, "bang"), nullptr);
+  // A name of another kind, or none at all, answers nothing.
+  EXPECT_EQ(ui.LoadAsset<engine::Texture2D>(mod.id, "stock"), nullptr);
+  EXPECT_EQ(ui.LoadAsset<engine::AssetTemplate>(mod.id, "missing"), nullptr);
+  EXPECT_TRUE(Logged("在MOD " + mod.id + " 中未找到资源: missing"));
+
+  ui.UnloadMod(mod.id, false);
+  EXPECT_EQ(ui.LoadAsset<engine::Mesh>(mod.id, "stock"), nullptr);
+  EXPECT_TRUE(Logged("MOD未加载: " + mod.id));
 }
 
 }  // namespace
