@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "engine/core/wall_clock.h"
 #include "engine/platform/files.h"
 #include "engine/platform/json.h"
@@ -17,27 +18,9 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool IsValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    uint32_t code = length == 1 ? c : c & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 // Control characters (and every byte of text that is not UTF-8) as \xNN, so a log line stays one line.
 std::string Escaped(std::string_view name) {
-  const bool utf8 = IsValidUtf8(name);
+  const bool utf8 = engine::IsValidUtf8(name);
   std::string out;
   for (char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
@@ -83,16 +66,7 @@ std::optional<MapData> ParseMapData(std::string_view text, std::string_view what
 
 }  // namespace
 
-bool MapDataSaver::IsSafeMapName(std::string_view mapName) {
-  if (mapName.size() > maxMapNameBytes || !IsValidUtf8(mapName)) return false;
-  for (char ch : mapName) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) return false;
-  }
-  const fs::path root = MapsPath();
-  auto joined = engine::Files::JoinChecked(root, mapName);
-  return joined && joined->parent_path() == root;
-}
+bool MapDataSaver::IsSafeMapName(std::string_view mapName) { return engine::Files::IsSafeName(mapName, maxMapNameBytes); }
 
 fs::path MapDataSaver::MapsPath() { return engine::Paths::PersistentDataPath() / kMapsFolder; }
 

@@ -18,6 +18,15 @@ Utf8Decoded DecodeUtf8At(std::string_view s, size_t i) {
   return {cp, length, true};
 }
 
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const Utf8Decoded d = DecodeUtf8At(s, i);
+    if (!d.ok) return false;
+    i += d.length;
+  }
+  return true;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -18,5 +18,7 @@ struct Utf8Decoded {
 // The code point starting at byte i (i < s.size()); overlong forms and surrogates are malformed.
 Utf8Decoded DecodeUtf8At(std::string_view s, size_t i);
 void AppendUtf8(std::string& out, char32_t cp);
+// Every byte belongs to a well-formed code point.
+bool IsValidUtf8(std::string_view s);
 
 }  // namespace engine

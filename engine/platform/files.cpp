@@ -15,6 +15,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "engine/core/utf8.h"
+
 namespace engine::Files {
 namespace fs = std::filesystem;
 namespace {
@@ -310,6 +312,16 @@ std::optional<fs::path> JoinChecked(const fs::path& base, std::string_view name)
   if (name.empty() || OnlyDotsAndSpaces(name)) return std::nullopt;
   if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return std::nullopt;
   return base / fs::path(std::string(name));
+}
+
+bool IsSafeName(std::string_view name, size_t maxBytes) {
+  if (name.size() > maxBytes || !IsValidUtf8(name)) return false;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  auto joined = JoinChecked("base", name);
+  return joined && joined->parent_path() == "base";
 }
 
 std::optional<fs::path> JoinRelativeChecked(const fs::path& base, std::string_view relative) {

@@ -59,6 +59,9 @@ Result<int64_t> CreationTime(const std::filesystem::path& file);
 // or NUL, and names made only of dots and spaces.
 std::optional<std::filesystem::path> JoinChecked(const std::filesystem::path& base,
                                                  std::string_view name);
+// The one-segment rule for names from outside that become file or folder names (maps, mods):
+// what JoinChecked takes, at most maxBytes long, valid UTF-8, without control characters.
+bool IsSafeName(std::string_view name, size_t maxBytes = 200);
 // base/relative for archive entry names with sub-folders ("covers/a.png"). Every segment must pass
 // JoinChecked's rule (so no "..", "." or empty segments), except that a trailing '/' (a folder
 // entry) is allowed; absolute names, backslashes, NUL and drive letters are refused.

@@ -172,5 +172,22 @@ TEST(FilesJoinTest, CheckedJoinsRefuseEscapes) {
   }
 }
 
+// The outside-name rule: JoinChecked's, plus a length cap, valid UTF-8 and no control characters.
+TEST(FilesJoinTest, SafeNamesAreOneSegmentOfValidTextWithinTheCap) {
+  struct Case {
+    std::string name;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"hill", true},         {"示例步枪.mod", true},  {std::string(200, 'a'), true},
+      {std::string(201, 'a'), false}, {"a/b", false}, {"..", false},
+      {"", false},            {"tab\there", false},   {"line\nbreak", false},
+      {"del\x7f", false},     {"\xC3\x28", false},    {"\xED\xA0\x80", false},  // a lone surrogate
+      {"\xF0\x9F\x94\xAB", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Files::IsSafeName(c.name), c.safe) << c.name;
+  EXPECT_FALSE(Files::IsSafeName("名字", 5)) << "the cap counts bytes";
+}
+
 }  // namespace
 }  // namespace engine

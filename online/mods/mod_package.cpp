@@ -29,6 +29,12 @@ std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir, 
   return std::nullopt;
 }
 
+// Mods/ + a name found in the package, when the name passes the outside-name rule.
+std::optional<std::filesystem::path> InstallTarget(const std::filesystem::path& modsDir, const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  return Files::IsSafeName(name) ? Files::JoinChecked(modsDir, name) : std::nullopt;
+}
+
 }  // namespace
 
 engine::Result<UnpackedMod> UnpackModPackage(const std::filesystem::path& package, const std::filesystem::path& cacheDir) {
@@ -38,7 +44,8 @@ engine::Result<UnpackedMod> UnpackModPackage(const std::filesystem::path& packag
   auto size = Files::FileSize(package);
   if (!size) return R::Fail(size.error());
   if (*size > kMaxPackageBytes) return R::Fail("package larger than 64 MiB");
-  auto scratch = Files::JoinChecked(cacheDir / "ModExtract", out.packageName);
+  auto scratch = Files::IsSafeName(out.packageName) ? Files::JoinChecked(cacheDir / "ModExtract", out.packageName)
+                                                    : std::nullopt;
   if (!scratch) return R::Fail("package name not allowed: " + out.packageName);
   out.scratch = *scratch;
   engine::ZipLimits limits;
@@ -95,7 +102,7 @@ engine::Result<UnpackedMod> UnpackModPackage(const std::filesystem::path& packag
 engine::Result<InstalledMod> InstallUnpackedMod(const UnpackedMod& unpacked, const std::filesystem::path& modsDir) {
   using R = engine::Result<InstalledMod>;
   InstalledMod out;
-  auto target = Files::JoinChecked(modsDir, unpacked.bundle.filename().string());
+  auto target = InstallTarget(modsDir, unpacked.bundle);
   if (!target) return R::Fail("bundle name not allowed");
   if (Files::Exists(*target))
     if (engine::Status s = Files::Delete(*target); !s) out.warnings.push_back("删除已存在的MOD文件失败: " + s.error);
@@ -105,7 +112,7 @@ engine::Result<InstalledMod> InstallUnpackedMod(const UnpackedMod& unpacked, con
   out.log.push_back("MOD文件已复制到: " + target->string());
   std::optional<std::filesystem::path> metaCopy;
   if (unpacked.metadata) {
-    if (auto metaTarget = Files::JoinChecked(modsDir, unpacked.metadata->filename().string())) {
+    if (auto metaTarget = InstallTarget(modsDir, *unpacked.metadata)) {
       Files::Delete(*metaTarget);
       if (engine::Status s = Files::Copy(*unpacked.metadata, *metaTarget); s) {
         out.log.push_back("元数据文件已复制到: " + metaTarget->string());

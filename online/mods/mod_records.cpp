@@ -30,7 +30,7 @@ ModInfo::ModInfo(std::string name, std::string fileName, std::string filePath, i
       weaponType(std::move(weaponType)) {}
 
 bool ModInfo::pathUsable() const {
-  return fileName == filePath && engine::Files::JoinChecked("Mods", fileName).has_value();
+  return fileName == filePath && engine::Files::IsSafeName(fileName);
 }
 
 ModMetadata::ModMetadata() : exportDate(LocalDateTimeText()) {}

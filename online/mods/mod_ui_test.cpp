@@ -196,7 +196,10 @@ TEST_F(ModLibraryTest, DeletesModsByTheirOwnFileOnlyAndClearsEverything) {
   ASSERT_TRUE(Files::WriteFileAtomic(modsDir() / "gun.meta", std::string_view("{}")));
   auto sentinel = app.dataDir() / "sentinel.ab";
   ASSERT_TRUE(Files::WriteFileAtomic(sentinel, GunBundle()));
-  for (const char* path : {"../sentinel.ab", "/etc/passwd", "a/b"}) {
+  // A name with a control character is broken too, even with its file in place.
+  const std::string odd = "odd\x01.ab";
+  ASSERT_TRUE(Files::WriteFileAtomic(modsDir() / odd, GunBundle()));
+  for (const std::string& path : {std::string("../sentinel.ab"), std::string("/etc/passwd"), std::string("a/b"), odd}) {
     ModInfo bad("bad", path, path, 1, "AK47");
     list.mods.push_back(bad);
   }
