@@ -1,24 +1,104 @@
 #include "ai/soldier/ai.h"
 
+#include <cmath>
+
+#include "engine/anim/anim.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/render/render.h"
 #include "match/game.h"
+#include "match/session/configuration.h"
+
+using engine::Vector3;
+
+namespace {
+
+const char* StateName(AI::AIState s) {
+  static const char* kNames[] = {"Patrolling", "Attacking", "Chasing", "Searching", "Observing",
+                                 "Retreating", "SeekingCover", "Flanking", "KnifeAttacking", "KnifeChasing"};
+  const int i = static_cast<int>(s);
+  return i >= 0 && i < 10 ? kNames[i] : "?";
+}
+
+engine::GameObject* FindDescendant(engine::Transform& t, std::string_view name) {
+  for (engine::Transform* c : t.children()) {
+    if (c->gameObject().name() == name) return &c->gameObject();
+    if (engine::GameObject* found = FindDescendant(*c, name)) return found;
+  }
+  return nullptr;
+}
+
+int ClampedDifficulty(int d) { return engine::Mathf::Clamp(d, 0, 2); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
 
 void AI::Awake() {
   if (!receiver.get()) receiver = GetComponent<IDamageable>();
   if (IDamageable* d = receiver.get()) {
     d->owner = this;
-    baseHealth = d->maxHealth;
+    raggy = d->ragdollController;
   }
+  if (!animator.get()) animator = GetComponent<engine::Animator>();
+  if (!agent.get()) agent = GetComponent<engine::NavMeshAgent>();
+  Game* game = Game::Instance;
+  if (const configuration* config = configuration::instance) {
+    if (game && game->gameMode == Game::GameMode::Biohazard) targetUpdateInterval = engine::Random::Range(0.3f, 0.6f);
+    else {
+      static constexpr float kIntervals[3][2] = {{1, 1.5f}, {0.5f, 1}, {0.5f, 0.8f}};
+      const auto& range = kIntervals[ClampedDifficulty(config->difficulty)];
+      targetUpdateInterval = engine::Random::Range(range[0], range[1]);
+    }
+  }
+  ResetTimers();
+  // The behaviour modules (search, combat movement, human behaviour, cover) are created here once
+  // they exist; until then every step that asks them is skipped.
+  hand = FindDescendant(transform(), "Hand_R");
+  if (game) {
+    weapon = dynamic_cast<AiWeapon*>(game->GetAiWeapons(hand.get(), *this));
+    // The weapon's scatter by difficulty and its knife ranges come with the soldier weapon.
+  }
+  ComputeSquaredRanges();
 }
 
+void AI::ComputeSquaredRanges() {
+  _sqrAttackRange = attackRange * attackRange;
+  _sqrCloseCombatRange = closeCombatRange * closeCombatRange;
+  _sqrMinAttackDistance = minAttackDistance * minAttackDistance;
+}
+
+void AI::ResetTimers() {
+  const float now = engine::Time::time();
+  _nextGrenadeTime = _nextGrenadeUseTime = _nextKnifeAttackTime = _nextKnifePrepareTime = 0;
+  _nextPathUpdateTime = now + pathUpdateInterval;
+  _nextAnimUpdateTime = now + 0.5f;
+  _nextTargetUpdateTime = now + targetUpdateInterval;
+  _nextDMZUpdateTime = 0;
+  _dmzUpdateInterval = 0.016f;
+  _nextReloadCheckTime = now + engine::Random::Range(0.0f, RELOAD_CHECK_INTERVAL);
+}
+
+void AI::SetDifficulty(int level) { difficulty = level; }
+
 void AI::OnEnable() {
-  ShowBody(!dead_);
-  if (Game* game = Game::Instance; game && !dead_) game->AddAI(*this);
+  ShowBody(!over);
+  if (Game* game = Game::Instance; game && !over) game->AddAI(*this);
+}
+
+void AI::Start() {
+  if (!isPaused) Invoke(&AI::StartNavigation, 1);
 }
 
 void AI::OnDisable() {
+  FullReset();
+  StopTrackedRoutines();
   if (Game* game = Game::Instance) game->RemoveAI(*this);
 }
 
@@ -27,13 +107,53 @@ void AI::OnDestroy() {
   if (Game* game = Game::Instance) game->RemoveAI(*this);
 }
 
-void AI::PauseAI() {
-  if (paused_) return;
-  paused_ = true;
-  ++pauseCalls_;
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+engine::NavMeshAgent* AI::UsableAgent() const {
+  engine::NavMeshAgent* a = agent.get();
+  return a && a->isActiveAndEnabled() ? a : nullptr;
 }
 
-void AI::ResumeAI() { paused_ = false; }
+bool AI::AgentArrived() const {
+  const engine::NavMeshAgent* a = UsableAgent();
+  return a && !a->pathPending() && a->remainingDistance() <= a->stoppingDistance();
+}
+
+float AI::Panic() const { return 0; }
+
+void AI::StopAgent(bool clearPath) {
+  if (engine::NavMeshAgent* a = UsableAgent()) {
+    a->SetIsStopped(true);
+    if (clearPath) a->ResetPath();
+  }
+}
+
+void AI::SetWalkRun(bool walk, bool run) {
+  if (engine::Animator* anim = animator.get()) {
+    anim->SetBool("walk", walk);
+    anim->SetBool("run", run);
+  }
+}
+
+void AI::StopTrackedRoutines() {
+  StopAllRoutines();
+  navigationRoutine = {};
+  observeRoutine = {};
+}
+
+bool AI::IsHero() const {
+  const IDamageable* d = receiver.get();
+  return d && d->isHero;
+}
+
+engine::GameObject* AI::GetPlayer() {
+  // Looked up again while none is held: a player made after the soldier is still found.
+  if (engine::GameObject* p = player.get()) return p;
+  if (Game* game = Game::Instance; game && game->playerObject) player = game->playerObject;
+  else player = gameObject().scene().FindObject(kPlayerObjectName);
+  return player.get();
+}
 
 engine::Color AI::teamColor() const {
   const IDamageable* d = receiver.get();
@@ -41,38 +161,326 @@ engine::Color AI::teamColor() const {
   return d->team == IDamageable::Team::Blue ? blueColor : d->team == IDamageable::Team::Red ? redColor : neutralColor;
 }
 
-namespace {
-constexpr float kBodyRadius = 0.35f;
-constexpr float kBodyHeight = 1.8f;
+// ---------------------------------------------------------------------------------------------
+// The tick
+
+void AI::TickAI() {
+  if (over || isPaused) return;
+  const float now = engine::Time::time();
+  _position = transform().position();
+  Game* game = Game::Instance;
+  if (game && game->gameMode == Game::GameMode::DMZ) {
+    if (now < _nextDMZUpdateTime) return;
+    const engine::GameObject* p = GetPlayer();
+    if (!p || !p->activeInHierarchy()) _dmzUpdateInterval = 2;
+    else {
+      const float d = engine::Vec3::Distance(_position, p->transform().position());
+      _dmzUpdateInterval = d <= 30 ? 0.016f : d <= 60 ? 0.033f : d <= 100 ? 0.066f : 0.133f;
+    }
+    _nextDMZUpdateTime = now + _dmzUpdateInterval;
+  }
+  if (isStunned) {
+    StopAgent(false);
+    SetWalkRun(false, false);
+    if (now < stunEndTime) return;
+    isStunned = false;
+    // Nothing else would let the agent walk again after a stun.
+    if (engine::NavMeshAgent* a = UsableAgent()) a->SetIsStopped(false);
+  }
+  const bool targetDue = now >= _nextTargetUpdateTime;
+  const bool animDue = now >= _nextAnimUpdateTime;
+  const bool pathDue = now >= _nextPathUpdateTime;
+  if (targetDue) UpdateModules();
+  if (animDue) {
+    UpdateLocomotion();
+    _nextAnimUpdateTime = now + 0.5f;
+  }
+  TargetLogic(now, targetDue, pathDue);
+  MovementStates();
+  if (targetDue && !currentTarget.get()) HandleCapturePointLogic();
+  if (now >= _nextReloadCheckTime) {
+    if (currentState == AIState::Patrolling || currentState == AIState::Observing ||
+        currentState == AIState::SeekingCover)
+      TacticalReloadCheck();
+    _nextReloadCheckTime = now + RELOAD_CHECK_INTERVAL;
+  }
+  if (_isSuppressing) HandleSuppressionFire();
 }
 
-// The lit shader colours by vertex: the body is rebuilt in its side's colour when that changes.
-void AI::ShowBody(bool shown) {
-  if (auto* b = body.get()) {
-    b->SetActive(shown);
-    const engine::Color c = teamColor();
-    if (auto* f = b->GetComponent<engine::MeshFilter>(); f && (!f->sharedMesh || !(bodyColor_ == c))) {
-      f->sharedMesh = engine::Mesh::CreateCapsule(kBodyRadius, kBodyHeight, c);
-      bodyColor_ = c;
+// The four behaviour modules are updated here once they exist.
+void AI::UpdateModules() {}
+
+void AI::UpdateLocomotion() {
+  engine::NavMeshAgent* a = agent.get();
+  if (!a || !a->isActiveAndEnabled() || isPaused) return;
+  const bool stopped = a->isStopped();
+  const Vector3 velocity = a->velocity();
+  const bool arrived = !a->pathPending() && a->remainingDistance() <= a->stoppingDistance();
+  switch (currentState) {
+    case AIState::Attacking:
+    case AIState::KnifeAttacking: a->SetSpeed(walkSpeed); break;
+    case AIState::Chasing:
+    case AIState::KnifeChasing: a->SetSpeed(runSpeed); break;
+    default: break;
+  }
+  const bool moving = engine::Vec3::SqrMagnitude(velocity) > MIN_VELOCITY_SQR && !arrived && !stopped;
+  float walkType = 0;
+  bool walk = false, run = false;
+  if (moving) {
+    const Vector3 local = transform().InverseTransformDirection(engine::Vec3::Normalized(velocity));
+    if (std::abs(local.z) > std::abs(local.x)) walkType = local.z > 0 ? 0 : 0.33f;
+    else walkType = local.x > 0 ? 0.66f : 1;
+    if (currentState == AIState::Patrolling) run = isPatrolRunning;
+    else run = currentState == AIState::Chasing || currentState == AIState::KnifeChasing;
+    walk = !run;
+  }
+  if (engine::Animator* anim = animator.get()) anim->SetFloat("walkType", walkType);
+  SetWalkRun(walk, run);
+}
+
+void AI::TargetLogic(float now, bool targetDue, bool pathDue) {
+  if (IDamageable* target = currentTarget.get()) {
+    if (target->health <= 0) {
+      ResetToPatrol();
+      return;
+    }
+    const Vector3 targetPos = target->GetPosition();
+    _headTransform = target->GetHeadPosition();
+    _isSuppressing = false;
+    if (pathDue) {
+      UpdatePathToTarget();
+      _nextPathUpdateTime = now + pathUpdateInterval;
+    }
+    if (isKnifeModeActive) HandleKnifeCombatBehavior(targetPos, now);
+    else HandleCombatBehavior(targetPos);
+    return;
+  }
+  if (!targetDue) return;
+  if (currentState == AIState::Patrolling || currentState == AIState::Observing) {
+    CheckForEnemies();
+    _nextTargetUpdateTime = now + targetUpdateInterval;
+  } else if (currentState == AIState::Searching) {
+    StartModularSearch();
+  }
+}
+
+void AI::MovementStates() {
+  if (isRetreating) {
+    HandleRetreat();
+    return;
+  }
+  switch (currentState) {
+    case AIState::Searching: HandleModularSearch(); return;
+    case AIState::SeekingCover: HandleModularCoverSeeking(); return;
+    case AIState::Flanking: HandleModularFlanking(); return;
+    case AIState::KnifeAttacking: HandleKnifeAttackStep(); return;
+    case AIState::KnifeChasing: HandleKnifeChaseStep(); return;
+    default: break;
+  }
+  if (isKnifePostAttackMoving) HandleKnifePostAttackMove();
+  // The combat-movement module's facing while it moves comes with that module.
+}
+
+// Without a search module a search ends at once: the soldier patrols again.
+void AI::HandleModularSearch() { ResetToPatrol(); }
+
+void AI::TacticalReloadCheck() {
+  if (MagazineBelowReloadLine() && (currentState == AIState::SeekingCover || engine::Random::value() < 0.3f))
+    ChangeBullet();
+}
+
+// The soldier weapon's magazine and its reload are read here once it carries them.
+bool AI::MagazineBelowReloadLine() const { return false; }
+
+void AI::ChangeBullet() {}
+
+bool AI::OnMessage(std::string_view name, const std::any&) {
+  using Handler = void (AI::*)();
+  static const std::pair<std::string_view, Handler> kEvents[] = {
+      {"KnifeAttack", &AI::KnifeAttack},
+      {"PlayAttackSound", &AI::PlayAttackSound},
+      {"PlayAttackSound2", &AI::PlayAttackSound2},
+      {"AnimEventThrowGrenade", &AI::AnimEventThrowGrenade},
+      {"AnimEventThrowGrenadeEnd", &AI::AnimEventThrowGrenadeEnd},
+      {"ChangeBullet", &AI::ChangeBullet},
+  };
+  for (const auto& [event, handler] : kEvents)
+    if (event == name) {
+      (this->*handler)();
+      return true;
+    }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resets
+
+void AI::ResetAIState() {
+  currentTarget = nullptr;
+  currentState = AIState::Patrolling;
+  isRetreating = isKnifePostAttackMoving = _isSuppressing = false;
+  lineOfSightLostTime = lastKnifeMoveTime = _nextKnifeAttackTime = _nextKnifePrepareTime = 0;
+  lastKnownTargetPosition = engine::Vec3::zero;
+  _aimFocus = 0;
+  if (engine::NavMeshAgent* a = UsableAgent()) {
+    a->ResetPath();
+    a->updateRotation = true;
+  }
+}
+
+void AI::FullReset() {
+  ResetAIState();
+  usingCover_ = false;
+  if (engine::NavMeshAgent* a = UsableAgent()) a->updateRotation = true;
+}
+
+void AI::ResetToPatrol() {
+  FullReset();
+  Invoke(&AI::StartNavigation, engine::Random::Range(1.0f, 3.0f));
+}
+
+void AI::SetKnifeModeStatus(bool status) {
+  isKnifeModeActive = status;
+  IDamageable* target = currentTarget.get();
+  if (status) {
+    lastKnifeMoveTime = _nextKnifeAttackTime = 0;
+    if (target) {
+      const float d2 = engine::Vec3::SqrMagnitude(target->GetPosition() - transform().position());
+      currentState = d2 <= _sqrKnifeAttackRange ? AIState::KnifeAttacking : AIState::KnifeChasing;
+    }
+  } else if (currentState == AIState::KnifeAttacking || currentState == AIState::KnifeChasing) {
+    currentState = target ? AIState::Attacking : AIState::Patrolling;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pause and resume
+
+void AI::PauseAI() {
+  if (isPaused) return;
+  isPaused = true;
+  ++pauseCalls_;
+  pausePosition = transform().position();
+  pauseRotation = transform().rotation();
+  if (engine::NavMeshAgent* a = UsableAgent()) {
+    wasMovingBeforePause = engine::Vec3::SqrMagnitude(a->velocity()) > MIN_VELOCITY_SQR && !a->isStopped();
+    wasStoppedBeforePause = a->isStopped();
+    a->SetIsStopped(true);
+    a->ResetPath();
+  } else {
+    wasMovingBeforePause = false;
+    wasStoppedBeforePause = true;
+  }
+  if (engine::Animator* anim = animator.get()) {
+    anim->SetBool("walk", false);
+    anim->SetBool("run", false);
+    anim->SetFloat("walkType", 0);
+  }
+  StopTrackedRoutines();
+}
+
+void AI::ResumeAI() {
+  if (!isPaused) return;
+  const std::string& n = gameObject().name();
+  const auto line = [&n](const char* suffix) { engine::Log::Info("AI " + n + suffix); };
+  engine::Log::Info(engine::Format("AI {0}: 开始恢复AI，当前状态: {1}", n, StateName(currentState)));
+  isPaused = false;
+  transform().SetPositionAndRotation(pausePosition, pauseRotation);
+  IDamageable* target = currentTarget.get();
+  if (engine::NavMeshAgent* a = UsableAgent()) {
+    a->SetIsStopped(wasStoppedBeforePause);
+    engine::Log::Info(engine::Format("AI {0}: 导航停止状态恢复为 {1}", n, wasStoppedBeforePause));
+    if (wasMovingBeforePause && target) {
+      a->SetDestination(target->GetPosition());
+      line(": 恢复战斗状态，继续追击目标");
     }
   }
-  if (auto* c = GetComponent<engine::Collider>()) c->SetEnabled(shown);
+  line(": AI恢复完成，暂停恢复由Game统一管理");
+  const float now = engine::Time::time();
+  switch (currentState) {
+    case AIState::Attacking:
+    case AIState::Chasing:
+    case AIState::KnifeAttacking:
+    case AIState::KnifeChasing:
+      if (engine::NavMeshAgent* a = UsableAgent(); a && target) {
+        a->SetIsStopped(false);
+        a->SetDestination(target->GetPosition());
+        line(": 恢复战斗状态，继续追击目标");
+      }
+      break;
+    case AIState::Searching:
+      // The search module restarts its search here once it exists.
+      break;
+    case AIState::Observing:
+      if (observeEndTime > now && !observeRoutine) {
+        const float left = observeEndTime - now;
+        observeRoutine = StartRoutine(ObserveRoutine(left));
+        engine::Log::Info(engine::Format("AI {0}: 恢复观察状态，剩余时间: {1}", n, left));
+      } else {
+        currentState = AIState::Patrolling;
+        Invoke(&AI::StartNavigation, 0.5f);
+        line(": 观察结束，切换到巡逻状态");
+      }
+      break;
+    case AIState::Patrolling:
+      Invoke(&AI::StartNavigation, 0.5f);
+      line(": 恢复巡逻状态，启动导航");
+      break;
+    default:
+      currentState = AIState::Patrolling;
+      Invoke(&AI::StartNavigation, 0.5f);
+      line(": 未知状态，切换到巡逻状态");
+      break;
+  }
+  ResetTimers();
+  if (engine::NavMeshAgent* a = UsableAgent(); a && target) {
+    a->SetIsStopped(false);
+    a->SetDestination(target->GetPosition());
+  }
+  line(": AI恢复完成");
 }
 
-void AI::TakeDamage(const FP_WeaponData*, float remainingHealth, IDamageable* enemy, engine::GameObject*, float, bool) {
-  if (remainingHealth <= 0) Over(enemy);
+// ---------------------------------------------------------------------------------------------
+// Hits, stun, death and rebirth (the least of them; the fighting work completes them)
+
+void AI::TakeDamage(const FP_WeaponData* weaponHit, float remainingHealth, IDamageable* enemy, engine::GameObject*,
+                    float damage, bool isHead) {
+  Hit(weaponHit, remainingHealth, enemy, damage, isHead);
 }
 
-void AI::Over(IDamageable* attacker) {
-  if (dead_) return;
-  dead_ = true;
+void AI::Hit(const FP_WeaponData* weaponHit, float remainingHealth, IDamageable* attacker, float, bool) {
+  if (over) return;
+  weaponData = weaponHit;
+  if (remainingHealth > 0) {
+    HandleNonLethalDamage(attacker);
+    return;
+  }
+  Game* game = Game::Instance;
   IDamageable* self = receiver.get();
-  if (Game* game = Game::Instance) {
+  if (game) {
     game->UpdatePlayerDeaths(self);
     game->UpdatePlayerKills(attacker, self);
     if (self) game->RespawnCount(static_cast<int>(self->team));
-    game->RemoveAI(*this);
   }
+  Over();
+}
+
+void AI::ApplyStun(float duration) {
+  isStunned = true;
+  stunEndTime = engine::Time::time() + duration;
+  StopAgent(false);
+  SetWalkRun(false, false);
+}
+
+void AI::Over() {
+  if (over) return;
+  over = true;
+  FullReset();
+  StopTrackedRoutines();
+  CancelInvoke(&AI::StartNavigation);
+  StopAgent(true);
+  OnAiDeath.Invoke(this);
+  if (Game* game = Game::Instance) game->RemoveAI(*this);
   ShowBody(false);
   Invoke(&AI::Reborn, kRebornSeconds);
 }
@@ -80,7 +488,7 @@ void AI::Over(IDamageable* attacker) {
 void AI::Reborn() {
   IDamageable* self = receiver.get();
   Game* game = Game::Instance;
-  if (!self || !dead_) return;
+  if (!self || !over) return;
   self->health = self->maxHealth = baseHealth;
   if (game) {
     engine::Ref<engine::GameObject> point = game->GetRespawnPoint(static_cast<int>(self->team));
@@ -88,27 +496,35 @@ void AI::Reborn() {
       // A built map's start points are props: their parent carries the facing.
       engine::Transform* facing = game->mc && p->transform().parent() ? p->transform().parent() : &p->transform();
       transform().SetPositionAndRotation(p->transform().position(), facing->rotation());
+      if (engine::NavMeshAgent* a = UsableAgent()) a->Warp(p->transform().position());
     }
   }
-  dead_ = false;
+  over = false;
+  isPlayerHit = false;
   ShowBody(true);
+  if (engine::NavMeshAgent* a = UsableAgent()) a->SetIsStopped(false);
+  ResetTimers();
   if (game) game->AddAI(*this);
+  Invoke(&AI::StartNavigation, 1);
 }
 
-engine::GameObject& CreateSoldier(engine::Scene& scene, engine::Transform* parent) {
-  engine::GameObject& root = scene.CreateObject("AI", parent);
-  root.SetActive(false);
-  auto& capsule = root.AddComponent<engine::CapsuleCollider>();
-  capsule.SetRadius(0.35f);
-  capsule.SetHeight(1.8f);
-  capsule.SetCenter({0, 0.9f, 0});
-  auto& receiver = root.AddComponent<IDamageable>();
-  engine::GameObject& body = scene.CreateObject("Body", &root.transform());
-  body.transform().SetLocalPosition({0, 0.9f, 0});
-  body.AddComponent<engine::MeshFilter>();
-  body.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<engine::Material>());
-  auto& ai = root.AddComponent<AI>();
-  ai.receiver = receiver;
-  ai.body = body;
-  return root;
+// The lit shader colours by vertex: the chest is rebuilt in its side's colour when that changes.
+void AI::ShowBody(bool shown) {
+  const std::vector<engine::Ref<engine::GameObject>>& parts = renderList.empty() ? render : renderList;
+  for (const auto& ref : parts)
+    if (engine::GameObject* part = ref.get()) part->SetActive(shown);
+  if (auto* b = body.get()) b->SetActive(shown);
+  const engine::Color c = teamColor();
+  if (!(bodyColor_ == c))
+    for (const auto& ref : parts) {
+      engine::GameObject* part = ref.get();
+      auto* f = part ? part->GetComponent<engine::MeshFilter>() : nullptr;
+      auto* box = part ? part->GetComponent<engine::BoxCollider>() : nullptr;
+      if (f && box && part->name() == "Spine_01") {
+        f->sharedMesh = engine::Mesh::CreateBox(box->size(), c);
+        bodyColor_ = c;
+      }
+    }
+  if (auto* arrowObject = arrow.get()) arrowObject->SetActive(shown);
+  if (auto* m = mapArrow.get()) m->SetActive(shown);
 }

@@ -1,58 +1,272 @@
-// The team-mode soldier, for now the least of it: a capsule in its team colour carrying a damage
-// receiver, ticked in batches by the match driver, paused and resumed with the match. At 0
-// health it reports its death and kill, counts a respawn against its team, leaves the tick list
-// and hides; 3 s later it is reborn at a respawn point of its side. Perception, patrol and
-// fighting come with the soldier's own issues.
+// The team-mode soldier. The match driver ticks it in batches (`Game::UpdateAIsInBatches`);
+// between ticks its navigation agent walks, its animator plays, and its routines and delayed
+// calls ("StartNavigation", "Reborn") run by themselves.
+//
+// The class is split by concern:
+//   ai.cpp            set-up, the tick, the state machine, locomotion, resets, pause and resume,
+//                     death and rebirth, the least fighting steps
+//   ai_perception.cpp enemy checks, sight, target score and selection, path to the target, facing
+//   ai_patrol.cpp     patrol destinations, extraction patrol set-up, capture points
+//   ai_routines.cpp   the time-sliced routines: observe, patrol and its waits, look-around, cover
+//   soldier_template.cpp  `CreateSoldier`, the template the match scenes give the driver
 //
 //   GameObject& soldier = CreateSoldier(scene, nullptr);   // built inactive: set it up, then activate
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ai/soldier/ai_weapon.h"
-#include "engine/anim/anim.h"
+#include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "match/match_ai.h"
 #include "weapons/damage/idamageable.h"
 
+namespace engine {
+class Animator;
+class AudioSource;
+class NavMeshAgent;
+}  // namespace engine
+class CapturePoint;
+class DMZEnemySpawnPoint;
+class FP_WeaponData;
+class RagdollController;
+
 class AI : public MatchAI, public IDamageOwner {
  public:
-  static constexpr float kRebornSeconds = 3;
+  // Stored numbers: never renumber. `Retreating` is never entered (a retreat is `isRetreating`).
+  enum class AIState : int32_t {
+    Patrolling = 0, Attacking = 1, Chasing = 2, Searching = 3, Observing = 4, Retreating = 5,
+    SeekingCover = 6, Flanking = 7, KnifeAttacking = 8, KnifeChasing = 9
+  };
 
+  static constexpr float kRebornSeconds = 3;
+  static constexpr float combatMoveProbability = 0.8f;
+  static constexpr float retreatDistance = 4;
+  static constexpr float TARGET_LOST_THRESHOLD = 3;
+  static constexpr float GRENADE_COOLDOWN = 9;
+  static constexpr float GRENADE_USE_COOLDOWN = 30;
+  static constexpr float MIN_VELOCITY_SQR = 0.09f;
+  static constexpr float VIEW_ANGLE = 190, HALF_VIEW_ANGLE = 95;
+  static constexpr float kViewCosine = -0.08715577f;  // cos 95 degrees
+  static constexpr float LINE_OF_SIGHT_BUFFER_TIME = 1;
+  static constexpr float RELOAD_CHECK_INTERVAL = 2;
+  static inline const engine::Vector3 HalfUp{0, 1.7f, 0};
+  static constexpr const char* kPlayerObjectName = "Player";
+
+  // ---- authored settings
   float baseHealth = 100;
-  engine::Ref<IDamageable> receiver;
-  engine::Ref<engine::GameObject> body;  // hidden while dead
-  engine::Ref<engine::Animator> animator;  // handed to the weapon it carries
+  const FP_WeaponData* grenadeData = nullptr;
+  bool handGrenade = false;
+  float attackRange = 10;
+  float walkSpeed = 4.5f;
+  float runSpeed = 7;
+  float minWaitTime = 1, maxWaitTime = 5;
+  float randomPointRadius = 8;
+  float minAttackDistance = 2;
+  float optimalAttackDistance = 5;
+  float targetUpdateInterval = 0.2f;  // replaced at set-up by difficulty
+  float pathUpdateInterval = 0.2f;
+  int maxPathfindingAttempts = 5;
+  float closeCombatRange = 5;
+  std::vector<engine::Ref<engine::GameObject>> flankPoints;  // defence posts
+  bool isDefending = false;
+  float knifeModeMoveFrequency = 0.8f;
+  float knifeCombatMoveDistance = 2;
+  float knifePostAttackMoveProbability = 0.6f;
+  float knifePostAttackMoveDistance = 3;
+  engine::Ref<engine::AudioSource> audioSource;
+  engine::Ref<engine::Animator> animator;
+  engine::Ref<IDamageable> receiver;  // the soldier's own damage receiver
+  engine::Ref<engine::NavMeshAgent> agent;
+  engine::Ref<engine::GameObject> extraArrow, mapArrow;
+  AiWeapon* weapon = nullptr;  // the gun in the hand, placed at set-up
+  int safeObstacleMask = -1;   // layers that end a sight ray
+  engine::Ref<RagdollController> raggy;
+  engine::Ref<engine::GameObject> hand;
+  engine::Ref<engine::GameObject> body;  // the visible body, hidden while dead
+  std::vector<engine::Ref<engine::GameObject>> render, renderList;
+  bool isPlayerHit = false;
   engine::Color blueColor{0.2f, 0.45f, 0.95f, 1}, redColor{0.9f, 0.25f, 0.2f, 1}, neutralColor{0.85f, 0.75f, 0.2f, 1};
 
+  // ---- runtime state (read by the tests and the fighting steps)
+  AIState currentState = AIState::Patrolling;
+  engine::Ref<IDamageable> currentTarget;
+  engine::Vector3 _position{0, 0, 0};
+  bool over = false;
+  bool isStunned = false;
+  float stunEndTime = 0;
+  bool isPaused = false, wasMovingBeforePause = false, wasStoppedBeforePause = false;
+  engine::Vector3 pausePosition{0, 0, 0};
+  engine::Quaternion pauseRotation{1, 0, 0, 0};
+  float _sqrAttackRange = 0, _sqrCloseCombatRange = 0, _sqrMinAttackDistance = 0, _sqrKnifeAttackRange = 0,
+        _sqrKnifePrepareRange = 0;
+  float _nextPathUpdateTime = 0, _nextAnimUpdateTime = 0, _nextTargetUpdateTime = 0, _nextReloadCheckTime = 0;
+  float _nextDMZUpdateTime = 0, _dmzUpdateInterval = 0.016f;
+  float _nextGrenadeTime = 0, _nextGrenadeUseTime = 0;
+  float _nextKnifeAttackTime = 0, _nextKnifePrepareTime = 0, lastKnifeMoveTime = 0;
+  bool isKnifeModeActive = false, isKnifePostAttackMoving = false;
+  bool isRetreating = false;
+  engine::Vector3 lastKnownTargetPosition{0, 0, 0};
+  float targetLostTime = 0, lineOfSightLostTime = 0;
+  engine::Vector3 _headTransform{0, 0, 0};  // the target's aim point
+  bool _isThrowingGrenade = false, _hasGrenade = true;
+  engine::Ref<CapturePoint> currentTargetPoint;
+  float nextCaptureWanderTime = 0;
+  engine::Vector3 captureWanderTarget{0, 0, 0};
+  engine::Vector3 observeDirection{0, 0, 0};
+  float observeEndTime = 0;
+  engine::RoutineHandle observeRoutine, navigationRoutine;
+  engine::Vector3 aiAttackVector{0, 0, 0};
+  const FP_WeaponData* weaponData = nullptr;
+  bool isPatrolRunning = false;
+  float _suppressionEndTime = 0;
+  bool _isSuppressing = false;
+  engine::Ref<engine::GameObject> player;
+  DMZEnemySpawnPoint* dmzSpawnConfig = nullptr;
+  engine::Vector3 dmzSpawnPosition{0, 0, 0};
+  int dmzPatrolType = 0;
+  float dmzPatrolRadius = 0;
+  bool dmzKeepDistanceAttack = false;
+  float _currentTurnVelocity = 0, _aimFocus = 0;
+  float _reactionEndTime = 0;
+  engine::Event<AI*> OnAiDeath;
+
+  // ---- life cycle
   void Awake() override;
   void OnEnable() override;
+  void Start() override;
   void OnDisable() override;
   void OnDestroy() override;
+  // Animation events by name: "KnifeAttack", "PlayAttackSound", "PlayAttackSound2",
+  // "AnimEventThrowGrenade", "AnimEventThrowGrenadeEnd", "ChangeBullet".
+  bool OnMessage(std::string_view name, const std::any& arg) override;
 
-  void TickAI() override {}
+  // ---- the driver's seams
+  void TickAI() override;
   void PauseAI() override;
   void ResumeAI() override;
-  void SetKnifeModeStatus(bool knife) override { knifeMode_ = knife; }
+  void SetKnifeModeStatus(bool status) override;
   IDamageable* damageable() const override { return receiver.get(); }
+  // A difficulty given to an active soldier reaches its modules too.
+  void SetDifficulty(int level);
 
+  // ---- the receiver's owner: the reaction to a hit, stun
   void TakeDamage(const FP_WeaponData* weapon, float remainingHealth, IDamageable* enemy, engine::GameObject* source,
                   float damage, bool isHead) override;
   DamageOwnerKind Kind() const override { return DamageOwnerKind::Soldier; }
+  void Stun(float duration) override { ApplyStun(duration); }
+  void Hit(const FP_WeaponData* weapon, float remainingHealth, IDamageable* attacker, float damage, bool isHead);
+  void ApplyStun(float duration);
+  void Over();
   void Reborn();
+  void CancelInvincible() {}
+  void PauseEffect() {}
+  void HideTeammate() {}
 
-  bool paused() const { return paused_; }
+  // ---- set-up and tick parts
+  void ResetTimers();
+  void UpdateLocomotion();
+  void TacticalReloadCheck();
+  // A weapon whose magazine is under 40 % and that is not reloading (never without a weapon).
+  bool MagazineBelowReloadLine() const;
+  void ChangeBullet();
+  void PlayAttackSound() {}
+  void PlayAttackSound2() {}
+  void KnifeAttack() {}
+  void AnimEventThrowGrenade() {}
+  void AnimEventThrowGrenadeEnd() {}
+  void SetGrenadeProbability(float) {}
+  bool IsHero() const;
+  engine::GameObject* GetPlayer();
+  void ResetAIState();
+  void FullReset();
+  void ResetToPatrol();
+
+  // ---- fighting (the least steps; the fighting work completes them)
+  void HandleCombatBehavior(const engine::Vector3& targetPos) { FaceToPositionWithError(targetPos); }
+  void HandleKnifeCombatBehavior(const engine::Vector3& targetPos, float /*now*/) { FaceToPosition(targetPos); }
+  void HandleRetreat() { isRetreating = false; }
+  void HandleModularCoverSeeking() { currentState = AIState::Attacking; }
+  void HandleModularFlanking() { currentState = AIState::Attacking; }
+  void HandleModularSearch();
+  void StartEmergencyRetreat() {}
+  void StartModularSearch() {}
+  void HandleSuppressionFire() {}
+  void HandleKnifeAttackStep() {}
+  void HandleKnifeChaseStep() {}
+  void HandleKnifePostAttackMove() {}
+
+  // ---- perception, targets, facing
+  engine::Vector3 PerceptionEye() const;
+  engine::Vector3 FiringEye() const { return _position + HalfUp; }
+  bool InView(const engine::Vector3& candidatePosition) const;
+  void CheckForEnemies();
+  bool HasLineOfSight(const engine::Vector3& from, IDamageable* target) const;
+  float CalculateTargetScore(const IDamageable& enemy, float sqrDistance) const;
+  void HandleTargetSelection(IDamageable* bestTarget);
+  IDamageable* FindNearestEnemyInRange();
+  void SwitchToTarget(IDamageable* newTarget);
+  void UpdatePathToTarget();
+  bool CanAttackTarget();
+  bool IsFacingTarget() const;
+  bool IsFacingDirection(const engine::Vector3& direction) const;
+  void FaceToPosition(const engine::Vector3& targetPos) { TurnToward(targetPos, true); }
+  void FaceToPositionWithError(const engine::Vector3& targetPos);
+  void HandleNonLethalDamage(IDamageable* attacker);
+  void StartObserve(const engine::Vector3& direction);
+
+  // ---- patrol and capture points
+  void StartNavigation();
+  void StopNavigation();
+  engine::Vector3 GetRandomNavigationTarget();
+  engine::Vector3 GetRandomNavPointPosition();
+  engine::Vector3 GetRandomNavMeshPosition();
+  engine::Vector3 GetRandomPositionAroundPoint(const engine::Vector3& centerPoint, float radius);
+  engine::Vector3 GetDMZNavigationTarget();
+  void SetPatrolSpeed(const engine::Vector3& target);
+  void InitializeDMZConfig(DMZEnemySpawnPoint* spawnConfig);
+  DMZEnemySpawnPoint* GetDMZSpawnConfig() const { return dmzSpawnConfig; }
+  void HandleCapturePointLogic();
+  bool HandleCapturePointNavigation();
+  void HandleCapturePointBehavior();
+
+  // ---- routines
+  engine::Routine ObserveRoutine(float duration);
+  engine::Routine RandomNavigationRoutine();
+  engine::Routine WaitForNavigation();
+  engine::Routine WaitAtDestination();
+  engine::Routine SearchAtPoint();
+  engine::Routine StayInCover();
+
+  // ---- queries
+  bool paused() const { return isPaused; }
   int pauseCalls() const { return pauseCalls_; }
-  bool knifeMode() const { return knifeMode_; }
-  bool dead() const { return dead_; }
+  bool knifeMode() const { return isKnifeModeActive; }
+  bool dead() const { return over; }
   engine::Color teamColor() const;
+  engine::NavMeshAgent* UsableAgent() const;  // present, active and enabled
+  bool AgentArrived() const;
+  float Panic() const;  // the human-behaviour module's panic, 0 without it
+  // Whether the soldier uses cover (the cover module's flag; false without it).
+  bool UsingCover() const { return usingCover_; }
+  void SetUsingCover(bool on) { usingCover_ = on; }
 
  private:
-  void Over(IDamageable* attacker);
+  void ComputeSquaredRanges();
+  void UpdateModules();
+  void TargetLogic(float now, bool targetDue, bool pathDue);
+  void MovementStates();
+  void TurnToward(const engine::Vector3& targetPos, bool needsTarget);
+  void StopAgent(bool clearPath);
   void ShowBody(bool shown);
-  bool paused_ = false;
+  void SetWalkRun(bool walk, bool run);
+  void StopTrackedRoutines();
+
   int pauseCalls_ = 0;
-  bool knifeMode_ = false;
-  bool dead_ = false;
+  bool usingCover_ = false;
+  bool firstFrameDone_ = false;
   engine::Color bodyColor_{0, 0, 0, 0};
 };
 
@@ -63,5 +277,6 @@ class AdvancedNavMeshLinkGenerator : public engine::Component {
   void GenerateNavLinks() {}
 };
 
-// The soldier template: root "AI" (capsule collider, receiver, AI) and its "Body", built inactive.
+// The soldier template: root "AI" on a humanoid body (receiver, part receivers on the "AI" layer,
+// ragdoll copy), a hand "Hand_R", a navigation agent, an audio source and the animator; built inactive.
 engine::GameObject& CreateSoldier(engine::Scene& scene, engine::Transform* parent);

@@ -27,7 +27,7 @@ struct Soldier {
     go.SetActive(true);
   }
   engine::Color BodyColour() const {
-    const auto* f = ai->body->GetComponent<engine::MeshFilter>();
+    const auto* f = ai->transform().Find("Body/Spine_01")->gameObject().GetComponent<engine::MeshFilter>();
     return f->sharedMesh->colors().front();
   }
 };
