@@ -281,8 +281,12 @@ void AI::MovementStates() {
   // The combat-movement module's facing while it moves comes with that module.
 }
 
-// Without a search module a search ends at once: the soldier patrols again.
-void AI::HandleModularSearch() { ResetToPatrol(); }
+// Without a search module a search ends at its first step, which comes at the tick after the one
+// that gave the target up (so that tick's suppression burst survives it): the soldier patrols again.
+void AI::HandleModularSearch() {
+  if (engine::Time::time() <= targetLostTime) return;
+  ResetToPatrol();
+}
 
 void AI::TacticalReloadCheck() {
   if (MagazineBelowReloadLine() && (currentState == AIState::SeekingCover || engine::Random::value() < 0.3f))
