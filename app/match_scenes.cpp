@@ -7,6 +7,7 @@
 #include "app/player_weapons.h"
 #include "ai/soldier/ai.h"
 #include "ai/soldier/ai_weapon_templates.h"
+#include "app/flying_camera.h"
 #include "economy/coin_manager.h"
 #include "economy/experience_manager.h"
 #include "economy/wallets.h"
@@ -142,6 +143,14 @@ void BuildLight(Scene& scene) {
   sun.AddComponent<Light>().color = {1, 0.95f, 0.88f, 1};
 }
 
+// The voxel world's navigation mesh, for the built-in field and built maps alike.
+// scene nullptr: the active one.
+void BakeVoxelNavMesh(Scene* scene) {
+  NavMeshBuildSettings settings;
+  settings.voxelSize = settings.agentRadius / 2;  // the voxel world's spans need no finer cells
+  if (Status s = NavMeshBuilder::BuildNavMesh(settings, scene); !s) Log::Error("导航网格烘焙失败: " + s.error);
+}
+
 void BuildMap(Scene& scene) {
   SimpleVoxelSystem* built = CreateAuthoredVoxelWorld(scene);
   if (!built) return;
@@ -158,6 +167,8 @@ void BuildMap(Scene& scene) {
       for (int dz = 0; dz < 2; ++dz) set(x, y, dz - 1, kStone);
   for (int z = -3; z <= 3; ++z) set(-kHalfField / 2, 1, z * 3, kConcrete);
   world.RebuildAllChunks();
+  for (SimpleVoxelChunk* chunk : world.GetAllChunks()) chunk->gameObject().isStatic = true;  // they bake
+  BakeVoxelNavMesh(&scene);
 }
 
 // Deathmatch: everyone starts at the red points, so they ring the field, each facing its centre.
@@ -478,11 +489,7 @@ void BuildBuiltMap(Scene& scene) {
   SetSoldierWeaponTemplates(game);
   game.capturePointNames = {"A点", "B点", "C点"};
   game.matchScore = [] { return Player::score; };
-  game.bakeNavMesh = [] {
-    NavMeshBuildSettings settings;
-    settings.voxelSize = settings.agentRadius / 2;  // the voxel world's spans need no finer cells
-    if (Status s = NavMeshBuilder::BuildNavMesh(settings); !s) Log::Error("导航网格烘焙失败: " + s.error);
-  };
+  game.bakeNavMesh = [] { BakeVoxelNavMesh(nullptr); };
   auto& links = scene.CreateObject("AdvancedNavMeshLinkGenerator").AddComponent<AdvancedNavMeshLinkGenerator>();
   game.advancedNavMeshLinkGenerator = links;
   gameObject.SetActive(true);
@@ -522,6 +529,53 @@ void BuildBuiltMap(Scene& scene) {
 }
 
 }  // namespace
+
+namespace {
+
+// P pauses and resumes the match, and with it every soldier.
+class PauseKey : public Component {
+ public:
+  void Update() override {
+    Game* game = Game::Instance;
+    if (!game || !Input::GetKeyDown(KeyCode::P)) return;
+    if (Game::Stop) game->Resume();
+    else game->Pause();
+  }
+};
+
+// Opens the match on the first frame: five a side, no player.
+class OpenSoldiers : public Component {
+ public:
+  void Start() override {
+    if (Game* game = Game::Instance) game->Open(kPointsPerSide, kPointsPerSide);
+  }
+};
+
+}  // namespace
+
+void BuildSoldierDemoScene(Scene& scene) {
+  BuildLight(scene);
+  BuildMap(scene);
+  BuildPoints(scene, Game::GameMode::Td);
+  auto& gameObject = scene.CreateObject("Game");
+  gameObject.SetActive(false);
+  auto& game = gameObject.AddComponent<Game>();
+  game.gameMode = Game::GameMode::Td;
+  game.aiPrefab = CreateSoldier;
+  SetSoldierWeaponTemplates(game);
+  gameObject.SetActive(true);
+  gameObject.AddComponent<PauseKey>();
+  gameObject.AddComponent<OpenSoldiers>();
+  auto& cameraObject = scene.CreateObject("Main Camera");
+  cameraObject.SetTag("MainCamera");
+  Camera& camera = cameraObject.AddComponent<Camera>();
+  camera.fieldOfView = 60;
+  auto& fly = cameraObject.AddComponent<FlyingCamera>();
+  fly.pitch = 40;
+  cameraObject.transform().SetPosition({0, 26, -30});
+  cameraObject.transform().SetRotation(Quat::Euler(fly.pitch, fly.yaw, 0));
+  Log::Info("士兵演示场景: 红蓝各5名士兵, P 暂停/继续");
+}
 
 void BuildTeamDeathmatchScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::Td); }
 void BuildDeathmatchScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::Dm); }

@@ -23,5 +23,8 @@ void BuildTeamDeathmatchScene(engine::Scene& scene);
 void BuildDeathmatchScene(engine::Scene& scene);
 void BuildCapturePointScene(engine::Scene& scene);
 void BuildBuiltMapScene(engine::Scene& scene);
+// "SoldierDemo": the built-in field with five soldiers a side and no player, a flying camera
+// (W A S D, Q and E, the right mouse button to look) and P to pause and resume the match.
+void BuildSoldierDemoScene(engine::Scene& scene);
 
 }  // namespace app

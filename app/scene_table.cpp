@@ -45,6 +45,7 @@ void RegisterScenes() {
   AddScene("VoxelDemo", demo++, BuildVoxelDemoScene);
   AddScene(kTestMapSceneName, demo++, BuildTestMapScene);
   AddScene("DamageRange", demo++, BuildDamageRangeScene);
+  AddScene("SoldierDemo", demo++, BuildSoldierDemoScene);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/flying_camera.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -22,47 +23,6 @@ enum Palette {
   kGrass = 0, kDirt = 1, kStone = 2, kSand = 3, kPlanks = 5, kLog = 6, kBrick = 7, kConcrete = 8, kWhite = 9,
   kRed = 11, kBlue = 16, kPurple = 17, kDarkGray = 21, kGlass = 24, kBlueGlass = 25, kLamp = 27, kBlueLamp = 28,
   kLava = 30, kRoadPoint = 31,
-};
-
-constexpr float kFlySpeed = 8.0f;
-constexpr float kFastFactor = 3.0f;
-constexpr float kMouseLookDegreesPerPixel = 0.15f;
-constexpr float kKeyLookDegreesPerSecond = 90.0f;
-constexpr float kMaxPitch = 89.0f;
-
-// A free-flying camera for looking around the map.
-class FlyingCamera : public Component {
- public:
-  float yaw = 0, pitch = 20;
-
-  void Update() override {
-    Look();
-    Vector3 move{0, 0, 0};
-    if (Input::GetKey(KeyCode::W)) move += transform().forward();
-    if (Input::GetKey(KeyCode::S)) move -= transform().forward();
-    if (Input::GetKey(KeyCode::D)) move += transform().right();
-    if (Input::GetKey(KeyCode::A)) move -= transform().right();
-    if (Input::GetKey(KeyCode::E)) move += Vec3::up;
-    if (Input::GetKey(KeyCode::Q)) move -= Vec3::up;
-    const bool fast = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
-    const float speed = kFlySpeed * (fast ? kFastFactor : 1.0f);
-    transform().SetPosition(transform().position() + Vec3::Normalized(move) * speed * Time::deltaTime());
-  }
-
- private:
-  void Look() {
-    if (Input::GetMouseButton(1)) {
-      yaw += Input::mouseDelta().x * kMouseLookDegreesPerPixel;
-      pitch -= Input::mouseDelta().y * kMouseLookDegreesPerPixel;
-    }
-    const float turn = kKeyLookDegreesPerSecond * Time::deltaTime();
-    if (Input::GetKey(KeyCode::LeftArrow)) yaw -= turn;
-    if (Input::GetKey(KeyCode::RightArrow)) yaw += turn;
-    if (Input::GetKey(KeyCode::UpArrow)) pitch -= turn;
-    if (Input::GetKey(KeyCode::DownArrow)) pitch += turn;
-    pitch = std::clamp(pitch, -kMaxPitch, kMaxPitch);
-    transform().SetRotation(Quat::Euler(pitch, yaw, 0));
-  }
 };
 
 // G switches greedy meshing (the game's "highQuality" setting is its inverse), O ambient

@@ -371,6 +371,7 @@ void AI::PauseAI() {
     wasStoppedBeforePause = a->isStopped();
     a->SetIsStopped(true);
     a->ResetPath();
+    a->SetVelocity(engine::Vec3::zero);  // frozen at once, not braking across the pause
   } else {
     wasMovingBeforePause = false;
     wasStoppedBeforePause = true;

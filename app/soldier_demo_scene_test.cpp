@@ -1,0 +1,64 @@
+// The soldier demo as a person sees it: ten soldiers open on the built-in field's baked mesh,
+// patrol, find each other, and freeze and go on with the P key.
+#include <gtest/gtest.h>
+
+#include "ai/soldier/ai.h"
+#include "app/match_scenes.h"
+#include "engine/input/input.h"
+#include "engine/nav/nav.h"
+#include "engine/testing/headless_app.h"
+#include "match/game.h"
+
+namespace app {
+namespace {
+
+using namespace engine;
+
+std::vector<AI*> Soldiers(Game& game) {
+  std::vector<AI*> out;
+  for (auto& ref : game.allAIs)
+    if (auto* ai = dynamic_cast<AI*>(ref.get())) out.push_back(ai);
+  return out;
+}
+
+TEST(SoldierDemo, TenSoldiersPatrolMeetAndFreezeWithP) {
+  HeadlessApp app;
+  BuildSoldierDemoScene(app.scene());
+  EXPECT_FALSE(NavMesh::CalculateTriangulation().indices.empty()) << "the field is baked when built";
+  app.Step(1);
+  Game* game = Game::Instance;
+  ASSERT_NE(game, nullptr);
+  std::vector<AI*> soldiers = Soldiers(*game);
+  ASSERT_EQ(soldiers.size(), 10u);
+  std::vector<Vector3> start;
+  for (AI* ai : soldiers) start.push_back(ai->transform().position());
+  bool sawTarget = false;
+  for (int i = 0; i < 60 * 20 && !sawTarget; ++i) {
+    app.Step(1);
+    for (AI* ai : soldiers) sawTarget = sawTarget || ai->currentTarget.get();
+  }
+  EXPECT_TRUE(sawTarget) << "the sides find each other";
+  int moved = 0;
+  for (size_t i = 0; i < soldiers.size(); ++i)
+    if (Vec3::Distance(soldiers[i]->transform().position(), start[i]) > 3) ++moved;
+  EXPECT_GE(moved, 8);
+
+  app.input().TapKey(KeyCode::P);
+  app.Step(1);
+  EXPECT_TRUE(Game::Stop);
+  std::vector<Vector3> frozen;
+  for (AI* ai : soldiers) {
+    EXPECT_TRUE(ai->paused());
+    frozen.push_back(ai->transform().position());
+  }
+  app.StepSeconds(2);
+  for (size_t i = 0; i < soldiers.size(); ++i)
+    EXPECT_LT(Vec3::Distance(soldiers[i]->transform().position(), frozen[i]), 0.3f);
+  app.input().TapKey(KeyCode::P);
+  app.Step(1);
+  EXPECT_FALSE(Game::Stop);
+  for (AI* ai : soldiers) EXPECT_FALSE(ai->paused());
+}
+
+}  // namespace
+}  // namespace app
