@@ -1,15 +1,45 @@
-// Match driver costs: one headless deathmatch frame with 40 team soldiers (least soldiers: an
-// empty TickAI) and 20 extraction soldiers registered, the clock, the statistics and the HUD
-// updates; and the batched tick alone. Goals: the driver's own work under 20 us per frame; the
-// whole headless frame under 2 ms (the phone frame's game-work budget).
+// Match driver costs: one headless deathmatch frame with 40 team soldiers and 20 extraction
+// soldiers registered, the clock, the statistics and the HUD updates; and the batched tick alone.
+// Goals: the driver's own work under 20 us per frame; the whole headless frame under 2 ms (the
+// phone frame's game-work budget).
+//
+// Soldier rows: a built map of 100 x 100 voxels with 40 structures and its baked mesh, 40 soldiers
+// (20 a side) ticked 20 a frame, the player and the HUD, frames of 1/90 s. Goals: the whole frame
+// under 2 ms (mean and 99th percentile); the soldiers' own work (their ticks, routines, delayed
+// calls and agents: the frame less the same field without soldiers) patrolling under 0.2 ms mean,
+// in contact under 0.5 ms mean and 1.5 ms at the 99th percentile; the peak tick (20 soldiers due
+// for an enemy check with 20 candidates in range and view) under 1.5 ms.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "ai/soldier/ai.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/nav/nav.h"
 #include "engine/testing/headless_app.h"
 #include "match/game.h"
+#include "player/player_builder.h"
 #include "ui/kill_feed_manager.h"
 #include "ui/model_ui.h"
+#include "world/simple_voxel_system.h"
+
+// Allocations counted for the soldier rows' per-frame figure.
+namespace {
+std::atomic<long long> gAllocations{0};
+}  // namespace
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -87,5 +117,172 @@ void BM_KillAndLeaderboard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KillAndLeaderboard)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// Soldiers on a built map
+
+constexpr double kSoldierFrame = 1.0 / 90;
+constexpr int kSide = 20;
+
+enum class Layout { Patrol, Contact, Empty };
+
+struct SoldierField {
+  engine::HeadlessApp app{kSoldierFrame};
+  Game* game = nullptr;
+  int triangles = 0;
+
+  explicit SoldierField(Layout layout) {
+    engine::Log::SetEcho(false);
+    engine::Random::InitState(5);
+    BuildWorld();
+    const float x = layout == Layout::Contact ? 4 : 42;  // face to face, or the map's far ends
+    for (int i = 0; i < kSide; ++i) {
+      const float z = static_cast<float>(i) * 2 - 19;
+      Point(Game::kBluePointTag, {-x, 1.05f, z}, 90);
+      Point(Game::kRedPointTag, {x, 1.05f, z}, -90);
+    }
+    auto& hudObject = app.scene().CreateObject("ModelUi");
+    hudObject.SetActive(false);
+    auto& hud = hudObject.AddComponent<ModelUi>();
+    hud.killCountText1 = app.scene().CreateObject("kills").AddComponent<engine::Text>();
+    hudObject.SetActive(true);
+    PlayerRig rig = CreatePlayer(app.scene(), {0, 1.05f, -48}, 0);
+    rig.body->SetActive(false);
+    auto& gameObject = app.scene().CreateObject("Game");
+    gameObject.SetActive(false);
+    game = &gameObject.AddComponent<Game>();
+    game->gameMode = Game::GameMode::Td;
+    game->aiPrefab = CreateSoldier;
+    game->playerObject = *rig.body;
+    game->stopSettle = true;
+    gameObject.SetActive(true);
+    game->GameInit();
+    if (layout == Layout::Empty) game->Open(1, 0);
+    else game->Open(kSide + 1, kSide);  // the player is one of blue
+    // The player stands at the map's edge, out of every soldier's view.
+    if (auto* p = game->player.get()) p->health = 100;
+    if (layout == Layout::Patrol)
+      for (auto& ref : game->allAIs)
+        if (MatchAI* ai = ref.get()) ai->enemyList = std::make_shared<DamageableList>();
+  }
+
+  void Point(const char* tag, const engine::Vector3& at, float yaw) {
+    auto& p = app.scene().CreateObject(tag);
+    p.SetTag(tag);
+    p.transform().SetPosition(at);
+    p.transform().SetEulerAngles({0, yaw, 0});  // the driver collects the tagged points when it wakes
+  }
+
+  void BuildWorld() {
+    SimpleVoxelSystem* world = CreateAuthoredVoxelWorld(app.scene());
+    world->mapSize = 100;
+    for (int x = -50; x < 50; ++x)
+      for (int z = -50; z < 50; ++z) world->SetVoxelRaw({x, 0, z}, 0);
+    // 40 structures on a jittered grid, none on the two lines the sides start on.
+    for (int i = 0; i < 40; ++i) {
+      const int gx = i % 8, gz = i / 8;
+      const int x0 = -44 + gx * 11 + engine::Random::Range(0, 3), z0 = -40 + gz * 17 + engine::Random::Range(0, 4);
+      if (std::abs(x0) < 8) continue;  // the contact lanes stay open
+      const int w = engine::Random::Range(2, 6), d = engine::Random::Range(1, 5), h = engine::Random::Range(1, 4);
+      for (int x = x0; x < x0 + w; ++x)
+        for (int z = z0; z < z0 + d; ++z)
+          for (int y = 1; y <= h; ++y) world->SetVoxelRaw({x, y, z}, 7);
+    }
+    world->RebuildAllChunks();
+    for (SimpleVoxelChunk* chunk : world->GetAllChunks()) chunk->gameObject().isStatic = true;
+    engine::NavMeshBuildSettings settings;
+    settings.voxelSize = settings.agentRadius / 2;
+    (void)engine::NavMeshBuilder::BuildNavMesh(settings, &app.scene());
+    triangles = static_cast<int>(engine::NavMesh::CalculateTriangulation().indices.size() / 3);
+  }
+
+  int Holding() const {
+    int n = 0;
+    for (const auto& ref : game->allAIs)
+      if (auto* ai = dynamic_cast<AI*>(ref.get()); ai && ai->currentTarget.get()) ++n;
+    return n;
+  }
+};
+
+struct FrameStats {
+  std::vector<double> us;
+  long long allocations = 0;
+  void Report(benchmark::State& state, const char* prefix) const {
+    std::vector<double> sorted = us;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double v : sorted) sum += v;
+    const double mean = sorted.empty() ? 0 : sum / static_cast<double>(sorted.size());
+    const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    const std::string p(prefix);
+    state.counters[p + "mean_us"] = mean;
+    state.counters[p + "p99_us"] = p99;
+    state.counters[p + "worst_us"] = sorted.empty() ? 0 : sorted.back();
+    state.counters[p + "allocs_per_frame"] =
+        us.empty() ? 0 : static_cast<double>(allocations) / static_cast<double>(us.size());
+  }
+};
+
+// One timed frame per iteration after 3 s of warm-up.
+FrameStats RunFrames(benchmark::State& state, SoldierField& f) {
+  f.app.StepSeconds(3);
+  FrameStats stats;
+  for (auto _ : state) {
+    const long long before = gAllocations.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    f.app.Step(1);
+    const auto t1 = std::chrono::steady_clock::now();
+    stats.allocations += gAllocations.load() - before;
+    stats.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  return stats;
+}
+
+void SoldierFrame(benchmark::State& state, Layout layout) {
+  SoldierField f(layout);
+  FrameStats frames = RunFrames(state, f);
+  frames.Report(state, "");
+  state.counters["navmesh_triangles"] = f.triangles;
+  state.counters["soldiers"] = static_cast<double>(f.game->allAIs.size());
+  state.counters["holding_target"] = f.Holding();
+}
+
+void BM_SoldierFramePatrolling(benchmark::State& state) { SoldierFrame(state, Layout::Patrol); }
+BENCHMARK(BM_SoldierFramePatrolling)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_SoldierFrameContact(benchmark::State& state) { SoldierFrame(state, Layout::Contact); }
+BENCHMARK(BM_SoldierFrameContact)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The same field, player and HUD without soldiers: the frame the soldiers' work adds to.
+void BM_SoldierFrameWithoutSoldiers(benchmark::State& state) { SoldierFrame(state, Layout::Empty); }
+BENCHMARK(BM_SoldierFrameWithoutSoldiers)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The peak tick: every ticked soldier due for an enemy check, 20 enemies in range and view.
+void BM_SoldierPeakEnemyCheck(benchmark::State& state) {
+  SoldierField f(Layout::Contact);
+  f.app.StepSeconds(1.5);
+  std::vector<AI*> soldiers;
+  for (const auto& ref : f.game->allAIs)
+    if (auto* ai = dynamic_cast<AI*>(ref.get())) soldiers.push_back(ai);
+  FrameStats stats;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (AI* ai : soldiers) {
+      ai->currentTarget = nullptr;
+      ai->currentState = AI::AIState::Patrolling;
+      ai->_nextTargetUpdateTime = 0;
+    }
+    state.ResumeTiming();
+    const long long before = gAllocations.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    f.game->UpdateAIsInBatches();
+    const auto t1 = std::chrono::steady_clock::now();
+    stats.allocations += gAllocations.load() - before;
+    stats.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  stats.Report(state, "");
+  state.counters["holding_target"] = f.Holding();
+}
+BENCHMARK(BM_SoldierPeakEnemyCheck)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace
