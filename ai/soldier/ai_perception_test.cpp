@@ -406,3 +406,62 @@ TEST(SoldierHits, AHitWithoutATargetObservesTheAttackerAndOneWithoutAttackerDoes
   EXPECT_TRUE(ai.observeRoutine);
   EXPECT_FALSE(ai.navigationRoutine);
 }
+
+TEST(SoldierTargets, NearestEnemyByRangeViewAndMode) {
+  struct Case {
+    const char* name;
+    Game::GameMode mode;
+    bool knife, hero;
+    float prepareRange;
+    Vector3 near, far;  // the nearer candidate first checked second
+    bool nearFound, farFound;
+  } cases[] = {
+      {"the nearer of two in view", Game::GameMode::Td, false, false, 0, {0, 0, 4}, {0, 0, 8}, true, false},
+      {"beyond attack range: none", Game::GameMode::Td, false, false, 0, {0, 0, 11}, {0, 0, 12}, false, false},
+      {"behind is skipped outside the infection mode", Game::GameMode::Td, false, false, 0, {0, 0, -3}, {0, 0, 8},
+       false, true},
+      {"behind counts in the infection mode", Game::GameMode::Biohazard, false, false, 0, {0, 0, -3}, {0, 0, 8}, true,
+       false},
+      {"a hero keeps its view there", Game::GameMode::Biohazard, false, true, 0, {0, 0, -3}, {0, 0, 8}, false, true},
+      {"knife mode looks within its prepare range", Game::GameMode::Td, true, false, 5, {0, 0, 4}, {0, 0, 8}, true,
+       false},
+      {"knife mode: nothing beyond it", Game::GameMode::Td, true, false, 3, {0, 0, 4}, {0, 0, 8}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Field f;
+    f.Driver(c.mode).aiPerFrame = 0;
+    AI& ai = f.Soldier({0, 0, 0});
+    IDamageable& far = f.Enemy(c.far, "Far");
+    IDamageable& near = f.Enemy(c.near, "Near");
+    ai.damageable()->isHero = c.hero;
+    ai.isKnifeModeActive = c.knife;
+    ai._sqrKnifePrepareRange = c.prepareRange * c.prepareRange;
+    f.Step(1);
+    IDamageable* found = ai.FindNearestEnemyInRange();
+    EXPECT_EQ(found == &near, c.nearFound);
+    EXPECT_EQ(found == &far, c.farFound);
+    near.health = 0;
+    if (c.nearFound) EXPECT_NE(ai.FindNearestEnemyInRange(), &near) << "the dead are skipped";
+  }
+}
+
+TEST(SoldierTargets, CanAttackWhileInSightAndForUnderASecondAfter) {
+  Field f;
+  AI& ai = f.Soldier({0, 0, 0});
+  IDamageable& e = f.Enemy({0, 0, 8});
+  f.Step(1);
+  EXPECT_FALSE(ai.CanAttackTarget()) << "no target";
+  ai.currentTarget = e;
+  EXPECT_TRUE(ai.CanAttackTarget());
+  ai._isThrowingGrenade = true;
+  EXPECT_FALSE(ai.CanAttackTarget()) << "while a throw plays";
+  ai._isThrowingGrenade = false;
+  f.Block("Wall", {0, 1.5f, 4}, {6, 3, 0.4f});
+  f.Step(1);
+  EXPECT_TRUE(ai.CanAttackTarget()) << "just lost";
+  f.StepSeconds(0.9);
+  EXPECT_TRUE(ai.CanAttackTarget());
+  f.StepSeconds(0.15);
+  EXPECT_FALSE(ai.CanAttackTarget());
+}
