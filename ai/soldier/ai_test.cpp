@@ -58,7 +58,10 @@ TEST(SoldierAI, PauseAndResumeAreIgnoredInTheSameState) {
 TEST(SoldierAI, DeathHidesTheBodyAndRebirthUsesTheRespawnPoint) {
   Soldier s(IDamageable::Team::Red);
   s.d->maxHealth = 80;  // rebirth restores the base health, not this
+  AI* told = nullptr;
+  engine::EventToken token = s.ai->OnAiDeath.Subscribe([&told](AI* dying) { told = dying; });
   s.d->Die();
+  EXPECT_EQ(told, s.ai);
   EXPECT_TRUE(s.ai->dead());
   EXPECT_FALSE(s.ai->body->activeSelf());
   EXPECT_TRUE(s.game->allAIs.empty());
