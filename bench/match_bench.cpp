@@ -257,6 +257,36 @@ BENCHMARK(BM_SoldierFrameContact)->Unit(benchmark::kMicrosecond)->Iterations(200
 void BM_SoldierFrameWithoutSoldiers(benchmark::State& state) { SoldierFrame(state, Layout::Empty); }
 BENCHMARK(BM_SoldierFrameWithoutSoldiers)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
+// The soldiers' ticks alone, frame by frame: the frame runs untimed without its batch, then the
+// batch of 20 ticks is timed.
+void SoldierTicks(benchmark::State& state, Layout layout) {
+  SoldierField f(layout);
+  f.app.StepSeconds(3);
+  const int budget = f.game->aiPerFrame;
+  FrameStats stats;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.game->aiPerFrame = 0;
+    f.app.Step(1);
+    f.game->aiPerFrame = budget;
+    state.ResumeTiming();
+    const long long before = gAllocations.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    f.game->UpdateAIsInBatches();
+    const auto t1 = std::chrono::steady_clock::now();
+    stats.allocations += gAllocations.load() - before;
+    stats.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  stats.Report(state, "");
+  state.counters["holding_target"] = f.Holding();
+}
+
+void BM_SoldierTicksPatrolling(benchmark::State& state) { SoldierTicks(state, Layout::Patrol); }
+BENCHMARK(BM_SoldierTicksPatrolling)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_SoldierTicksContact(benchmark::State& state) { SoldierTicks(state, Layout::Contact); }
+BENCHMARK(BM_SoldierTicksContact)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
 // The peak tick: every ticked soldier due for an enemy check, 20 enemies in range and view.
 void BM_SoldierPeakEnemyCheck(benchmark::State& state) {
   SoldierField f(Layout::Contact);
