@@ -207,6 +207,15 @@ struct SoldierField {
 struct FrameStats {
   std::vector<double> us;
   long long allocations = 0;
+  template <class F>
+  void Time(F&& work) {
+    const long long before = gAllocations.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    const auto t1 = std::chrono::steady_clock::now();
+    allocations += gAllocations.load() - before;
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
   void Report(benchmark::State& state, const char* prefix) const {
     std::vector<double> sorted = us;
     std::sort(sorted.begin(), sorted.end());
@@ -227,14 +236,7 @@ struct FrameStats {
 FrameStats RunFrames(benchmark::State& state, SoldierField& f) {
   f.app.StepSeconds(3);
   FrameStats stats;
-  for (auto _ : state) {
-    const long long before = gAllocations.load();
-    const auto t0 = std::chrono::steady_clock::now();
-    f.app.Step(1);
-    const auto t1 = std::chrono::steady_clock::now();
-    stats.allocations += gAllocations.load() - before;
-    stats.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-  }
+  for (auto _ : state) stats.Time([&f] { f.app.Step(1); });
   return stats;
 }
 
@@ -270,12 +272,7 @@ void SoldierTicks(benchmark::State& state, Layout layout) {
     f.app.Step(1);
     f.game->aiPerFrame = budget;
     state.ResumeTiming();
-    const long long before = gAllocations.load();
-    const auto t0 = std::chrono::steady_clock::now();
-    f.game->UpdateAIsInBatches();
-    const auto t1 = std::chrono::steady_clock::now();
-    stats.allocations += gAllocations.load() - before;
-    stats.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    stats.Time([&f] { f.game->UpdateAIsInBatches(); });
   }
   stats.Report(state, "");
   state.counters["holding_target"] = f.Holding();
@@ -303,12 +300,7 @@ void BM_SoldierPeakEnemyCheck(benchmark::State& state) {
       ai->_nextTargetUpdateTime = 0;
     }
     state.ResumeTiming();
-    const long long before = gAllocations.load();
-    const auto t0 = std::chrono::steady_clock::now();
-    f.game->UpdateAIsInBatches();
-    const auto t1 = std::chrono::steady_clock::now();
-    stats.allocations += gAllocations.load() - before;
-    stats.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    stats.Time([&f] { f.game->UpdateAIsInBatches(); });
   }
   stats.Report(state, "");
   state.counters["holding_target"] = f.Holding();
