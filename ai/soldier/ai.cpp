@@ -530,6 +530,6 @@ void AI::ShowBody(bool shown) {
         bodyColor_ = c;
       }
     }
-  if (auto* arrowObject = arrow.get()) arrowObject->SetActive(shown);
-  if (auto* m = mapArrow.get()) m->SetActive(shown);
+  for (const auto* marker : {&arrow, &extraArrow, &mapArrow})
+    if (engine::GameObject* m = marker->get()) m->SetActive(shown);
 }

@@ -64,6 +64,7 @@ TEST(SoldierAI, DeathHidesTheBodyAndRebirthUsesTheRespawnPoint) {
   EXPECT_EQ(told, s.ai);
   EXPECT_TRUE(s.ai->dead());
   EXPECT_FALSE(s.ai->body->activeSelf());
+  EXPECT_FALSE(s.ai->mapArrow->activeSelf()) << "the markers hide with the body";
   EXPECT_TRUE(s.game->allAIs.empty());
   s.d->Die();  // dead already: nothing twice
   s.app.StepSeconds(2.9);
@@ -71,6 +72,7 @@ TEST(SoldierAI, DeathHidesTheBodyAndRebirthUsesTheRespawnPoint) {
   s.app.StepSeconds(0.2);
   EXPECT_FALSE(s.ai->dead());
   EXPECT_TRUE(s.ai->body->activeSelf());
+  EXPECT_TRUE(s.ai->mapArrow->activeSelf());
   EXPECT_EQ(s.d->health, 100);
   EXPECT_EQ(s.ai->transform().position().x, 7);
   EXPECT_EQ(s.game->allAIs.size(), 1u);
