@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "economy/fp_weapon_data.h"
 #include "engine/anim/anim.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -13,6 +14,7 @@
 #include "engine/render/render.h"
 #include "match/game.h"
 #include "match/session/configuration.h"
+#include "weapons/damage/au.h"
 
 using engine::Vector3;
 
@@ -58,14 +60,36 @@ void AI::Awake() {
     }
   }
   ResetTimers();
-  // The behaviour modules (search, combat movement, human behaviour, cover) are created here once
-  // they exist; until then every step that asks them is skipped.
+  CreateModules();
   hand = FindDescendant(transform(), "Hand_R");
-  if (game) {
-    weapon = dynamic_cast<AiWeapon*>(game->GetAiWeapons(hand.get(), *this));
-    // The weapon's scatter by difficulty and its knife ranges come with the soldier weapon.
+  if (game) weapon = dynamic_cast<AiWeapon*>(game->GetAiWeapons(hand.get(), *this));
+  if (weapon) {
+    weapon->ai = *this;
+    weapon->ownerAnimator = animator;
+    weapon->damageable = receiver;
+    if (const configuration* config = configuration::instance) {
+      const bool widest = game && (game->gameMode == Game::GameMode::Roguelike ||
+                                   game->gameMode == Game::GameMode::Biohazard || game->gameMode == Game::GameMode::DMZ);
+      const float spreads[3] = {weapon->boltSpread1, weapon->boltSpread2, weapon->boltSpread3};
+      weapon->boltSpread = widest ? weapon->boltSpread3 : spreads[ClampedDifficulty(config->difficulty)];
+    }
   }
   ComputeSquaredRanges();
+  if (weapon) {
+    _sqrKnifeAttackRange = weapon->knifeAttackRange * weapon->knifeAttackRange;
+    _sqrKnifePrepareRange = weapon->knifePrepareRange * weapon->knifePrepareRange;
+  }
+}
+
+void AI::CreateModules() {
+  searchBehavior = std::make_unique<AISearchBehavior>();
+  searchBehavior->Initialize(transform(), agent.get(), 0.1f);
+  combatMovement = std::make_unique<AICombatMovement>();
+  combatMovement->Initialize(transform(), agent.get(), safeObstacleMask, combatMoveProbability);
+  humanBehavior = std::make_unique<AIHumanBehavior>();
+  humanBehavior->Initialize(receiver.get(), difficulty);
+  coverSystem = std::make_unique<AICoverSystem>();
+  coverSystem->Initialize(transform(), safeObstacleMask);
 }
 
 void AI::ComputeSquaredRanges() {
@@ -85,7 +109,11 @@ void AI::ResetTimers() {
   _nextReloadCheckTime = now + engine::Random::Range(0.0f, RELOAD_CHECK_INTERVAL);
 }
 
-void AI::SetDifficulty(int level) { difficulty = level; }
+// An active soldier's modules were set up with the old level: the human behaviour takes the new one.
+void AI::SetDifficulty(int level) {
+  difficulty = level;
+  if (humanBehavior) humanBehavior->Initialize(receiver.get(), difficulty);
+}
 
 void AI::OnEnable() {
   ShowBody(!over);
@@ -99,6 +127,10 @@ void AI::Start() {
 void AI::OnDisable() {
   FullReset();
   StopTrackedRoutines();
+  searchBehavior.reset();
+  combatMovement.reset();
+  humanBehavior.reset();
+  coverSystem.reset();
   if (Game* game = Game::Instance) game->RemoveAI(*this);
 }
 
@@ -120,7 +152,7 @@ bool AI::AgentArrived() const {
   return a && !a->pathPending() && a->remainingDistance() <= a->stoppingDistance();
 }
 
-float AI::Panic() const { return 0; }
+float AI::Panic() const { return humanBehavior ? humanBehavior->PanicLevel : 0; }
 
 void AI::StopAgent(bool clearPath) {
   if (engine::NavMeshAgent* a = UsableAgent()) {
@@ -207,8 +239,13 @@ void AI::TickAI() {
   if (_isSuppressing) HandleSuppressionFire();
 }
 
-// The four behaviour modules are updated here once they exist.
-void AI::UpdateModules() {}
+void AI::UpdateModules() {
+  if (humanBehavior) humanBehavior->UpdateBehavior(currentTarget.get());
+  if (coverSystem) coverSystem->UpdateCoverSystem();
+  if (combatMovement)
+    combatMovement->UpdateMovementParameters(Panic(), humanBehavior && humanBehavior->PlayerIsAggressive);
+  if (searchBehavior) searchBehavior->SetNearbyCovers(coverSystem ? coverSystem->NearbyCovers : std::nullopt);
+}
 
 void AI::UpdateLocomotion() {
   engine::NavMeshAgent* a = agent.get();
@@ -277,14 +314,18 @@ void AI::MovementStates() {
     case AIState::KnifeChasing: HandleKnifeChaseStep(); return;
     default: break;
   }
-  if (isKnifePostAttackMoving) HandleKnifePostAttackMove();
-  // The combat-movement module's facing while it moves comes with that module.
+  if (isKnifePostAttackMoving) {
+    HandleKnifePostAttackMove();
+    return;
+  }
+  if (combatMovement && combatMovement->IsMoving() && currentTarget.get()) combatMovement->FaceEnemyDuringMovement();
 }
 
-// Without a search module a search ends at its first step, which comes at the tick after the one
+// The least search step: the search ends at its first step, which comes at the tick after the one
 // that gave the target up (so that tick's suppression burst survives it): the soldier patrols again.
 void AI::HandleModularSearch() {
   if (engine::Time::time() <= targetLostTime) return;
+  if (searchBehavior) searchBehavior->EndSearch();
   ResetToPatrol();
 }
 
@@ -293,10 +334,22 @@ void AI::TacticalReloadCheck() {
     ChangeBullet();
 }
 
-// The soldier weapon's magazine and its reload are read here once it carries them.
-bool AI::MagazineBelowReloadLine() const { return false; }
+bool AI::MagazineBelowReloadLine() const {
+  return weapon && weapon->weaponData && !weapon->_isReload &&
+         static_cast<float>(weapon->currentAmmo) < 0.4f * static_cast<float>(weapon->weaponData->maxAmmo);
+}
 
-void AI::ChangeBullet() {}
+void AI::ChangeBullet() {
+  if (weapon) weapon->ChangeBullet();
+}
+
+void AI::PlayAttackSound() {
+  if (::au* sound = weapon ? weapon->au.get() : nullptr) sound->PlayAttackSound();
+}
+
+void AI::PlayAttackSound2() {
+  if (::au* sound = weapon ? weapon->au.get() : nullptr) sound->PlayAttackSound2();
+}
 
 bool AI::OnMessage(std::string_view name, const std::any&) {
   using Handler = void (AI::*)();
@@ -320,6 +373,7 @@ bool AI::OnMessage(std::string_view name, const std::any&) {
 // Resets
 
 void AI::ResetAIState() {
+  if (weapon) weapon->ResetWeapon();
   currentTarget = nullptr;
   currentState = AIState::Patrolling;
   isRetreating = isKnifePostAttackMoving = _isSuppressing = false;
@@ -334,7 +388,10 @@ void AI::ResetAIState() {
 
 void AI::FullReset() {
   ResetAIState();
-  usingCover_ = false;
+  if (searchBehavior) searchBehavior->EndSearch();
+  if (combatMovement) combatMovement->Reset();
+  if (humanBehavior) humanBehavior->Reset();
+  if (coverSystem) coverSystem->Reset();
   if (engine::NavMeshAgent* a = UsableAgent()) a->updateRotation = true;
 }
 
@@ -414,7 +471,10 @@ void AI::ResumeAI() {
       }
       break;
     case AIState::Searching:
-      // The search module restarts its search here once it exists.
+      if (searchBehavior && !searchBehavior->IsSearching()) {
+        StartModularSearch();
+        line(": 恢复搜索状态");
+      }
       break;
     case AIState::Observing:
       if (observeEndTime > now && !observeRoutine) {

@@ -13,9 +13,14 @@
 //   GameObject& soldier = CreateSoldier(scene, nullptr);   // built inactive: set it up, then activate
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ai/soldier/ai_combat_movement.h"
+#include "ai/soldier/ai_cover_system.h"
+#include "ai/soldier/ai_human_behavior.h"
+#include "ai/soldier/ai_search_behavior.h"
 #include "ai/soldier/ai_weapon.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
@@ -121,6 +126,11 @@ class AI : public MatchAI, public IDamageOwner {
   engine::Vector3 aiAttackVector{0, 0, 0};
   const FP_WeaponData* weaponData = nullptr;
   bool isPatrolRunning = false;
+  // The behaviour modules: created at set-up, released on disable.
+  std::unique_ptr<AISearchBehavior> searchBehavior;
+  std::unique_ptr<AICombatMovement> combatMovement;
+  std::unique_ptr<AIHumanBehavior> humanBehavior;
+  std::unique_ptr<AICoverSystem> coverSystem;
   float _suppressionEndTime = 0;
   bool _isSuppressing = false;
   engine::Ref<engine::GameObject> player;
@@ -172,8 +182,8 @@ class AI : public MatchAI, public IDamageOwner {
   // A weapon whose magazine is under 40 % and that is not reloading (never without a weapon).
   bool MagazineBelowReloadLine() const;
   void ChangeBullet();
-  void PlayAttackSound() {}
-  void PlayAttackSound2() {}
+  void PlayAttackSound();
+  void PlayAttackSound2();
   void KnifeAttack() {}
   void AnimEventThrowGrenade() {}
   void AnimEventThrowGrenadeEnd() {}
@@ -249,9 +259,11 @@ class AI : public MatchAI, public IDamageOwner {
   engine::NavMeshAgent* UsableAgent() const;  // present, active and enabled
   bool AgentArrived() const;
   float Panic() const;  // the human-behaviour module's panic, 0 without it
-  // Whether the soldier uses cover (the cover module's flag; false without it).
-  bool UsingCover() const { return usingCover_; }
-  void SetUsingCover(bool on) { usingCover_ = on; }
+  // The cover module's flag (false without it).
+  bool UsingCover() const { return coverSystem && coverSystem->IsUsingCover; }
+  void SetUsingCover(bool on) {
+    if (coverSystem) coverSystem->IsUsingCover = on;
+  }
 
  private:
   void ComputeSquaredRanges();
@@ -264,8 +276,8 @@ class AI : public MatchAI, public IDamageOwner {
   void SetWalkRun(bool walk, bool run);
   void StopTrackedRoutines();
 
+  void CreateModules();
   int pauseCalls_ = 0;
-  bool usingCover_ = false;
   bool firstFrameDone_ = false;
   engine::Color bodyColor_{0, 0, 0, 0};
 };

@@ -248,7 +248,7 @@ void AI::FaceToPositionWithError(const Vector3& targetPos) {
   if (engine::Vec3::SqrMagnitude(offset) <= 0.001f) return;
   const float dt = engine::Time::deltaTime();
   const float targetYaw = engine::Quat::EulerAngles(engine::Quat::LookRotation(offset)).y;
-  const float error = 0;  // the human-behaviour module's aiming error, once it exists
+  const float error = humanBehavior ? humanBehavior->GetAimingError().x : 0;
   const float focus = _aimFocus;
   _aimFocus = engine::Mathf::Clamp01(focus + 2 * dt);
   const float desired = targetYaw + error * (1 - focus) * 10;
