@@ -899,7 +899,9 @@ bool NavMesh::CalculatePath(const Vector3& source, const Vector3& target, int ar
   float s[3], e[3];
   Put(start, s);
   Put(end, e);
-  std::vector<dtPolyRef> polys(kMaxPathPolys);
+  // Scratch kept between queries (they run on the main thread): a path query allocates nothing.
+  static thread_local std::vector<dtPolyRef> polys(kMaxPathPolys);
+  static thread_local std::vector<float> corners(kMaxCorners * 3);
   int count = 0;
   if (dtStatusFailed(w.query->findPath(startRef, endRef, s, e, &f, polys.data(), &count, kMaxPathPolys)) || count == 0)
     return false;
@@ -908,7 +910,6 @@ bool NavMesh::CalculatePath(const Vector3& source, const Vector3& target, int ar
     float closest[3];
     if (dtStatusSucceed(w.query->closestPointOnPoly(polys[count - 1], e, closest, nullptr))) std::copy(closest, closest + 3, e);
   }
-  std::vector<float> corners(kMaxCorners * 3);
   int n = 0;
   if (dtStatusFailed(w.query->findStraightPath(s, e, polys.data(), count, corners.data(), nullptr, nullptr, &n, kMaxCorners)))
     return false;
