@@ -582,4 +582,6 @@ void BuildDeathmatchScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode:
 void BuildCapturePointScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::CapturePoint); }
 void BuildBuiltMapScene(Scene& scene) { BuildBuiltMap(scene); }
 
+void BuildMatchField(Scene& scene) { BuildMap(scene); }
+
 }  // namespace app

@@ -26,5 +26,7 @@ void BuildBuiltMapScene(engine::Scene& scene);
 // "SoldierDemo": the built-in field with five soldiers a side and no player, a flying camera
 // (W A S D, Q and E, the right mouse button to look) and P to pause and resume the match.
 void BuildSoldierDemoScene(engine::Scene& scene);
+// The built-in map alone: the 48 x 48 voxel field with its low walls and pillars.
+void BuildMatchField(engine::Scene& scene);
 
 }  // namespace app
