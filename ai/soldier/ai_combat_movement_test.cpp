@@ -241,6 +241,22 @@ TEST(AICombatMovementStart, AFailedSampleLeavesTheTargetAsItWas) {
   for (Type t : {Type::None, Type::SeekCover}) EXPECT_FALSE(f.move.StartCombatMovement(t, {0, 0, 4}));
 }
 
+// An enemy straight above gives vertical directions (a strafe turned about up stays vertical, the
+// zig-zag and flank sides vanish): whatever each start answers, no NaN reaches a point or the facing.
+TEST(AICombatMovementStart, AnEnemyStraightAboveLeavesNoBrokenNumbers) {
+  for (Type t : {Type::Strafe, Type::ZigZag, Type::Flanking, Type::Retreat}) {
+    Field f;
+    const Vector3 above = f.position() + Vector3(0, 3, 0);
+    f.move.StartCombatMovement(t, above);
+    f.app.Step();
+    f.move.FaceEnemyDuringMovement();
+    const engine::Quaternion q = f.soldier->transform().rotation();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(std::isnan(f.move.TargetPosition[i])) << static_cast<int>(t);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(std::isnan(q[i])) << static_cast<int>(t);
+    EXPECT_FALSE(std::isnan(f.agent->speed())) << static_cast<int>(t);
+  }
+}
+
 TEST(AICombatMovementStart, SpeedFactorsCompoundWhenMovesStartBackToBack) {
   Field f;
   f.agent->SetSpeed(2);
