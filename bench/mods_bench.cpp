@@ -2,12 +2,16 @@
 // indexes are read) and a weapon's LoadMod (the bundle reloaded, its template read and mounted).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/core/log.h"
 #include "engine/platform/files.h"
+#include "engine/platform/zip_archive.h"
 #include "engine/render/render.h"
 #include "engine/testing/headless_app.h"
 #include "online/mods/mod_ui.h"
@@ -101,5 +105,45 @@ BENCHMARK(BM_WeaponModLoad_Sample)->Unit(benchmark::kMillisecond);
 
 void BM_WeaponModLoad_TemplateAtTheCaps(benchmark::State& state) { WeaponLoad(state, AtTheCaps()); }
 BENCHMARK(BM_WeaponModLoad_TemplateAtTheCaps)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A whole import of a 10 MiB package, frame by frame: the longest main-thread frame (the file
+// work runs on workers) and the import's total time.
+void BM_Import_10MiBPackage(benchmark::State& state) {
+  engine::HeadlessApp app;
+  engine::Log::SetEcho(false);
+  engine::AssetBundleWriter w;
+  w.Add("gun", engine::AssetKind::Template, std::string_view(R"({"name": "Gun"})"));
+  std::vector<uint8_t> noise(10u << 20);
+  uint32_t seed = 7;
+  for (auto& b : noise) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  w.Add("sound", engine::AssetKind::AudioClip, std::move(noise));
+  engine::ZipWriter zip;
+  zip.Add("gun.ab", w.Bytes());
+  zip.Finish();
+  const auto package = app.dataDir() / "gun.mod";
+  Files::WriteFileAtomic(package, zip.bytes());
+  auto& ui = app.scene().CreateObject("ModUi").AddComponent<ModUi>();
+  double longest = 0, total = 0;
+  for (auto _ : state) {
+    ui.ClearMod();
+    const auto start = std::chrono::steady_clock::now();
+    ui.ImportModFile(package, {});
+    while (ui.importing()) {
+      const auto before = std::chrono::steady_clock::now();
+      app.Step();
+      const auto after = std::chrono::steady_clock::now();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(after - before).count());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["import_ms"] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Import_10MiBPackage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

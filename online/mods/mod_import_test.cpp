@@ -10,6 +10,7 @@
 #include "engine/platform/paths.h"
 #include "engine/platform/zip_archive.h"
 #include "engine/testing/headless_app.h"
+#include "engine/testing/raw_zip.h"
 #include "engine/platform/file_picker.h"
 #include "persistence/file_manager.h"
 #include "online/mods/mod_ui.h"
@@ -267,6 +268,51 @@ TEST_F(ModImportTest, ExportHandsOverTheBareBundle) {
   Files::Delete(mods() / "gun.ab");
   ui->ExportMod(id);
   EXPECT_TRUE(Logged("MOD文件不存在: "));
+}
+
+}  // namespace
+
+namespace {
+
+// Archives made by hand at the package limits: a link entry lands as a plain file, and a package
+// past the entry count, the unpacked size or the file size is refused with nothing listed.
+TEST_F(ModImportTest, HandMadeArchivesAtTheLimits) {
+  const std::string linkTarget = R"({"author": "链接"})";
+  auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    auto path = app.dataDir() / "picked" / name;
+    Files::CreateDirectories(path.parent_path());
+    EXPECT_TRUE(Files::WriteFileAtomic(path, bytes));
+    return path;
+  };
+  auto linked = write("linked.mod", engine::RawZip({{"gun.ab", Bundle()}, {"gun.meta", Bytes(linkTarget), 0, {}, true}}));
+  ASSERT_TRUE(Import(linked));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(mods() / "gun.meta")));
+  EXPECT_EQ(*Files::ReadAllText(mods() / "gun.meta"), linkTarget) << "the link's target became the file's text";
+  ASSERT_EQ(ui->GetModList().size(), 1u);
+  EXPECT_EQ(ui->GetModList()[0].author, "链接");
+
+  std::vector<engine::RawEntry> many;
+  for (int i = 0; i < 1001; ++i) many.push_back({"f" + std::to_string(i) + ".txt", Bytes("x")});
+  many.push_back({"many.ab", Bundle()});
+  std::vector<uint8_t> huge(129u << 20, 0);  // deflates to little: the cap is on the unpacked bytes
+  std::vector<uint8_t> noise(65u << 20);
+  uint32_t seed = 1;
+  for (auto& b : noise) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  struct Case {
+    const char* what;
+    std::filesystem::path file;
+  } cases[] = {
+      {"1,001 entries", write("many.mod", engine::RawZip(many))},
+      {"129 MiB unpacked", write("huge.mod", engine::RawZip({{"huge.ab", huge}}))},
+      {"a 65 MiB package", write("big.mod", noise)},
+  };
+  for (const Case& c : cases) {
+    tips.clear();
+    EXPECT_FALSE(Import(c.file)) << c.what;
+    EXPECT_EQ(ui->GetModList().size(), 1u) << c.what;
+    ASSERT_FALSE(tips.empty()) << c.what;
+    EXPECT_EQ(tips.back(), "解压MOD压缩包失败") << c.what;
+  }
 }
 
 }  // namespace
