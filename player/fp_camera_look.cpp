@@ -88,8 +88,9 @@ bool FP_CameraLook::GyroTurns() const {
 
 void FP_CameraLook::Turn(const FP_Input::Frame& in, float dt) {
   const float scale = Sensitivity(in) * ps::kDegreesPerPixel * SwipeAcceleration(in, dt);
-  targetYaw_ += in.look.x * scale;
-  targetPitch_ -= in.look.y * scale;
+  targetYaw_ += in.look.x * scale + pendingKick_.x;
+  targetPitch_ -= in.look.y * scale + pendingKick_.y;
+  pendingKick_ = {0, 0};
   if (GyroTurns()) {
     const Vector3 rate = Input::gyro().rotationRate;  // radians per second: a rate, so x frame time
     const float horizontal = (UiControl::xReverse ? -rate.y : rate.y) * Rad2Deg * dt * gyroSensitivity;

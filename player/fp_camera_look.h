@@ -64,6 +64,8 @@ class FP_CameraLook : public engine::Component {
   float yaw() const { return yaw_; }
   float pitch() const { return pitch_; }
   void SetYawPitch(float yaw, float pitch);
+  // A shot's view kick, degrees up and to the right; applied with the next camera step.
+  void AddViewKick(float up, float side) { pendingKick_ += engine::Vector2(side, up); }
 
  private:
   void ValidateGyro();
@@ -75,6 +77,7 @@ class FP_CameraLook : public engine::Component {
   void UpdateEye(float dt);
 
   float targetYaw_ = 0, targetPitch_ = 0, yaw_ = 0, pitch_ = 0;
+  engine::Vector2 pendingKick_{0, 0};  // x side, y up
   int leanRequest_ = 0;
   float leanAmount_ = 0, leanOffset_ = 0;
   float eyeHeight_ = player_settings::kStandEyeHeight;

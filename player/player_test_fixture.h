@@ -33,6 +33,8 @@ struct CleanStatics {
     UiControl::Stop = false;
     UiControl::xReverse = UiControl::yReverse = false;
     UiControl::peekEnabled = true;
+    UiControl::autoLook = false;
+    UiControl::cameraShake = true;
     Game::Stop = Game::toolStop = false;
     FP_CameraLook::gyroType = 0;
     FP_CameraLook::gyroEnabled = false;

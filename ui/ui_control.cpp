@@ -8,6 +8,10 @@ void UiControl::Awake() { engine::ClaimSingleton(this, Instance); }
 
 void UiControl::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 
+void UiControl::HideCancelLookButton() {
+  if (auto* b = cancelLookButton.get()) b->SetActive(false);
+}
+
 void UiControl::ShowTip(const std::string& text) {
   currentTip_ = text;
   if (!tipStrip) BuildTipStrip();

@@ -23,6 +23,9 @@ class UiControl : public engine::Component {
   static inline bool peekEnabled = true;
   static inline bool xReverse = false;
   static inline bool yReverse = false;
+  // A lean also aims and its end stops that aim; every shot shakes the camera.
+  static inline bool autoLook = false;
+  static inline bool cameraShake = true;
   // Alpha of the world markers (capture-point icons).
   static inline float MarkOpacity = 1;
 
@@ -61,6 +64,11 @@ class UiControl : public engine::Component {
   void ShowControl();
   void HideControl(bool free);
   bool controlsShown() const { return controlsShown_; }
+
+  // The cancel-aim button stays hidden: asking for it changes nothing.
+  engine::Ref<engine::GameObject> cancelLookButton;
+  void ShowCancelLookButton() {}
+  void HideCancelLookButton();
 
   void ShowHud();
   // Flips `_isNoUi`: both canvas groups go to alpha 0 when it is set, back to 1 when cleared.

@@ -20,6 +20,7 @@ namespace ws = weapon_settings;
 
 void FP_Weapon::Update() {
   UpdateHandsClock();
+  EaseKick(engine::Time::deltaTime());
   if (!isReloading) return;
   reloadLeft_ -= engine::Time::deltaTime();
   if (reloadLeft_ <= 0) FinishReload();
@@ -27,8 +28,9 @@ void FP_Weapon::Update() {
 
 void FP_Weapon::InitAmmo() {
   if (weaponData) {
-    maxAmmo = weaponData->maxAmmo;
-    totalAmmo = weaponData->totalAmmo;
+    const Stats st = CurrentStats();
+    maxAmmo = st.magazineSize;
+    totalAmmo = st.magazineTotal;
   }
   currentAmmo = maxAmmo;
   CancelReload();
@@ -43,7 +45,7 @@ void FP_Weapon::FillAmmo() {
 void FP_Weapon::AddAmmo() { currentAmmo = std::max(currentAmmo, maxAmmo); }
 
 float FP_Weapon::ReloadDuration() const {
-  const float speed = std::max(weaponData ? weaponData->reloadSpeed : 1.0f, ws::kMinReloadSpeed);
+  const float speed = std::max(weaponData ? CurrentStats().reloadSpeed : 1.0f, ws::kMinReloadSpeed);
   const float bonus = Player::instance ? Player::instance->ReloadTime : 0.0f;
   const float length = reloadClipLength > 0 ? reloadClipLength : ws::kReloadSeconds;
   return length / speed * std::max(ws::kMinReloadFactor, 1 - bonus);
@@ -153,6 +155,7 @@ void FP_Weapon::Shoot(const engine::Vector3& viewOrigin, const engine::Vector3& 
   PlayShotEffects();
 
   const FP_WeaponData* d = weaponData.get();
+  const Stats st = CurrentStats();
   const engine::Vector3 from = (muzzle ? muzzle->transform() : transform()).position();
   const float range = d ? d->maxDistance : 100.0f;
   engine::RaycastHit hit;
@@ -174,13 +177,14 @@ void FP_Weapon::Shoot(const engine::Vector3& viewOrigin, const engine::Vector3& 
     if (d) {
       p->speed = d->projectileSpeed;
       p->lifeTime = d->projectileLifeTime;
-      p->damage = d->damage;
+      p->damage = st.damage;
       p->maxDistance = d->maxDistance;
       p->impactForce = d->impactForce;
     }
     p->Initialize(d, this, Spread(aim, spread + (shotgun ? d->boltSpread : 0.0f)), 0, Player::damageableStatic);
   }
-  const float cap = std::max(d ? d->followupMaxSpread : 0.0f, 0.0f);
+  const float cap = std::max(d ? st.followupMaxSpread : 0.0f, 0.0f);
   followupAtLastShot_ = std::min(followup + (d ? d->followupSpreadGain : 0.0f), cap);
   lastShotTime_ = now;
+  Kick();
 }

@@ -10,12 +10,16 @@
 #include "engine/core/prefab.h"
 
 class FP_WeaponData;
+struct FP_WeaponRecoil;
 class ProjectilePool;
 class au;
 namespace engine {
+class Animator;
 class ClipPlayer;
 class Renderer;
 }  // namespace engine
+class ScopeController;
+class WeaponModificationSystem;
 
 class FP_Weapon : public engine::Component {
  public:
@@ -103,6 +107,45 @@ class FP_Weapon : public engine::Component {
   float pausedSpeed_ = 1;
   double lastPunch_ = -1e9;  // real time
   double loadAt_ = -1;       // when the next grenade is loaded; -1: none pending
+
+ public:
+  // Current statistics, aim and recoil (fp_weapon_stats.cpp).
+  // The attachment system on this object, when the model has one; its current values win.
+  engine::Ref<WeaponModificationSystem> modificationSystem;
+  engine::Ref<ScopeController> scopeController;  // a fixed scope of the model; the system's wins
+  engine::Ref<engine::Animator> animator;        // the arms' animator ("walkType" blends the aim pose)
+  engine::Ref<engine::GameObject> model;         // the node the model kick moves; none: no model kick
+  int shakePreset = 0;                           // the camera shake preset of every shot
+  struct Stats {
+    float damage = 10, followupMaxSpread = 0.5f, moveSpeed = 0.9f, recoilVertical = 0.5f, recoilHorizontal = 0.2f,
+          reloadSpeed = 1, aimTransitionTime = 0.2f, zoomLevel = 1;
+    int magazineSize = 30, magazineTotal = 90;
+    const FP_WeaponRecoil* aimRecoil = nullptr;  // none: the record's own aim recoil
+    engine::Vector3 aimOffsetPosition{0, -0.1f, 0.2f}, aimOffsetRotation{-2, 0, 0};
+  };
+  // The modification system's current values, or the definition's without one.
+  Stats CurrentStats() const;
+  // Takes the definition; the modification system on this object starts from its values.
+  void SetWeaponData(std::shared_ptr<FP_WeaponData> data);
+  ScopeController* Scope() const;
+  // (Re)activates the weapon and starts its scope when the zoom-toggle setting is on.
+  void Open();
+  void ShowFakeLens() { fakeLensShown_ = true; }
+  void HideFakeLens() { fakeLensShown_ = false; }
+  bool fakeLensShown() const { return fakeLensShown_; }
+  // Marks aiming and blends the arms' aim pose to 1 or 0 in 0.5 s.
+  void SetAim(bool aim);
+  // The model kick still on the model: pitch and yaw in degrees, back in centimetres.
+  engine::Vector3 modelKick() const { return kick_; }
+
+ private:
+  void Kick();
+  void EaseKick(float dt);
+  engine::Vector3 kick_{0, 0, 0};
+  engine::Vector3 modelRestPosition_{0, 0, 0};
+  engine::Quaternion modelRestRotation_{1, 0, 0, 0};
+  bool modelRestTaken_ = false;
+  bool fakeLensShown_ = false;
 
  private:
   void FinishReload();

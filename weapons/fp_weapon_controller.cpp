@@ -64,18 +64,19 @@ void FP_WeaponController::OnDestroy() {
 void FP_WeaponController::Update() {
   if (isSwitching && engine::Time::timeAsDouble() >= switchEnd_) isSwitching = false;
   if (Game::Stop && !Game::toolStop) return;
+  SlotKeys();
   if (isSwitching) return;  // fire, aim and reload wait for the new weapon
   auto* in = input.get();
   if (!in) return;
   const FP_Input::Frame& f = in->Read();
   isFiring = f.fire;
+  AimInput(f, in->UseMobileInput());
   if (auto* w = currentWeapon.get()) {
     const engine::GameObject* view = cameraLook ? cameraLook->pitchNode.get() : nullptr;
     const engine::Transform& eye = view ? view->transform() : w->transform();
     if (w->IsMelee() || w->IsThrowing()) {
       w->UpdateHands(f.fire, f.aim, eye.position(), eye.forward());
     } else {
-      w->isAim = f.aim;
       if (f.reload) w->Reload();
       w->UpdateTrigger(f.fire, eye.position(), eye.forward());
     }
@@ -90,8 +91,10 @@ void FP_WeaponController::InitializeWeapons() {
   weapons.clear();
   currentWeapon = {};
   currentWeaponName.clear();
-  for (int tab = 0; tab < kTabCount; ++tab)
-    weaponTabs[tab] = {engine::Prefs::GetString(kTabKeys[tab], kTabDefaults[tab]), {}};
+  for (int tab = 0; tab < kTabCount; ++tab) {
+    weaponTabs[tab].Clear();  // the widgets stay
+    weaponTabs[tab].weaponName = engine::Prefs::GetString(kTabKeys[tab], kTabDefaults[tab]);
+  }
   SetInitialWeapon();
 }
 
@@ -139,12 +142,13 @@ void FP_WeaponController::SwitchToTab(int tabIndex, bool force) {
     currentTabIndex = previousTab;
     currentWeaponName = previousName;
   }
+  for (int i = 0; i < kTabCount; ++i) weaponTabs[i].SetSelected(i == currentTabIndex);
 }
 
 void FP_WeaponController::SwitchWeapon(const std::string& weaponName) {
   FP_Weapon* outgoing = currentWeapon.get();
+  LeaveAim();
   if (outgoing) {
-    outgoing->isAim = false;
     outgoing->CancelReload();
     outgoing->gameObject().SetActive(false);
   }
@@ -159,8 +163,9 @@ void FP_WeaponController::SwitchWeapon(const std::string& weaponName) {
   currentWeaponName = weaponName;
   UpdateAuto();
   next->isReloading = false;
-  next->gameObject().SetActive(true);
   next->ResetFirstShot();
+  next->Open();
+  ShowWeaponInHand(*next);
   for (const engine::Ref<FP_Weapon>& w : weapons)
     if (FP_Weapon* other = w.get(); other && other != next) other->gameObject().SetActive(false);
 }
@@ -232,7 +237,7 @@ bool FP_WeaponController::ReplaceCurrentWeapon(const std::string& weaponName, bo
   const std::string oldName = t.weaponName;
   if (FP_Weapon* old = t.weapon.get()) {
     if (old == currentWeapon.get()) {
-      old->isAim = false;  // leave aim before the weapon goes
+      LeaveAim();  // before the weapon goes
       currentWeapon = {};
     }
     std::erase_if(weapons, [old](const engine::Ref<FP_Weapon>& w) { return w.get() == old; });
@@ -242,7 +247,7 @@ bool FP_WeaponController::ReplaceCurrentWeapon(const std::string& weaponName, bo
   t.weaponName = weaponName;
   FP_Weapon* made = InstantiateWeapon(data);
   if (!made) {
-    t = {};
+    t.Clear();
     return false;
   }
   if (fillAmmo) made->FillAmmo();

@@ -18,7 +18,11 @@
 #include "engine/core/prefab.h"
 #include "engine/core/event.h"
 #include "engine/core/routine.h"
+#include "engine/render/components.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/text.h"
 #include "match/game.h"
+#include "player/fp_input.h"
 #include "weapons/fp_weapon.h"
 
 class FP_Input;
@@ -39,6 +43,18 @@ class FP_WeaponController : public engine::Component {
   struct WeaponTab {
     std::string weaponName;  // empty: no weapon in this tab
     engine::Ref<FP_Weapon> weapon;
+    // The tab's place on the weapon bar; missing widgets are skipped.
+    engine::Ref<engine::RawImage> weaponIcon;
+    engine::Ref<engine::Text> ammoText, totalAmmoText;
+    engine::Ref<engine::GameObject> selectIndicator;
+
+    // Magazine and reserve counts; the magazine red when nearly empty, the reserve red for a
+    // weapon without a magazine.
+    void UpdateUI(const FP_Weapon* weapon, const FP_WeaponData* weaponData);
+    void ShowUI();
+    void HideUI();
+    // Unselected icons stay at 0.3 opacity whatever alpha is asked.
+    void SetSelected(bool selected, float alpha = 1);
   };
   std::array<WeaponTab, kTabCount> weaponTabs;
   int currentTabIndex = 0;
@@ -67,6 +83,33 @@ class FP_WeaponController : public engine::Component {
   engine::Prefab hitRole, hitHeadEffect, hitArmorEffect, impactEffect;
   engine::Ref<FP_Input> input;
   engine::Ref<FP_CameraLook> cameraLook;
+
+  // Aiming (fp_weapon_aim.cpp).
+  enum class AimState { None = 0, AimingIn = 1, AimingOut = 2, Aimed = 3 };
+  AimState currentAimState = AimState::None;
+  float currentAimProgress = 0;  // 0 hip .. 1 aimed
+  bool isAiming = false;
+  bool isAnimationInterrupted = false;
+  engine::Tween aimPositionTween;
+  // Set by the HUD: aiming held rather than toggled (mouse; the touch button toggles itself),
+  // leaning held rather than toggled (stored; the lean keys are held), a gun's fire also aims.
+  bool longPress = false, peekLongPress = false;
+  static inline bool IsAutoFire = false;
+  engine::Ref<engine::Camera> mainCamera;   // the main camera when not set
+  engine::Ref<engine::Camera> scopeCamera;  // draws the scope lens while the zoom toggle is on
+  engine::Ref<engine::GameObject> crossHair, aimBtn, viewButton, aimTransform;
+  engine::Vector3 defaultRotation{0, 0, 0};  // the aim node's hip rotation (Euler degrees)
+
+  void StartAimAnimation();
+  void StopAimAnimation();
+  void StopAiming() { StopAimAnimation(); }
+  // The normal crosshair (hidden while aiming unless kept) and the aim-only gyroscope.
+  void UpdateAimState(bool aiming);
+  void KillExistingTweens();
+  // The field of view the weapon aims at, from its zoom level, its scope and the custom zoom.
+  float AimFov(const FP_Weapon& weapon) const;
+  // The crosshair's zoom toggle; the scope camera runs exactly when it is on and the weapon has a scope.
+  void SetZoomToggle(bool on);
 
   void Awake() override;
   void Start() override;
@@ -123,6 +166,18 @@ class FP_WeaponController : public engine::Component {
  private:
   void InstallHitHooks();
   void LoadWeaponsData();  // the shipped table with its templates when none was given
+  engine::Camera* MainCamera() const;
+  float DefaultFov() const;
+  void LeaveAim();  // at once, for a switch or a weapon that goes
+  // The new weapon's tab display, the move speed it allows, the aim and inspect buttons, the aim node.
+  void ShowWeaponInHand(FP_Weapon& weapon);
+  void TweenAim(bool in, float duration);
+  void AimInput(const FP_Input::Frame& f, bool touch);
+  void SlotKeys();
+  float aimStartProgress_ = 0, aimBlend_ = 0;
+  engine::Tween aimFovTween_;
+  bool aimInputWas_ = false, fireInputWas_ = false, aimFromFire_ = false, aimFromLean_ = false;
+  int leanWas_ = 0;
   void SwitchWeapon(const std::string& weaponName);
   double switchEnd_ = -1;
   void PlayFeedback(const engine::AudioClipPtr& clip);

@@ -36,13 +36,25 @@ TEST_F(WeaponSetTest, MouseButtonsFireAndAim) {
   EXPECT_TRUE(set->isFiring);
   EXPECT_FALSE(weapon->isAim);
   input().ReleaseMouse(0);
-  input().PressMouse(1);
-  app.Step();
-  EXPECT_FALSE(set->isFiring);
-  EXPECT_TRUE(weapon->isAim);
-  input().ReleaseMouse(1);
-  app.Step();
-  EXPECT_FALSE(weapon->isAim);
+  // Held aiming ends with the release; toggled aiming with the next press.
+  for (bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held" : "toggled");
+    set->longPress = held;
+    input().PressMouse(1);
+    app.Step();
+    EXPECT_FALSE(set->isFiring);
+    EXPECT_TRUE(weapon->isAim);
+    input().ReleaseMouse(1);
+    app.Step();
+    EXPECT_EQ(weapon->isAim, !held);
+    if (held) continue;
+    input().PressMouse(1);
+    app.Step();
+    EXPECT_FALSE(weapon->isAim);
+    input().ReleaseMouse(1);
+    app.Step();
+    EXPECT_FALSE(weapon->isAim);
+  }
 }
 
 TEST_F(WeaponSetTest, ReloadTakesFromTheReserve) {

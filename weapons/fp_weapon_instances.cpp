@@ -24,7 +24,7 @@ FP_Weapon* FP_WeaponController::InstantiateWeapon(const std::shared_ptr<FP_Weapo
     engine::Log::Warning("无法实例化武器: " + (data ? data->weaponName : std::string()));
     return nullptr;
   }
-  made->weaponData = data;
+  made->SetWeaponData(data);
   made->InitAmmo();
   made->gameObject().SetActive(false);  // shown when its tab is switched to
   weapons.emplace_back(*made);

@@ -29,4 +29,15 @@ inline constexpr float kPunchInSeconds = 0.02f;
 inline constexpr float kPunchOutSeconds = 0.28f;
 inline constexpr const char* kFovKey = "fov";
 
+// Aiming blends the arms' aim pose over this long.
+inline constexpr float kAimPoseBlendSeconds = 0.5f;
+// The fixed aim fields of view of the zoom levels 1, 2, 3, 4 and 6 (also the custom zoom defaults).
+inline constexpr float kZoomFov1 = 50, kZoomFov2 = 30, kZoomFov3 = 20, kZoomFov4 = 15, kZoomFov6 = 10;
+// The custom zoom's value for any other level.
+inline constexpr float kOtherZoomCustomFov = 60;
+
+// A model kick smaller than this is at rest; one unit of the record's back kick in metres.
+inline constexpr float kKickAtRest = 1e-3f;
+inline constexpr float kKickBackMetres = 0.001f;
+
 }  // namespace weapon_settings

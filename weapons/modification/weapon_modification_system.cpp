@@ -11,6 +11,8 @@ const WeaponModificationSystem::WeaponAttachment* WeaponModificationSystem::Find
   return nullptr;
 }
 
+int WeaponModificationSystem::EquipAttachmentsTemporarily(const std::vector<std::string>* /*names*/) { return 0; }
+
 std::optional<std::vector<WeaponModificationSystem::WeaponAttachment>> ReadTemplateAttachments(
     const engine::Prefab& weaponTemplate) {
   if (!weaponTemplate) return std::nullopt;

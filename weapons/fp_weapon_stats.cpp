@@ -1,0 +1,117 @@
+// The weapon in hand's current statistics, its scope, the aim pose blend and the recoil.
+#include <algorithm>
+#include <cmath>
+
+#include "economy/fp_weapon_data.h"
+#include "engine/anim/anim.h"
+#include "engine/core/random.h"
+#include "player/fp_camera_look.h"
+#include "ui/cam_shake.h"
+#include "ui/crosshair_control.h"
+#include "ui/ui_control.h"
+#include "weapons/fp_weapon.h"
+#include "weapons/fp_weapon_controller.h"
+#include "weapons/modification/weapon_modification_system.h"
+#include "weapons/scope_controller.h"
+#include "weapons/weapon_settings.h"
+
+namespace ws = weapon_settings;
+
+FP_Weapon::Stats FP_Weapon::CurrentStats() const {
+  Stats st;
+  if (const WeaponModificationSystem* m = modificationSystem.get()) {
+    st = {m->CurrentDamage,           m->CurrentFollowupMaxSpread, m->CurrentMoveSpeed,  m->CurrentRecoilVertical,
+          m->CurrentRecoilHorizontal, m->CurrentReloadSpeed,       m->CurrentAimTransitionTime, m->CurrentZoomLevel,
+          m->CurrentMagazineSize,     m->CurrentMagazineTotal,     m->CurrentAimRecoil,  m->CurrentAimOffsetPosition,
+          m->CurrentAimOffsetRotation};
+  } else if (const FP_WeaponData* d = weaponData.get()) {
+    st = {d->damage,           d->followupMaxSpread, d->moveSpeedDecay,    d->recoilVertical,
+          d->recoilHorizontal, d->reloadSpeed,       d->aimTransitionTime, d->zoomLevel,
+          d->maxAmmo,          d->totalAmmo,         &d->aimRecoil,        d->aimOffsetPosition,
+          d->aimOffsetRotation};
+  }
+  return st;
+}
+
+void FP_Weapon::SetWeaponData(std::shared_ptr<FP_WeaponData> data) {
+  weaponData = std::move(data);
+  if (!modificationSystem) modificationSystem = GetComponent<WeaponModificationSystem>();
+  WeaponModificationSystem* m = modificationSystem.get();
+  const FP_WeaponData* d = weaponData.get();
+  if (!m || !d) return;
+  // Nothing is equipped: every current value is the definition's own.
+  m->weaponData = weaponData;
+  m->CurrentDamage = d->damage;
+  m->CurrentFollowupMaxSpread = d->followupMaxSpread;
+  m->CurrentMagazineSize = d->maxAmmo;
+  m->CurrentMagazineTotal = d->totalAmmo;
+  m->CurrentMoveSpeed = d->moveSpeedDecay;
+  m->CurrentRecoilVertical = d->recoilVertical;
+  m->CurrentRecoilHorizontal = d->recoilHorizontal;
+  m->CurrentReloadSpeed = d->reloadSpeed;
+  m->CurrentAimOffsetPosition = d->aimOffsetPosition;
+  m->CurrentAimOffsetRotation = d->aimOffsetRotation;
+  m->CurrentAimTransitionTime = d->aimTransitionTime;
+  m->CurrentAimRecoil = &d->aimRecoil;
+  m->CurrentZoomLevel = d->zoomLevel;
+}
+
+ScopeController* FP_Weapon::Scope() const {
+  if (const WeaponModificationSystem* m = modificationSystem.get())
+    if (ScopeController* s = m->scopeController.get()) return s;
+  return scopeController.get();
+}
+
+void FP_Weapon::Open() {
+  gameObject().SetActive(true);
+  if (!scopeController) scopeController = GetComponentInChildren<ScopeController>(true);
+  const CrosshairControl* crosshair = CrosshairControl::instance;
+  ScopeController* scope = Scope();
+  if (scope && (!crosshair || crosshair->zoomToggle)) scope->StartScope();
+  if (crosshair) CrosshairControl::instance->HideCrosshair();
+}
+
+void FP_Weapon::SetAim(bool aim) {
+  isAim = aim;
+  engine::Animator* a = animator.get();
+  if (!a) return;
+  engine::Tweens::Kill(a);
+  engine::Tween::To([a] { return a->GetFloat("walkType"); }, [a](float v) { a->SetFloat("walkType", v); },
+                    aim ? 1.0f : 0.0f, ws::kAimPoseBlendSeconds)
+      .SetTarget(a)
+      .SetLink(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recoil
+
+void FP_Weapon::Kick() {
+  const FP_WeaponController* set = FP_WeaponController::instance;
+  const FP_WeaponData* d = weaponData.get();
+  if ((set && set->noRecoil) || !d) return;
+  const Stats st = CurrentStats();
+  const float up = st.recoilVertical + (isAim ? d->cameraRecoil : 0.0f);
+  const float side = engine::Random::Range(-st.recoilHorizontal, st.recoilHorizontal);
+  if (set)
+    if (FP_CameraLook* look = set->cameraLook.get()) look->AddViewKick(up, side);
+  const FP_WeaponRecoil& r = isAim ? (st.aimRecoil ? *st.aimRecoil : d->aimRecoil) : d->recoil;
+  kick_ += engine::Vector3(r.recoilAmountX, engine::Random::Range(-r.recoilAmountY, r.recoilAmountY), r.recoilAmountZ);
+  if (UiControl::cameraShake) CamShake::shake(shakePreset);
+}
+
+void FP_Weapon::EaseKick(float dt) {
+  if (kick_ == engine::Vector3(0) && !modelRestTaken_) return;
+  const float smoothness = weaponData ? (isAim ? weaponData->aimRecoil : weaponData->recoil).recoilSmoothness : 18.0f;
+  kick_ *= std::exp(-std::max(smoothness, 0.0f) * dt);
+  if (glm::length(kick_) < ws::kKickAtRest) kick_ = engine::Vector3(0);
+  engine::GameObject* m = model.get();
+  if (!m) return;
+  engine::Transform& t = m->transform();
+  if (!modelRestTaken_) {
+    modelRestPosition_ = t.localPosition();
+    modelRestRotation_ = t.localRotation();
+    modelRestTaken_ = true;
+  }
+  t.SetLocalRotation(modelRestRotation_ * engine::Quat::Euler(-kick_.x, kick_.y, 0));
+  t.SetLocalPosition(modelRestPosition_ + engine::Vector3(0, 0, -kick_.z * ws::kKickBackMetres));
+}
