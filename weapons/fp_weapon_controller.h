@@ -55,6 +55,11 @@ class FP_WeaponController : public engine::Component {
     void HideUI();
     // Unselected icons stay at 0.3 opacity whatever alpha is asked.
     void SetSelected(bool selected, float alpha = 1);
+    // Empty again; the widgets stay (the HUD owns them).
+    void Clear() {
+      weaponName.clear();
+      weapon = {};
+    }
   };
   std::array<WeaponTab, kTabCount> weaponTabs;
   int currentTabIndex = 0;

@@ -1,0 +1,136 @@
+// The weapon bar: the slot and switch keys, the tab that shows selected, and a tab's ammunition
+// display.
+#include <gtest/gtest.h>
+
+#include "economy/fp_weapon_data.h"
+#include "engine/platform/prefs.h"
+#include "engine/ui/ui_factory.h"
+#include "player/player_test_fixture.h"
+#include "ui/button_layout_manager.h"
+#include "weapons/fp_weapon.h"
+#include "weapons/fp_weapon_controller.h"
+
+using engine::KeyCode;
+using playertest::PlayerFixture;
+
+namespace {
+
+class WeaponTabTest : public PlayerFixture {
+ protected:
+  void SetUp() override {
+    Floor();
+    rig = Spawn();
+    set = &rig.body->AddComponent<FP_WeaponController>();
+    for (const char* name : {"Rifle", "Pistol", "Knife"}) {
+      auto d = std::make_shared<FP_WeaponData>();
+      d->weaponName = name;
+      set->weaponsData.weaponDatas.push_back(d);
+    }
+    const std::array<const char*, 4> names = {"Rifle", "Pistol", "", "Knife"};
+    for (int tab = 0; tab < 4; ++tab) engine::Prefs::SetString(FP_WeaponController::kTabKeys[tab], names[tab]);
+    for (int tab = 0; tab < 4; ++tab) set->weaponTabs[tab].selectIndicator = scene().CreateObject("Selected");
+    set->InitializeWeapons();
+    app.StepSeconds(1);
+  }
+  void Tap(KeyCode key) {
+    input().TapKey(key);
+    app.Step();
+    app.StepSeconds(0.6);  // past the switch lock
+  }
+  PlayerRig rig;
+  FP_WeaponController* set = nullptr;
+};
+
+TEST_F(WeaponTabTest, SlotAndSwitchKeysTakeTheirTabs) {
+  struct Case {
+    KeyCode key;
+    int expectTab;
+    const char* why;
+  } cases[] = {
+      {KeyCode::Alpha2, 1, "slot 2"},
+      {KeyCode::Alpha4, 3, "slot 4"},
+      {KeyCode::Alpha3, 3, "an empty slot only logs"},
+      {KeyCode::Tab, 0, "the next filled tab, wrapping"},
+      {KeyCode::Tab, 1, "the next filled tab"},
+      {KeyCode::Tab, 3, "the empty tab skipped"},
+      {KeyCode::Alpha1, 0, "slot 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Tap(c.key);
+    EXPECT_EQ(set->currentTabIndex, c.expectTab);
+    EXPECT_EQ(set->currentWeapon.get(), set->weaponTabs[c.expectTab].weapon.get());
+    for (int tab = 0; tab < 4; ++tab)
+      EXPECT_EQ(set->weaponTabs[tab].selectIndicator->activeSelf(), tab == c.expectTab) << tab;
+  }
+}
+
+TEST_F(WeaponTabTest, TheKeysRestWhileLockedPausedOrEdited) {
+  auto& layout = scene().CreateObject("Layout").AddComponent<ButtonLayoutManager>();
+  struct Case {
+    const char* what;
+    bool disabled, paused, toolPause, editing;
+    bool switches;
+  } cases[] = {
+      {"the control lock", true, false, false, false, false},
+      {"the match paused", false, true, false, false, false},
+      {"the tool pause leaves the player going", false, true, true, false, true},
+      {"the layout edited", false, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set->SetEnabled(!c.disabled);
+    Game::Stop = c.paused;
+    Game::toolStop = c.toolPause;
+    layout.editMode = c.editing;
+    const int before = set->currentTabIndex;
+    Tap(before == 0 ? KeyCode::Alpha2 : KeyCode::Alpha1);
+    EXPECT_EQ(set->currentTabIndex != before, c.switches);
+    set->SetEnabled(true);
+    Game::Stop = Game::toolStop = false;
+    layout.editMode = false;
+  }
+  set->SetEnabled(false);
+  set->SwitchToTab(3);
+  EXPECT_EQ(set->currentTabIndex, 3) << "direct calls still work";
+}
+
+TEST_F(WeaponTabTest, TheAmmoDisplayTurnsRedWhenNearlyEmpty) {
+  engine::Canvas& canvas = engine::UiFactory::CreateCanvas(scene(), "Hud", 0);
+  FP_WeaponController::WeaponTab tab;
+  tab.ammoText = engine::UiFactory::CreateText(canvas.transform(), "Ammo", "", 20);
+  tab.totalAmmoText = engine::UiFactory::CreateText(canvas.transform(), "Total", "", 20);
+  tab.weaponIcon = scene().CreateObject("Icon", &canvas.transform()).AddComponent<engine::RawImage>();
+  const engine::Color red{1, 0, 0, 1}, white = engine::Color::white();
+  struct Case {
+    int magazine, loaded, reserve;
+    engine::Color ammo, total;
+  } cases[] = {
+      {30, 5, 60, red, white}, {30, 6, 60, white, white}, {1, 1, 3, white, white}, {1, 0, 3, red, white},
+      {2, 1, 4, red, white},   {0, 0, 0, red, red},  // a knife has no magazine
+  };
+  FP_Weapon& w = scene().CreateObject("Weapon").AddComponent<FP_Weapon>();
+  FP_WeaponData d;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.loaded << " of " << c.magazine);
+    d.maxAmmo = c.magazine;
+    w.currentAmmo = c.loaded;
+    w.totalAmmo = c.reserve;
+    tab.UpdateUI(&w, &d);
+    EXPECT_EQ(tab.ammoText->text(), std::to_string(c.loaded));
+    EXPECT_EQ(tab.totalAmmoText->text(), std::to_string(c.reserve));
+    EXPECT_EQ(tab.ammoText->color, c.ammo);
+    EXPECT_EQ(tab.totalAmmoText->color, c.total);
+  }
+  tab.SetSelected(false, 1);
+  EXPECT_FLOAT_EQ(tab.weaponIcon->color.a, 0.3f) << "whatever alpha is passed";
+  tab.SetSelected(true, 0.8f);
+  EXPECT_FLOAT_EQ(tab.weaponIcon->color.a, 0.8f);
+  tab.HideUI();
+  EXPECT_FALSE(tab.ammoText->gameObject().activeSelf());
+  EXPECT_FALSE(tab.weaponIcon->gameObject().activeSelf());
+  tab.ShowUI();
+  EXPECT_TRUE(tab.totalAmmoText->gameObject().activeSelf());
+}
+
+}  // namespace
