@@ -1,5 +1,6 @@
 #include "app/player_weapons.h"
 
+#include "app/weapon_debug_window.h"
 #include "economy/fp_weapon_data.h"
 #include "engine/core/event.h"
 #include "online/mods/mod_ui.h"
@@ -42,6 +43,7 @@ FP_WeaponController& AddPlayerWeapons(engine::Scene& scene, PlayerRig& rig) {
   scene.CreateObject("ModUi").AddComponent<ModUi>();
   auto& mounting = rig.body->AddComponent<WeaponModMounting>();
   mounting.made = set.onWeaponMade.Subscribe([](FP_Weapon& weapon) { WeaponModMounting::Mount(weapon); });
+  rig.body->AddComponent<WeaponDebugWindow>();
   return set;
 }
 

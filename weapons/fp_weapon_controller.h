@@ -84,6 +84,7 @@ class FP_WeaponController : public engine::Component {
   // "无限子弹" keeps the magazine, "快速射击" fires every 0.01 s, "无后坐力" kicks nothing. All off
   // in every match, never stored.
   bool infiniteAmmo = false, fastShoot = false, noRecoil = false;
+  bool infinitePower = false;  // "无限剑气": the sword skill never runs out (its reader comes with the heroes)
   // The effects a bullet uses where its own are empty.
   engine::Prefab hitRole, hitHeadEffect, hitArmorEffect, impactEffect;
   engine::Ref<FP_Input> input;
