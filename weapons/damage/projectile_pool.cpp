@@ -27,8 +27,8 @@ Projectile* ProjectilePool::Make() {
 Projectile* ProjectilePool::GetProjectile() {
   Projectile* p = nullptr;
   while (!p && !available_.empty()) {
-    p = available_.front().get();
-    available_.pop_front();
+    p = available_.back().get();
+    available_.pop_back();
   }
   if (!p && made_ < maxPoolSize) p = Make();
   if (!p) {

@@ -2,7 +2,7 @@
 // full, the oldest bullet in flight is taken back. The caller places what it gets and arms it.
 #pragma once
 
-#include <deque>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
@@ -25,11 +25,12 @@ class ProjectilePool : public engine::Component {
   void ReturnProjectile(Projectile& projectile);
 
   int madeCount() const { return made_; }
-  const std::deque<engine::Ref<Projectile>>& active() const { return active_; }
+  const std::vector<engine::Ref<Projectile>>& active() const { return active_; }  // oldest first
   size_t availableCount() const { return available_.size(); }
 
  private:
   Projectile* Make();
-  std::deque<engine::Ref<Projectile>> available_, active_;
+  // Vectors keep their room, so a warm pool hands out and takes back without allocating.
+  std::vector<engine::Ref<Projectile>> available_, active_;
   int made_ = 0;
 };

@@ -1,0 +1,109 @@
+// One shot of the weapon in hand on the test map, headless: the view ray against the map, the
+// spread, the recoil (view kick, model kick, camera shake) and the projectiles taken from the
+// weapon's own pool and armed at the muzzle. A rifle shot (one projectile) and a shotgun shot (8
+// pellets). Every 200 shots a frame is stepped outside the timing, so the bullets, with a short
+// life, go back to the pool. Goals: under 20 us for the rifle, under 50 us for the shotgun, and no
+// allocation per shot once the pool is warm (the counter "allocs/shot").
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "app/test_map_scene.h"
+#include "economy/fp_weapon_data.h"
+#include "engine/core/random.h"
+#include "engine/physics/physics.h"
+#include "engine/testing/headless_app.h"
+#include "player/fp_camera_look.h"
+#include "player/fp_controller.h"
+#include "ui/cam_shake.h"
+#include "weapons/damage/damage_templates.h"
+#include "weapons/damage/projectile_pool.h"
+#include "weapons/fp_weapon.h"
+#include "weapons/fp_weapon_controller.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+// Counts every allocation of the program, so a shot's count can be reported.
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace engine;
+
+namespace {
+
+constexpr int kShotsPerFrame = 200;
+
+struct Lane {
+  PhysicsWorld world;
+  HeadlessApp app;
+  FP_Weapon* weapon = nullptr;
+  FP_CameraLook* look = nullptr;
+  std::shared_ptr<FP_WeaponData> data = std::make_shared<FP_WeaponData>();
+
+  explicit Lane(int pellets) {
+    PhysicsWorld::SetCurrent(&world);
+    PhysicsWorld::Install(app.engine());
+    Random::InitState(7);
+    app::BuildTestMapScene(app.scene());
+    app.Step(5);
+    GameObject& body = FP_Controller::instance->gameObject();
+    if (!FP_WeaponController::instance) body.AddComponent<FP_WeaponController>();
+    look = FP_CameraLook::instance;
+    if (Camera* cam = Camera::main()) app.scene().CreateObject("CamShake", &cam->transform()).AddComponent<CamShake>();
+    data->weaponName = pellets > 1 ? "霰弹枪" : "HK-416";
+    data->weaponDataType = pellets > 1 ? WeaponDataType::霰弹枪 : WeaponDataType::步枪;
+    data->bulletCount = pellets;
+    data->projectileLifeTime = 0.001f;  // back in the pool with the next frame
+    auto& go = app.scene().CreateObject("Weapon", &FP_WeaponController::instance->transform());
+    go.transform().SetLocalPosition({0.2f, 1.4f, 0.3f});
+    weapon = &go.AddComponent<FP_Weapon>();
+    auto& pool = go.AddComponent<ProjectilePool>();
+    pool.initialSize = pool.maxPoolSize = kShotsPerFrame * pellets + pellets;
+    pool.projectilePrefab = BulletTemplate();
+    weapon->projectilePool = pool;
+    weapon->model = app.scene().CreateObject("Model", &go.transform());
+    weapon->SetWeaponData(data);
+    weapon->InitAmmo();
+    FP_WeaponController::instance->infiniteAmmo = true;
+    app.Step(2);
+  }
+  ~Lane() {
+    app.engine().Shutdown();
+    PhysicsWorld::SetCurrent(nullptr);
+  }
+  void Shoot() {
+    const Transform& eye = look->pitchNode->transform();
+    weapon->Shoot(eye.position(), eye.forward());
+  }
+};
+
+// Argument: pellets a shot.
+void BM_Shot(benchmark::State& state) {
+  Lane lane(static_cast<int>(state.range(0)));
+  for (int i = 0; i < kShotsPerFrame; ++i) lane.Shoot();  // warm-up
+  lane.app.Step(2);
+  long shots = 0, allocations = 0;
+  for (auto _ : state) {
+    const long before = gAllocations.load(std::memory_order_relaxed);
+    lane.Shoot();
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    if (++shots % kShotsPerFrame == 0) {
+      state.PauseTiming();
+      lane.app.Step(2);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["allocs/shot"] = static_cast<double>(allocations) / static_cast<double>(shots);
+}
+BENCHMARK(BM_Shot)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
