@@ -6,12 +6,10 @@
 // segment (`RaycastAll`, as the bullet casts it) against the voxel world alone: under 0.5 us.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "economy/fp_weapon_data.h"
 #include "engine/core/random.h"
 #include "engine/physics/physics.h"
@@ -21,19 +19,6 @@
 #include "weapons/damage/projectile.h"
 #include "weapons/damage/projectile_pool.h"
 #include "world/simple_voxel_system.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Counts every allocation of the program, so a frame's count can be reported.
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -136,9 +121,9 @@ void BM_BulletsInFlight(benchmark::State& state) {
       for (int i = 0; i < kHitsPerFrame; ++i) range.HitBody(frame * kHitsPerFrame + i, speed);
       state.ResumeTiming();
     }
-    const long before = gAllocations.load(std::memory_order_relaxed);
+    const long before = bench::Allocations();
     range.app.Step(1, kFrame);
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::Allocations() - before;
     ++frame;
   }
   state.counters["bullets"] = static_cast<double>(range.pool->active().size());

@@ -6,11 +6,8 @@
 // allocation per shot once the pool is warm (the counter "allocs/shot").
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "app/test_map_scene.h"
+#include "bench/alloc_counter.h"
 #include "economy/fp_weapon_data.h"
 #include "engine/core/random.h"
 #include "engine/physics/physics.h"
@@ -23,18 +20,6 @@
 #include "weapons/fp_weapon.h"
 #include "weapons/fp_weapon_controller.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Counts every allocation of the program, so a shot's count can be reported.
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace engine;
 
@@ -93,9 +78,9 @@ void BM_Shot(benchmark::State& state) {
   lane.app.Step(2);
   long shots = 0, allocations = 0;
   for (auto _ : state) {
-    const long before = gAllocations.load(std::memory_order_relaxed);
+    const long before = bench::Allocations();
     lane.Shoot();
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::Allocations() - before;
     if (++shots % kShotsPerFrame == 0) {
       state.PauseTiming();
       lane.app.Step(2);
