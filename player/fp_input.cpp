@@ -1,6 +1,7 @@
 #include "player/fp_input.h"
 
 #include "engine/core/time.h"
+#include "player/mouse_cursor_manager.h"
 #include "ui/button_layout_manager.h"
 #include "ui/input_config_manager.h"
 
@@ -69,6 +70,18 @@ void FP_Input::ReadKeyboardMouse(Frame& f) {
   f.reload = Input::GetKeyDown(k.reload);
   f.fire = Input::GetMouseButton(0);  // fixed mouse buttons: the stored Shoot and Aim have no reader
   f.aim = Input::GetMouseButton(1);
+  // With the scene's cursor binding a click on a freed cursor only holds it again (whichever of
+  // the two runs first in that frame), so it is neither a shot nor an aim while it stays down.
+  const bool held = engine::Cursor::lockState() == engine::CursorLockMode::Locked;
+  if (CursorBinding::instance) {
+    for (int b = 0; b < 2; ++b) {
+      if (Input::GetMouseButtonDown(b) && !(held && heldAtLastRead_)) swallowed_[b] = true;
+      if (!Input::GetMouseButton(b)) swallowed_[b] = false;
+    }
+    f.fire = f.fire && held && !swallowed_[0];
+    f.aim = f.aim && held && !swallowed_[1];
+  }
+  heldAtLastRead_ = held;
   const bool editing = editorTakesKeys && editorTakesKeys();
   f.lean = (!editing && Input::GetKey(k.peekRight) ? 1 : 0) - (Input::GetKey(k.peekLeft) ? 1 : 0);
 }

@@ -68,4 +68,7 @@ class FP_Input : public engine::Component {
   Frame frame_;
   int64_t frameRead_ = -1;
   int reloadPresses_ = 0;
+  // Mouse buttons pressed while the cursor was free: no shot and no aim until released.
+  bool heldAtLastRead_ = false;
+  bool swallowed_[2] = {false, false};
 };

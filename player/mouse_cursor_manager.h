@@ -33,8 +33,11 @@ class MouseCursorManager : public engine::Component {
 // cursor stays free. It lives on an object that stays active, unlike the player's body.
 class CursorBinding : public engine::Component {
  public:
+  static inline CursorBinding* instance = nullptr;  // the player's input reads the mouse only with it
   std::vector<engine::Ref<engine::GameObject>> pointerPanels;
 
+  void Awake() override { engine::ClaimSingleton(this, instance, engine::SecondInstance::Keep); }
+  void OnDestroy() override { engine::ReleaseSingleton(this, instance); }
   void Start() override;
   void Update() override;
   bool panelShown() const;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/prefs.h"
+#include "player/mouse_cursor_manager.h"
 #include "player/player_test_fixture.h"
 #include "weapons/damage/damage_hooks.h"
 #include "weapons/weapon_templates.h"
@@ -91,6 +92,36 @@ TEST_F(WeaponSetTest, PauseAndControlLockStopTheRequests) {
   input().PressMouse(0);
   app.Step();
   EXPECT_TRUE(set->isFiring) << "a tool pause leaves the weapon working";
+}
+
+// "A newcomer's road": Escape frees the cursor; while it is free the right button aims nothing,
+// and the left click in the view that holds it again is no shot for as long as it stays down.
+TEST_F(WeaponSetTest, TheClickThatHoldsAFreedCursorAgainFiresNothing) {
+  scene().CreateObject("Cursor").AddComponent<CursorBinding>();
+  MouseCursorManager::LockCursor();
+  app.Step();
+  input().TapKey(KeyCode::Escape);
+  app.Step();
+  ASSERT_NE(engine::Cursor::lockState(), engine::CursorLockMode::Locked);
+  input().PressMouse(1);
+  app.Step(3);
+  EXPECT_FALSE(weapon->isAim) << "a free cursor aims nothing";
+  input().ReleaseMouse(1);
+  input().PressMouse(0);
+  for (int frame = 0; frame < 5; ++frame) {
+    app.Step();
+    EXPECT_FALSE(set->isFiring) << frame;
+  }
+  EXPECT_EQ(engine::Cursor::lockState(), engine::CursorLockMode::Locked) << "the click held the cursor";
+  input().ReleaseMouse(0);
+  app.Step();
+  input().PressMouse(0);
+  app.Step();
+  EXPECT_TRUE(set->isFiring) << "the next press fires";
+  input().ReleaseMouse(0);
+  input().PressMouse(1);
+  app.Step();
+  EXPECT_TRUE(weapon->isAim);
 }
 
 }  // namespace
