@@ -71,6 +71,7 @@ void FP_WeaponController::Update() {
   const FP_Input::Frame& f = in->Read();
   isFiring = f.fire;
   AimInput(f, in->UseMobileInput());
+  RefreshAmmoDisplay();
   if (auto* w = currentWeapon.get()) {
     const engine::GameObject* view = cameraLook ? cameraLook->pitchNode.get() : nullptr;
     const engine::Transform& eye = view ? view->transform() : w->transform();
@@ -115,6 +116,7 @@ void FP_WeaponController::SetInitialWeapon() {
     else t.weaponName.clear();
   }
   currentTabIndex = 0;
+  ShowTabs();
   for (int tab : kInitialOrder)
     if (weaponTabs[tab].weapon) {
       SwitchToTab(tab, true);
@@ -252,6 +254,8 @@ bool FP_WeaponController::ReplaceCurrentWeapon(const std::string& weaponName, bo
   }
   if (fillAmmo) made->FillAmmo();
   t.weapon = *made;
+  t.ShowUI();
+  t.UpdateUI(made, data.get());
   engine::Log::Info(engine::Format("成功替换武器: {0} -> {1} (槽位: {2})", oldName, weaponName, tab));
   return true;
 }

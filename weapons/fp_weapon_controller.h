@@ -177,6 +177,11 @@ class FP_WeaponController : public engine::Component {
   void LeaveAim();  // at once, for a switch or a weapon that goes
   // The new weapon's tab display, the move speed it allows, the aim and inspect buttons, the aim node.
   void ShowWeaponInHand(FP_Weapon& weapon);
+  // Filled tabs show their display with their counts, empty ones hide it.
+  void ShowTabs();
+  // The tab of the weapon in hand shows its counts again when they changed.
+  void RefreshAmmoDisplay();
+  int shownAmmo_ = -1, shownTotal_ = -1;
   void TweenAim(bool in, float duration);
   void AimInput(const FP_Input::Frame& f, bool touch);
   void SlotKeys();

@@ -56,3 +56,23 @@ void FP_WeaponController::ShowWeaponInHand(FP_Weapon& weapon) {
     node->transform().SetLocalRotation(engine::Quat::Euler(defaultRotation));
   }
 }
+
+void FP_WeaponController::ShowTabs() {
+  for (WeaponTab& t : weaponTabs) {
+    const FP_Weapon* w = t.weapon.get();
+    if (!w) {
+      t.HideUI();
+      continue;
+    }
+    t.ShowUI();
+    t.UpdateUI(w, w->weaponData.get());
+  }
+}
+
+void FP_WeaponController::RefreshAmmoDisplay() {
+  const FP_Weapon* w = currentWeapon.get();
+  if (!w || (w->currentAmmo == shownAmmo_ && w->totalAmmo == shownTotal_)) return;
+  shownAmmo_ = w->currentAmmo;
+  shownTotal_ = w->totalAmmo;
+  weaponTabs[currentTabIndex].UpdateUI(w, w->weaponData.get());
+}

@@ -95,6 +95,31 @@ TEST_F(WeaponTabTest, TheKeysRestWhileLockedPausedOrEdited) {
   EXPECT_EQ(set->currentTabIndex, 3) << "direct calls still work";
 }
 
+// The bar at set-up and while the rifle fires: empty tabs hide, the counts follow the shots.
+TEST_F(WeaponTabTest, TheBarFollowsTheWeaponInHand) {
+  engine::Canvas& canvas = engine::UiFactory::CreateCanvas(scene(), "Hud", 0);
+  for (FP_WeaponController::WeaponTab& t : set->weaponTabs) {
+    t.ammoText = engine::UiFactory::CreateText(canvas.transform(), "Ammo", "", 20);
+    t.totalAmmoText = engine::UiFactory::CreateText(canvas.transform(), "Total", "", 20);
+  }
+  set->InitializeWeapons();
+  app.StepSeconds(0.6);
+  const FP_WeaponController::WeaponTab& rifle = set->weaponTabs[0];
+  EXPECT_FALSE(set->weaponTabs[2].ammoText->gameObject().activeSelf()) << "an empty tab hides its display";
+  EXPECT_TRUE(set->weaponTabs[1].ammoText->gameObject().activeSelf());
+  EXPECT_EQ(rifle.ammoText->text(), "30");
+  EXPECT_EQ(rifle.totalAmmoText->text(), "90");
+  input().PressMouse(0);
+  app.StepSeconds(0.95);  // ten shots, 0.1 s apart
+  EXPECT_EQ(rifle.ammoText->text(), "20");
+  EXPECT_EQ(rifle.ammoText->color, engine::Color::white());
+  app.StepSeconds(1.5);
+  input().ReleaseMouse(0);
+  app.Step();
+  EXPECT_EQ(rifle.ammoText->text(), "5");
+  EXPECT_EQ(rifle.ammoText->color, (engine::Color{1, 0, 0, 1})) << "below a fifth";
+}
+
 TEST_F(WeaponTabTest, TheAmmoDisplayTurnsRedWhenNearlyEmpty) {
   engine::Canvas& canvas = engine::UiFactory::CreateCanvas(scene(), "Hud", 0);
   FP_WeaponController::WeaponTab tab;
