@@ -223,7 +223,7 @@ std::shared_ptr<FP_WeaponData> FP_WeaponController::GetWeaponData(std::string_vi
 }
 
 bool FP_WeaponController::ReplaceCurrentWeapon(const std::string& weaponName, bool fillAmmo,
-                                               const std::vector<std::string>* /*attachments*/) {
+                                               const std::vector<std::string>* attachments) {
   if (weaponName.empty()) {
     engine::Log::Warning("武器名称不能为空");
     return false;
@@ -256,6 +256,7 @@ bool FP_WeaponController::ReplaceCurrentWeapon(const std::string& weaponName, bo
   t.weapon = *made;
   t.ShowUI();
   t.UpdateUI(made, data.get());
+  TryOnAttachments(*made, attachments);
   engine::Log::Info(engine::Format("成功替换武器: {0} -> {1} (槽位: {2})", oldName, weaponName, tab));
   return true;
 }

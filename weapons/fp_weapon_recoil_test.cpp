@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "economy/fp_weapon_data.h"
+#include "economy/log_capture.h"
 #include "engine/core/random.h"
 #include "engine/platform/prefs.h"
 #include "player/player_test_fixture.h"
@@ -162,6 +163,23 @@ TEST_F(WeaponRecoilTest, WithAnAttachmentSystemTheWeaponReadsItsCurrentValues) {
   const float before = weapon->ReloadDuration();
   sys.CurrentReloadSpeed = 1;
   EXPECT_FLOAT_EQ(weapon->ReloadDuration(), before * 2);
+}
+
+TEST_F(WeaponRecoilTest, AReplacedWeaponTriesItsAttachmentsOnLater) {
+  const std::string said = "为武器 HK-416 临时装备了 0 个配件";  // none can be fitted yet
+  struct Case {
+    std::vector<std::string> names;
+    bool logs;
+  } cases[] = {{{"红点", "消音器"}, true}, {{}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.size());
+    LogCapture log;
+    ASSERT_TRUE(set->ReplaceCurrentWeapon("HK-416", true, &c.names));
+    app.StepSeconds(0.3);
+    EXPECT_FALSE(log.Has(said));
+    app.StepSeconds(0.2);
+    EXPECT_EQ(log.Has(said), c.logs);
+  }
 }
 
 }  // namespace

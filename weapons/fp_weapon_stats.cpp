@@ -4,6 +4,8 @@
 
 #include "economy/fp_weapon_data.h"
 #include "engine/anim/anim.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "player/fp_camera_look.h"
 #include "ui/cam_shake.h"
@@ -114,4 +116,21 @@ void FP_Weapon::EaseKick(float dt) {
   }
   t.SetLocalRotation(modelRestRotation_ * engine::Quat::Euler(-kick_.x, kick_.y, 0));
   t.SetLocalPosition(modelRestPosition_ + engine::Vector3(0, 0, -kick_.z * ws::kKickBackMetres));
+}
+
+void FP_WeaponController::TryOnAttachments(FP_Weapon& weapon, const std::vector<std::string>* attachments) {
+  if (!weapon.modificationSystem) return;
+  engine::Ref<WeaponModificationSystem> system = weapon.modificationSystem;
+  const std::string name = weapon.weaponData ? weapon.weaponData->weaponName : std::string();
+  if (!attachments || attachments->empty()) {
+    engine::Tween::Delay(ws::kDefaultAttachmentsDelay).SetLink(*this).OnComplete([system] {
+      if (WeaponModificationSystem* m = system.get()) m->EquipAttachmentsTemporarily(nullptr);
+    });
+    return;
+  }
+  engine::Tween::Delay(ws::kTryOnAttachmentsDelay).SetLink(*this).OnComplete([system, name, names = *attachments] {
+    if (WeaponModificationSystem* m = system.get())
+      engine::Log::Info(
+          engine::Format("为武器 {0} 临时装备了 {1} 个配件", name, m->EquipAttachmentsTemporarily(&names)));
+  });
 }

@@ -40,4 +40,8 @@ inline constexpr float kOtherZoomCustomFov = 60;
 inline constexpr float kKickAtRest = 1e-3f;
 inline constexpr float kKickBackMetres = 0.001f;
 
+// A replaced weapon tries the attachments it was given on this long after, or its default set.
+inline constexpr float kTryOnAttachmentsDelay = 0.4f;
+inline constexpr float kDefaultAttachmentsDelay = 0.1f;
+
 }  // namespace weapon_settings
