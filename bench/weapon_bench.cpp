@@ -3,7 +3,8 @@
 // weapon's own pool and armed at the muzzle. A rifle shot (one projectile) and a shotgun shot (8
 // pellets). Every 200 shots a frame is stepped outside the timing, so the bullets, with a short
 // life, go back to the pool. Goals: under 20 us for the rifle, under 50 us for the shotgun, and no
-// allocation per shot once the pool is warm (the counter "allocs/shot").
+// allocation per shot once the pool is warm (the counter "allocs/shot"). Then a whole frame while
+// the fire button is held.
 #include <benchmark/benchmark.h>
 
 #include "app/test_map_scene.h"
@@ -14,6 +15,7 @@
 #include "engine/testing/headless_app.h"
 #include "player/fp_camera_look.h"
 #include "player/fp_controller.h"
+#include "player/mouse_cursor_manager.h"
 #include "ui/cam_shake.h"
 #include "weapons/damage/damage_templates.h"
 #include "weapons/damage/projectile_pool.h"
@@ -90,5 +92,22 @@ void BM_Shot(benchmark::State& state) {
   state.counters["allocs/shot"] = static_cast<double>(allocations) / static_cast<double>(shots);
 }
 BENCHMARK(BM_Shot)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// A whole 1/90 s frame of the test map with the rifle in hand and the fire button held: one shot
+// every 0.1 s, bullets living 3 s. Goal: far inside a 2 ms match frame.
+void BM_FiringFrame(benchmark::State& state) {
+  Lane lane(1);
+  lane.data->projectileLifeTime = 3;
+  FP_WeaponController* set = FP_WeaponController::instance;
+  set->currentWeapon = *lane.weapon;
+  MouseCursorManager::LockCursor();
+  lane.app.Step(2);
+  lane.app.input().PressMouse(0);
+  const int before = lane.weapon->shotCount;
+  for (auto _ : state) lane.app.Step(1, 1.0 / 90);
+  state.counters["shots/frame"] =
+      static_cast<double>(lane.weapon->shotCount - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FiringFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
