@@ -14,6 +14,7 @@
 #include "weapons/fp_weapon_controller.h"
 #include "weapons/modification/weapon_modification_system.h"
 #include "weapons/scope_controller.h"
+#include "weapons/weapon_templates.h"
 
 using playertest::PlayerFixture;
 using AimState = FP_WeaponController::AimState;
@@ -37,9 +38,10 @@ class WeaponAimTest : public PlayerFixture {
     rig = Spawn();
     set = &rig.body->AddComponent<FP_WeaponController>();
     set->longPress = true;
-    rifle = Data("Rifle", WeaponType::Primary);
-    set->weaponsData.weaponDatas = {rifle, Data("Pistol", WeaponType::Secondary), Data("Grenade", WeaponType::Special),
+    rifle = Data("AK47", WeaponType::Primary);
+    set->weaponsData.weaponDatas = {rifle, Data("Glock", WeaponType::Secondary), Data("Grenade", WeaponType::Special),
                                     Data("Knife", WeaponType::Melee)};
+    BindWeaponTemplates(set->weaponsData);
     for (int tab = 0; tab < 4; ++tab)
       engine::Prefs::SetString(FP_WeaponController::kTabKeys[tab],
                                set->weaponsData.weaponDatas[tab]->weaponName);
@@ -274,7 +276,7 @@ TEST_F(WeaponAimTest, ReplacingTheWeaponInHandLeavesAimFirst) {
     go.AddComponent<FP_Weapon>();
     return go;
   };
-  EXPECT_TRUE(set->ReplaceCurrentWeapon("Rifle", false, nullptr));
+  EXPECT_TRUE(set->ReplaceCurrentWeapon("AK47", false, nullptr));
   EXPECT_EQ(set->currentAimState, AimState::None);
   EXPECT_FLOAT_EQ(Fov(), rig.look->DefaultFov);
   app.StepSeconds(0.5);
