@@ -120,6 +120,27 @@ TEST_F(WeaponAimTest, TheViewNarrowsToTheFieldOfViewOfTheZoomLevel) {
   }
 }
 
+// The shipped sniper rifle, made from its template as in a match: its scope narrows the view to
+// the table's sniperAimFOV with its magnification handed to the look; custom zoom has no 8x value.
+TEST_F(WeaponAimTest, TheShippedSniperRifleAimsThroughItsScope) {
+  set->weaponsData = {};
+  for (int tab = 0; tab < 4; ++tab) engine::Prefs::SetString(FP_WeaponController::kTabKeys[tab], tab == 0 ? "AWM" : "");
+  set->InitializeWeapons();
+  app.StepSeconds(0.6);
+  ASSERT_EQ(set->currentWeaponName, "AWM");
+  const ScopeController* scope = set->currentWeapon->Scope();
+  ASSERT_TRUE(scope);
+  for (bool custom : {false, true}) {
+    SCOPED_TRACE(custom);
+    rig.look->useCustomZoomFOV = custom;
+    AimFor(0.5);
+    EXPECT_FLOAT_EQ(Fov(), custom ? 60 : set->currentWeapon->weaponData->sniperAimFOV);
+    EXPECT_FLOAT_EQ(set->aimDof, scope->Magnification);
+    EXPECT_TRUE(set->currentWeapon->fakeLensShown());
+    Release(0.5);
+  }
+}
+
 TEST_F(WeaponAimTest, ProgressFollowsTheTweenAndAnAimOutHalfWayEndsInNone) {
   input().PressMouse(1);
   app.Step();  // the aim starts; its tween runs from the next frame on

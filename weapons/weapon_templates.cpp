@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <string_view>
 
 #include "economy/fp_weapon_data.h"
 #include "engine/anim/anim.h"
@@ -13,6 +14,7 @@
 #include "weapons/damage/humanoid_body.h"
 #include "weapons/damage/projectile_pool.h"
 #include "weapons/fp_weapon.h"
+#include "weapons/scope_controller.h"
 
 namespace {
 
@@ -48,6 +50,10 @@ const Look kLooks[] = {
 // Where the weapon sits in front of the view.
 constexpr engine::Vector3 kHeldAt{0.22f, -0.22f, 0.45f};
 constexpr float kReloadClipSeconds = 2.0f;
+// The sniper rifle's fixed scope: its magnification and the scope camera's field of view.
+constexpr const char* kScopedTemplate = "AWM";
+constexpr float kScopeMagnification = 8;
+constexpr float kScopeCameraFov = 10;
 constexpr int kRate = 22050;
 
 // Short generated sounds, made once: a decaying noise burst, or a decaying tone.
@@ -170,6 +176,13 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
       pool.projectilePrefab = BulletTemplate();
       weapon.projectilePool = pool;
       weapon.reloadClipLength = kReloadClipSeconds;
+      if (std::string_view(look.name) == kScopedTemplate) {
+        auto& tube = Part(s, "Scope", model.transform(), {0, look.body.y * 0.85f, 0}, {0.045f, 0.045f, 0.24f}, kGunMetal);
+        auto& scope = tube.AddComponent<ScopeController>();
+        scope.Magnification = kScopeMagnification;
+        scope.fov = kScopeCameraFov;
+        scope.LensRenderer = tube.GetComponent<engine::Renderer>();
+      }
       break;
     }
     case Kind::Knife:
@@ -183,6 +196,7 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
       break;
   }
   for (engine::Renderer* r : model.GetComponentsInChildren<engine::Renderer>(true)) weapon.modelRenderers.emplace_back(*r);
+  weapon.model = model;  // the recoil kicks the model
   return root;
 }
 
