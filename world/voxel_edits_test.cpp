@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
 
+#include "engine/audio/audio.h"
 #include "world/simple_voxel_system.h"
 #include "world/world_test_support.h"
 
@@ -159,6 +163,48 @@ TEST_F(VoxelEdits, EmptyListsReturnAtOnce) {
   world->DestroyVoxelsBatch({});
   world->DestroyFillOperation({});
   EXPECT_EQ(world->GetUndoHistoryCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sounds
+
+// Each edit plays its clip once on the world's source, also where nothing was there to remove;
+// without the source or the clip it plays nothing.
+TEST_F(VoxelEdits, EachEditPlaysItsClipOnceWhenSourceAndClipExist) {
+  auto clip = [](const char* name) {
+    return engine::AudioClip::FromSamples(name, std::vector<int16_t>(1000, 100), 1, 1000);
+  };
+  const std::vector<Vector3Int> row = {{0, 0, 0}, {1, 0, 0}};
+  struct Case {
+    const char* what;
+    std::function<void(SimpleVoxelSystem&)> edit;
+    const char* plays;
+  } cases[] = {
+      {"place", [](SimpleVoxelSystem& w) { w.CreateVoxel({0, 0, 0}, kStone); }, "build"},
+      {"remove", [](SimpleVoxelSystem& w) { w.DestroyVoxel({0, 0, 0}); }, "destroy"},
+      {"remove where no chunk is", [](SimpleVoxelSystem& w) { w.DestroyVoxel({500, 0, 0}); }, "destroy"},
+      {"batch", [&](SimpleVoxelSystem& w) { w.CreateVoxelsBatch(row, kStone); }, "build"},
+      {"fill", [&](SimpleVoxelSystem& w) { w.CreateFillOperation(row, kDirt); }, "build"},
+      {"remove batch", [&](SimpleVoxelSystem& w) { w.DestroyVoxelsBatch(row); }, "destroy"},
+      {"remove fill", [&](SimpleVoxelSystem& w) { w.DestroyFillOperation(row); }, "destroy"},
+  };
+  auto& speaker = app.scene().CreateObject("Speaker").AddComponent<engine::AudioSource>();
+  struct Setup {
+    bool source, clips;
+  };
+  for (const Setup setup : {Setup{true, true}, Setup{false, true}, Setup{true, false}}) {
+    world->audioSource = setup.source ? engine::Ref<engine::AudioSource>(speaker) : engine::Ref<engine::AudioSource>();
+    world->buildVoxelClip = setup.clips ? clip("build") : nullptr;
+    world->destroyVoxelClip = setup.clips ? clip("destroy") : nullptr;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (setup.source ? "" : ", no source") + (setup.clips ? "" : ", no clips"));
+      speaker.Stop();
+      c.edit(*world);
+      const bool plays = setup.source && setup.clips;
+      EXPECT_EQ(app.audio().CountPlaying("build"), plays && c.plays == std::string_view("build") ? 1 : 0);
+      EXPECT_EQ(app.audio().CountPlaying("destroy"), plays && c.plays == std::string_view("destroy") ? 1 : 0);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

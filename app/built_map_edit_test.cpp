@@ -1,0 +1,107 @@
+// Editing a new built map as a person does: the scene opens in create mode on its laid ground, a
+// side is picked and the player placed, the mouse turns the player's eye and its buttons edit
+// where that eye looks, with the held cursor deciding which clicks are edits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "app/match_scenes.h"
+#include "app/pointer_test_support.h"
+#include "engine/core/scene_manager.h"
+#include "engine/input/input.h"
+#include "engine/render/render.h"
+#include "mapeditor/simple_voxel_ui.h"
+#include "match/session/configuration.h"
+#include "player/player.h"
+#include "world/simple_voxel_system.h"
+
+namespace app {
+namespace {
+
+using namespace engine;
+
+class BuiltMapEdit : public ::testing::Test {
+ protected:
+  BuiltMapEdit() {
+    auto& config = p.app.scene().CreateObject("configuration").AddComponent<configuration>();
+    config.isPlayer = false;  // a new map without a name, edited
+    SceneManager::LoadScene(kBuiltMapSceneIndex);
+    p.app.Step();
+    for (int i = 0; i < 600 && !Ready(); ++i) p.app.Step();
+  }
+  static bool Ready() {
+    return SimpleVoxelSystem::Instance && SimpleVoxelUI::Instance && SimpleVoxelUI::Instance->isCreateMode &&
+           SimpleVoxelSystem::Instance->GetVoxelCount() > 0;
+  }
+  // The cell of the ground's top (y = 1) the eye's forward ray enters within the edits' reach.
+  static std::optional<Vector3Int> GroundCellInView(const Transform& eye) {
+    const Vector3 from = eye.position(), forward = Vec3::Normalized(eye.forward());
+    if (forward.y >= 0) return std::nullopt;
+    const float t = (from.y - 1) / -forward.y;
+    if (t > SimpleVoxelSystem::kEditReach) return std::nullopt;
+    const Vector3 at = from + forward * t;
+    return Vector3Int(static_cast<int>(std::floor(at.x)), 1, static_cast<int>(std::floor(at.z)));
+  }
+  void Click(int button) {
+    p.app.input().PressMouse(button);
+    p.app.Step();
+    p.app.input().ReleaseMouse(button);
+    p.app.Step();
+  }
+
+  PointerApp p;
+};
+
+TEST_F(BuiltMapEdit, ClicksEditWhereThePlayersEyeLooks) {
+  ASSERT_TRUE(Ready());
+  SimpleVoxelSystem& world = *SimpleVoxelSystem::Instance;
+  // The camera the world found at its start: the overview, switched off once the player is placed.
+  GameObject* overview = world.mainCamera.get();
+  ASSERT_NE(overview, nullptr);
+  ASSERT_EQ(overview->name(), "OverviewCamera");
+  // A side is picked on the start panel, as in every team match; the panel gone, the cursor is held.
+  ASSERT_TRUE(p.ClickLabelled("蓝队"));
+  p.app.StepSeconds(2);
+  ASSERT_TRUE(PointerApp::CursorHeld());
+  ASSERT_TRUE(Player::instance && Player::instance->gameObject().activeInHierarchy());
+  // Look down at the ground a few steps ahead.
+  for (int i = 0; i < 4; ++i) {
+    p.app.input().MoveMouseBy({0, -40});
+    p.app.Step();
+  }
+  p.app.StepSeconds(0.5);
+  Camera* eye = Camera::main();
+  ASSERT_NE(eye, nullptr);
+  ASSERT_NE(&eye->gameObject(), overview) << "the player's eye is the frame's camera once placed";
+  const std::optional<Vector3Int> cell = GroundCellInView(eye->transform());
+  ASSERT_TRUE(cell) << "the eye looks at the ground within reach";
+  ASSERT_FALSE(GroundCellInView(overview->transform()) == cell);
+  const int voxels = world.GetVoxelCount();
+
+  Click(0);
+  EXPECT_EQ(world.GetVoxelData(*cell).materialIndex, world.currentMaterialIndex);
+  EXPECT_EQ(world.GetVoxelCount(), voxels + 1);
+  Click(1);  // the new voxel is the aimed one now
+  EXPECT_FALSE(world.HasVoxel(*cell));
+  EXPECT_EQ(world.GetVoxelCount(), voxels);
+
+  // Escape frees the cursor: that click is the interface's, and the one holding the cursor again
+  // edits nothing either.
+  p.Tap(KeyCode::Escape);
+  ASSERT_FALSE(PointerApp::CursorHeld());
+  Click(0);
+  EXPECT_TRUE(PointerApp::CursorHeld());
+  EXPECT_EQ(world.GetVoxelCount(), voxels);
+  Click(0);
+  EXPECT_TRUE(world.HasVoxel(*cell));
+  // Z takes the newest edit back; E picks the next material.
+  p.Tap(KeyCode::Z);
+  EXPECT_FALSE(world.HasVoxel(*cell));
+  const int material = world.currentMaterialIndex;
+  p.Tap(KeyCode::E);
+  EXPECT_EQ(world.currentMaterialIndex, material + 1);
+}
+
+}  // namespace
+}  // namespace app
