@@ -1,8 +1,8 @@
 // Voxel world hot paths: one chunk rebuild, a map load, an edit at a chunk corner, the collider's
 // share of a rebuild and bullets into a voxel village.
 // Goals (conventions' frame budget): a 50 % random chunk with greedy meshing and AO and no light
-// rebuilds in under 100 us; a corner edit with its neighbour rebuilds stays under 2 ms (a 90 fps
-// frame is 11.1 ms, mostly rendering); a 10^6-voxel map loads in under 0.5 s of wall time at 60 fps
+// rebuilds in under 100 us; a corner edit with its neighbour rebuilds stays under 2 ms, also as a
+// click's edit with the camera ray (a 90 fps frame is 11.1 ms, mostly rendering); a 10^6-voxel map loads in under 0.5 s of wall time at 60 fps
 // (frames of at least 1/60 s), no frame much over the 6 ms work budget. With its collider a rebuild
 // stays under 0.3 ms (random) and 40 us (house); a bullet ray into the village costs under 0.3 us.
 //
@@ -16,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "engine/physics/physics.h"
@@ -230,7 +231,8 @@ void BM_LoadMap(benchmark::State& state) {
 BENCHMARK(BM_LoadMap)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // CreateVoxel at a chunk corner: the chunk and its three face neighbours rebuild; an emissive
-// voxel also rebuilds the chunks within its light radius. Arg: emissive.
+// voxel also rebuilds the chunks within its light radius. Args: emissive; aimed (1: the edit is a
+// click's, PlaceVoxel, with the camera ray onto the wall beside the corner cell included).
 void BM_EditAtChunkCorner(benchmark::State& state) {
   engine::HeadlessApp app;
   auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
@@ -241,18 +243,30 @@ void BM_EditAtChunkCorner(benchmark::State& state) {
       for (int y = 0; y < 3 || (y < 20 && (x % 8 == 0 || z % 8 == 0)); ++y)
         world.SetVoxelRaw({x, y, z}, 2);
   world.RebuildAllChunks();
-  const int material = state.range(0) ? kLampMaterial : 5;
+  const bool emissive = state.range(0) != 0, aimed = state.range(1) != 0;
+  world.currentMaterialIndex = emissive ? kLampMaterial : 5;
   const Vector3Int corner{15, 15, 15};
+  // Six cells from the wall at x = 16, looking at its face: the click places into the corner cell.
+  auto& eye = app.scene().CreateObject("Eye");
+  eye.AddComponent<engine::Camera>();
+  eye.SetTag("MainCamera");
+  eye.transform().SetPosition({10, 15.5f, 15.4f});
+  eye.transform().LookAt({16, 15.5f, 15.5f});
+  if (aimed && world.AimedCell(/*place=*/true) != corner) {
+    state.SkipWithError("the eye does not aim at the corner cell");
+    return;
+  }
   for (auto _ : state) {
-    world.CreateVoxel(corner, material);
+    if (aimed) world.PlaceVoxel();
+    else world.CreateVoxel(corner, world.currentMaterialIndex);
     state.PauseTiming();
     world.FindChunk({0, 0, 0})->RemoveVoxel({15, 15, 15});
     world.lightSourcePositions.erase(corner);
     state.ResumeTiming();
   }
-  state.SetLabel(state.range(0) ? "emissive" : "plain");
+  state.SetLabel(std::string(emissive ? "emissive" : "plain") + (aimed ? ", aimed" : ""));
 }
-BENCHMARK(BM_EditAtChunkCorner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditAtChunkCorner)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
 // A line-tool shape on a floor, with all its rebuilds and its undo entry (Arg 1: 0), then its Undo
 // (Arg 1: 1). Arg 0: 0 a 100 x 100 plane (10,000 cells), 1 a 181 x 181 plane (the cap), 2 a ball
