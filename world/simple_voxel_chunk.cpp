@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string CellText(const engine::Vector3Int& p) { return engine::Format("({0}, {1}, {2})", p.x, p.y, p.z); }
+using voxel::CellText;
 
 }  // namespace
 

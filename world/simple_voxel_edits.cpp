@@ -229,15 +229,8 @@ void SimpleVoxelSystem::SmartAdjustUndoSteps() {
 // ---------------------------------------------------------------------------------------------
 // Aimed edits
 
-namespace {
-
-struct ChunkHit {
-  SimpleVoxelChunk* chunk = nullptr;
-  engine::RaycastHit hit;
-};
-
 // The frame's camera ray, forward from the main camera.
-bool CameraRaycast(float reach, int mask, engine::RaycastHit& hit) {
+bool SimpleVoxelSystem::CastCameraRay(float reach, int mask, engine::RaycastHit& hit) {
   engine::Camera* camera = engine::Camera::main();
   if (!camera) return false;
   engine::Vector3 forward = camera->transform().forward();
@@ -246,10 +239,17 @@ bool CameraRaycast(float reach, int mask, engine::RaycastHit& hit) {
   return engine::Physics::Raycast(camera->transform().position(), forward, hit, reach, mask);
 }
 
+namespace {
+
+struct ChunkHit {
+  SimpleVoxelChunk* chunk = nullptr;
+  engine::RaycastHit hit;
+};
+
 // The camera ray onto a chunk; none when it meets nothing or a collider of no chunk.
 std::optional<ChunkHit> CastAtChunk(float reach, int mask) {
   ChunkHit out;
-  if (!CameraRaycast(reach, mask, out.hit)) return std::nullopt;
+  if (!SimpleVoxelSystem::CastCameraRay(reach, mask, out.hit)) return std::nullopt;
   engine::GameObject* go = out.hit.gameObject();
   out.chunk = go ? go->GetComponent<SimpleVoxelChunk>() : nullptr;
   if (!out.chunk) return std::nullopt;
@@ -307,7 +307,7 @@ void SimpleVoxelSystem::DestroyCustomPrefab() {
     return;
   }
   engine::RaycastHit hit;
-  if (!CameraRaycast(kEditReach, engine::Physics::DefaultRaycastLayers, hit)) {
+  if (!CastCameraRay(kEditReach, engine::Physics::DefaultRaycastLayers, hit)) {
     engine::Log::Info("未检测到可销毁的对象");
     return;
   }

@@ -157,3 +157,17 @@ void SimpleVoxelSystem::HandleDestroyLineMode(const engine::Vector3Int& pos) {
   destroyLineStartPoint.reset();
   HideLinePreview();
 }
+
+void SimpleVoxelSystem::DebugLinePreviewState() const {
+  const auto cell = [](const std::optional<engine::Vector3Int>& p) { return p ? voxel::CellText(*p) : std::string("无"); };
+  const engine::GameObject* cube = linePreviewCube.get();
+  engine::Log::Info("=== 连线预览状态调试 ===");
+  engine::Log::Info(engine::Format("连线模式启用: {0}", enableLineMode));
+  engine::Log::Info(engine::Format("连线算法: {0}", AlgorithmName(lineAlgorithm)));
+  engine::Log::Info("建造连线起始点: " + cell(lineStartPoint));
+  engine::Log::Info("销毁连线起始点: " + cell(destroyLineStartPoint));
+  engine::Log::Info(engine::Format("连线预览方块存在: {0}", cube != nullptr));
+  engine::Log::Info(engine::Format("连线预览方块激活: {0}", cube && cube->activeSelf()));
+  engine::Log::Info(engine::Format("连线预览材质存在: {0}", linePreviewMaterial != nullptr));
+  engine::Log::Info("=== 调试结束 ===");
+}

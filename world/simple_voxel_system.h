@@ -120,6 +120,12 @@ class SimpleVoxelSystem : public engine::Component {
   engine::Color previewColor{1, 1, 1, 0.5f};
   engine::MaterialPtr previewMaterial;
   float wireframeLineWidth = 0.05f;
+  // Line preview: a wireframe of the pending shape's cells, made on first use.
+  engine::Ref<engine::GameObject> linePreviewCube;
+  engine::Ref<engine::MeshRenderer> linePreviewRenderer;
+  engine::Color linePreviewColor{0, 1, 0, 0.7f};
+  engine::Color destroyLinePreviewColor{1, 0, 0, 0.7f};
+  engine::MaterialPtr linePreviewMaterial;
   engine::Ref<VoxelHighlightSystem> highlightSystem;
   engine::Color highlightColor{1, 1, 0, 0.3f};
   engine::Ref<engine::AudioSource> audioSource;
@@ -167,6 +173,8 @@ class SimpleVoxelSystem : public engine::Component {
   // The cell an aim would place into (the hit face's outside) or remove (its inside); none without
   // a chunk hit.
   std::optional<engine::Vector3Int> AimedCell(bool place) const;
+  // The frame's camera (Camera::main()) forward ray; false without a camera or a hit.
+  static bool CastCameraRay(float reach, int mask, engine::RaycastHit& hit);
   // Mouse edits of the frame: nothing in touch mode or without a camera.
   void HandleVoxelInteraction();
   void DestroyCustomPrefab();
@@ -216,6 +224,11 @@ class SimpleVoxelSystem : public engine::Component {
   std::optional<engine::Vector3Int> GetPreviewPosition() const;
   std::shared_ptr<engine::Mesh> CreateWireframeMesh() const;
   void ShowControls() const;
+  void DebugLinePreviewState() const;
+  // Logs each road point's visibility through its chunk (the chunks draw every cell).
+  void ShowAllRoadPoints(bool show);
+  // Logs the placed props with their colliders and what the camera ray meets.
+  void DebugPrefabDetection() const;
   void OnLineAlgorithmChanged(int value);
   void CancelLineMode();
   void ForceCleanupLineMode();

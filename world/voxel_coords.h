@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "engine/core/format.h"
 #include "engine/core/math.h"
 
 namespace voxel {
 
 using engine::Vector3Int;
+
+// "(x, y, z)", as the world's logs write a cell.
+inline std::string CellText(const Vector3Int& p) { return engine::Format("({0}, {1}, {2})", p.x, p.y, p.z); }
 
 inline constexpr int kDefaultChunkSize = 16;
 // Beyond this distance from the origin a float no longer holds every integer, and the chunk rule
