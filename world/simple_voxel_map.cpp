@@ -47,6 +47,10 @@ voxel::MapEnvironment SimpleVoxelSystem::EnvironmentToSave() const {
 }
 
 engine::Status SimpleVoxelSystem::SaveMap(const std::string& mapName) {
+  if (isMerged_) {
+    engine::Log::Error(kMergedMapNotSaved);
+    return engine::Status::Fail(kMergedMapNotSaved);
+  }
   std::vector<voxel::MapVoxel> voxels;
   voxels.reserve(GetVoxelCount());
   for (SimpleVoxelChunk* chunk : GetAllChunks())

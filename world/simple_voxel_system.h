@@ -51,6 +51,7 @@ class SimpleVoxelSystem : public engine::Component {
   static constexpr float REBUILD_DELAY = 0.1f;
   static constexpr const char* kMapLoadFailedTip = "地图加载失败";
   static constexpr float kReturnAfterFailedLoadSeconds = 3;
+  static constexpr const char* kMergedMapNotSaved = "地图已合并，无法保存";
 
   // ---- fields, in the world's declaration order (editor previews, undo and sounds belong to
   // their own issues)
@@ -257,7 +258,13 @@ class SimpleVoxelSystem : public engine::Component {
   void RegenerateGround();
   void ClearAllVoxels();
 
+  // ---- whole-map merge (simple_voxel_merge.cpp): a played map's chunks into one static mesh
+  // with a mesh collider; nothing in create mode. The world holds no voxel afterwards.
+  void MergeAllChunksToSingleMesh();
+  bool isMerged() const { return isMerged_; }
+
   // ---- map file (simple_voxel_map.cpp)
+  // Refused after a merge, which left no voxel to save.
   engine::Status SaveMap(const std::string& mapName);
   // Refused (callback with false) while another load runs.
   void LoadMap(const std::string& mapName, LoadCallback callback);
@@ -328,6 +335,7 @@ class SimpleVoxelSystem : public engine::Component {
   engine::EventToken createModeToken_;
   engine::EventToken lineDropdownToken_;
   bool isLoading_ = false;
+  bool isMerged_ = false;
   bool cursorHeldLastFrame_ = false;
 };
 
