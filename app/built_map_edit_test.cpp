@@ -65,16 +65,19 @@ TEST_F(BuiltMapEdit, ClicksEditWhereThePlayersEyeLooks) {
   p.app.StepSeconds(2);
   ASSERT_TRUE(PointerApp::CursorHeld());
   ASSERT_TRUE(Player::instance && Player::instance->gameObject().activeInHierarchy());
-  // Look down at the ground a few steps ahead.
-  for (int i = 0; i < 4; ++i) {
-    p.app.input().MoveMouseBy({0, -40});
+  // Look down, a little at a time, until the eye meets the ground a few steps ahead.
+  Camera* eye = nullptr;
+  std::optional<Vector3Int> cell;
+  for (int i = 0; i < 200 && !cell; ++i) {
+    p.app.input().MoveMouseBy({0, -5});
     p.app.Step();
+    eye = Camera::main();
+    ASSERT_NE(eye, nullptr);
+    if (eye->transform().forward().y < -0.4f) cell = GroundCellInView(eye->transform());
   }
   p.app.StepSeconds(0.5);
-  Camera* eye = Camera::main();
-  ASSERT_NE(eye, nullptr);
   ASSERT_NE(&eye->gameObject(), overview) << "the player's eye is the frame's camera once placed";
-  const std::optional<Vector3Int> cell = GroundCellInView(eye->transform());
+  cell = GroundCellInView(eye->transform());
   ASSERT_TRUE(cell) << "the eye looks at the ground within reach";
   ASSERT_FALSE(GroundCellInView(overview->transform()) == cell);
   const int voxels = world.GetVoxelCount();
