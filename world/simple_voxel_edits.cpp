@@ -145,6 +145,7 @@ void SimpleVoxelSystem::TrimUndoHistory() {
 }
 
 void SimpleVoxelSystem::AddToUndoHistory(UndoOperation op) {
+  InvalidateAim();  // every edit records: the cells the aim met may have changed
   undoHistory.push_back(std::move(op));
   TrimUndoHistory();
   const int64_t bytes = voxel::EstimateUndoMemory(undoHistory);
@@ -160,6 +161,7 @@ void SimpleVoxelSystem::Undo() {
     return;
   }
   const double started = RealSeconds();
+  InvalidateAim();
   UndoOperation op = std::move(undoHistory.back());
   undoHistory.pop_back();
   tempAffectedChunks_.clear();
@@ -239,27 +241,31 @@ bool SimpleVoxelSystem::CastCameraRay(float reach, int mask, engine::RaycastHit&
   return engine::Physics::Raycast(camera->transform().position(), forward, hit, reach, mask);
 }
 
-namespace {
-
-struct ChunkHit {
-  SimpleVoxelChunk* chunk = nullptr;
-  engine::RaycastHit hit;
-};
-
-// The camera ray onto a chunk; none when it meets nothing or a collider of no chunk.
-std::optional<ChunkHit> CastAtChunk(float reach, int mask) {
-  ChunkHit out;
-  if (!SimpleVoxelSystem::CastCameraRay(reach, mask, out.hit)) return std::nullopt;
+const std::optional<SimpleVoxelSystem::ChunkAim>& SimpleVoxelSystem::AimOfFrame() const {
+  const engine::Camera* camera = engine::Camera::main();
+  const engine::Vector3 from = camera ? camera->transform().position() : engine::Vector3(0);
+  const engine::Vector3 forward = camera ? camera->transform().forward() : engine::Vector3(0);
+  if (aimValid_ && aimFrame_ == engine::Time::frameCount() && aimCamera_ == camera && aimFrom_ == from &&
+      aimForward_ == forward)
+    return aim_;
+  aimValid_ = true;
+  aimFrame_ = engine::Time::frameCount();
+  aimCamera_ = camera;
+  aimFrom_ = from;
+  aimForward_ = forward;
+  aim_.reset();
+  if (!camera) return aim_;
+  ++aimCasts_;
+  ChunkAim out;
+  if (!CastCameraRay(kEditReach, layer, out.hit)) return aim_;
   engine::GameObject* go = out.hit.gameObject();
   out.chunk = go ? go->GetComponent<SimpleVoxelChunk>() : nullptr;
-  if (!out.chunk) return std::nullopt;
-  return out;
+  if (out.chunk) aim_ = out;
+  return aim_;
 }
 
-}  // namespace
-
 std::optional<engine::Vector3Int> SimpleVoxelSystem::AimedCell(bool place) const {
-  const std::optional<ChunkHit> aim = CastAtChunk(kEditReach, layer);
+  const std::optional<ChunkAim>& aim = AimOfFrame();
   if (!aim) return std::nullopt;
   const engine::Vector3 inside = aim->hit.point - aim->chunk->transform().position() +
                                  aim->hit.normal * (place ? 0.5f : -0.5f);

@@ -65,6 +65,7 @@ engine::Routine SimpleVoxelSystem::GenerateGroundAsyncWithProgress(std::function
 }
 
 void SimpleVoxelSystem::WriteBucket(const BucketTable& table, const engine::Vector3Int& chunkCoord) {
+  InvalidateAim();
   auto it = table.find(chunkCoord);
   if (it == table.end()) return;
   SimpleVoxelChunk& chunk = GetOrCreateChunk(chunkCoord);
@@ -91,6 +92,7 @@ void SimpleVoxelSystem::ClearAllVoxels() {
 std::vector<engine::Ref<engine::GameObject>> SimpleVoxelSystem::DetachAllChunks() {
   std::vector<engine::Ref<engine::GameObject>> objects;
   objects.reserve(chunkOrder_.size());
+  InvalidateAim();
   for (const engine::Vector3Int& c : chunkOrder_)
     if (SimpleVoxelChunk* chunk = FindChunk(c)) objects.emplace_back(chunk->gameObject());
   chunks_.clear();

@@ -76,10 +76,6 @@ void SimpleVoxelSystem::ForceCleanupLineMode() {
   engine::Log::Info("连线模式状态已强制清理");
 }
 
-void SimpleVoxelSystem::HideLinePreview() {
-  if (!enableLineMode) lineStartPoint.reset();
-}
-
 std::vector<engine::Vector3Int> SimpleVoxelSystem::CalculateLinePath(const engine::Vector3Int& start,
                                                                      const engine::Vector3Int& end) const {
   return voxel::CalculateLinePath(start, end, lineAlgorithm);

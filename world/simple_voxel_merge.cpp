@@ -121,6 +121,7 @@ void SimpleVoxelSystem::MergeAllChunksToSingleMesh() {
   }
   chunks_.clear();
   chunkOrder_.clear();
+  InvalidateAim();
   for (const engine::Ref<engine::GameObject>& go : objects)
     if (engine::GameObject* object = go.get(); object && !object->destroyRequested()) scene.DestroyImmediate(*object);
   cachedMaterials.clear();

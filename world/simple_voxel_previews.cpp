@@ -3,6 +3,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/render/components.h"
+#include "engine/render/line_bars.h"
 #include "world/simple_voxel_system.h"
 
 namespace {
@@ -11,29 +12,12 @@ constexpr const char* kLineAlgorithmNames[] = {"Improved", "Manhattan", "Plane",
 
 }  // namespace
 
-// The 12 edges of the unit cube, each a bar of the line width (the unit box, stretched and moved).
+// The 12 edges of the unit cube, each a bar of the line width.
 std::shared_ptr<engine::Mesh> SimpleVoxelSystem::CreateWireframeMesh() const {
-  const auto box = engine::Mesh::CreateBox({1, 1, 1});
-  const std::vector<uint32_t>& tris = box->GetTriangles(0);
-  std::vector<engine::Vector3> vertices;
-  std::vector<uint32_t> indices;
-  const float w = wireframeLineWidth;
-  for (int axis = 0; axis < 3; ++axis)
-    for (int a = 0; a < 2; ++a)
-      for (int b = 0; b < 2; ++b) {
-        engine::Vector3 size(w), centre(0);
-        size[axis] = 1 + w;
-        centre[axis] = 0.5f;
-        centre[(axis + 1) % 3] = static_cast<float>(a);
-        centre[(axis + 2) % 3] = static_cast<float>(b);
-        const uint32_t base = static_cast<uint32_t>(vertices.size());
-        for (const engine::Vector3& v : box->vertices()) vertices.push_back(centre + v * size);
-        for (uint32_t t : tris) indices.push_back(base + t);
-      }
-  auto mesh = std::make_shared<engine::Mesh>();
+  std::vector<engine::LineSegment> edges;
+  engine::AppendCubeEdges(engine::Vector3(0), 1, edges);
+  auto mesh = engine::CreateLineBarsMesh(edges, wireframeLineWidth);
   mesh->name = "VoxelPreviewWireframe";
-  mesh->SetVertices(std::move(vertices));
-  mesh->SetTriangles(std::span<const uint32_t>(indices), 0);
   return mesh;
 }
 

@@ -32,8 +32,18 @@ void SimpleVoxelSystem::Update() {
     return;
   }
   HandleEditorKeys();
-  if (ui->currentMode == SimpleVoxelUI::BuildMode::Voxel) UpdatePreview();
-  else HidePreview();
+  if (ui->currentMode == SimpleVoxelUI::BuildMode::Voxel) {
+    UpdatePreview();
+    if (!enableLineMode) {
+      if (IsLinePreviewShown()) HideLinePreview();
+    } else if (lineStartPoint) {
+      UpdateLinePreview(/*isDestroyMode=*/false);
+    } else if (destroyLineStartPoint) {
+      UpdateLinePreview(/*isDestroyMode=*/true);
+    }
+  } else {
+    HidePreview();
+  }
   // With the cursor free a click belongs to the interface, and the click that holds it again is
   // not an edit: edits need the cursor held since the frame before.
   const bool held = isCursorHeld ? isCursorHeld() : engine::Cursor::lockState() == engine::CursorLockMode::Locked;
@@ -57,6 +67,7 @@ void SimpleVoxelSystem::HandleEditorKeys() {
 // Chunk objects are children of the world's object and usually go with it; when only the world
 // component goes, they are destroyed here.
 void SimpleVoxelSystem::OnDestroy() {
+  CleanupLinePreview();
   for (const engine::Vector3Int& c : chunkOrder_)
     if (SimpleVoxelChunk* chunk = FindChunk(c); chunk && !chunk->gameObject().destroyRequested())
       gameObject().scene().DestroyImmediate(chunk->gameObject());
@@ -426,6 +437,7 @@ void SimpleVoxelSystem::SwitchToCreateMode(bool isCreateMode) {
 }
 
 void SimpleVoxelSystem::SetVoxelRaw(const engine::Vector3Int& worldPos, int materialIndex) {
+  InvalidateAim();
   GetOrCreateChunk(GetChunkCoord(worldPos)).SetVoxelRaw(GetLocalPos(worldPos), materialIndex);
   if (materialLibrary && materialLibrary->IsEmissive(materialIndex)) lightSourcePositions.insert(worldPos);
 }

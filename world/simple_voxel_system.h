@@ -171,6 +171,14 @@ class SimpleVoxelSystem : public engine::Component {
   // removing, a voxel or a prop.
   void PlaceVoxel();
   void DestroyVoxel();
+  // The frame camera's ray onto a chunk (20 units, mask `layer`), cast once per frame and camera
+  // pose, and again after any change of cells: the edits, both previews and the outline share it.
+  struct ChunkAim {
+    SimpleVoxelChunk* chunk = nullptr;
+    engine::RaycastHit hit;
+  };
+  const std::optional<ChunkAim>& AimOfFrame() const;
+  int aimCasts() const { return aimCasts_; }
   // The cell an aim would place into (the hit face's outside) or remove (its inside); none without
   // a chunk hit.
   std::optional<engine::Vector3Int> AimedCell(bool place) const;
@@ -249,7 +257,18 @@ class SimpleVoxelSystem : public engine::Component {
   std::vector<engine::Vector3Int> CalculateLinePath(const engine::Vector3Int& start, const engine::Vector3Int& end) const;
   // Whether the shape from start to end stays within the cap.
   bool LinePathFits(const engine::Vector3Int& start, const engine::Vector3Int& end) const;
+
+  // ---- line preview (simple_voxel_line_preview.cpp): the pending shape from its start to the
+  // aimed cell, recomputed only when one of them (or the algorithm) changes; hidden over the cap
+  void InitLinePreviewCube();
+  void UpdateLinePreview(bool isDestroyMode);
+  void ShowLinePreview(const std::vector<engine::Vector3Int>& linePath, bool isDestroyMode);
+  // None for an empty path; else the wireframes of up to 100 sampled cells.
+  std::shared_ptr<engine::Mesh> CreateLinePreviewMesh(const std::vector<engine::Vector3Int>& linePath) const;
+  // Also forgets the placing start while the line tool is off.
   void HideLinePreview();
+  void CleanupLinePreview();
+  bool IsLinePreviewShown() const;
 
   // ---- ground (simple_voxel_ground.cpp)
   engine::Routine GenerateGroundAsyncWithProgress(std::function<void(float)> onProgress,
@@ -336,6 +355,21 @@ class SimpleVoxelSystem : public engine::Component {
   engine::EventToken lineDropdownToken_;
   bool isLoading_ = false;
   bool isMerged_ = false;
+  struct LinePreviewKey {
+    engine::Vector3Int start, end;
+    LineAlgorithm algorithm;
+    bool destroy;
+    bool operator==(const LinePreviewKey&) const = default;
+  };
+  std::optional<LinePreviewKey> linePreviewKey_;  // what the shown line preview draws
+  // The frame's aim and what it was cast for.
+  void InvalidateAim() { aimValid_ = false; }
+  mutable std::optional<ChunkAim> aim_;
+  mutable bool aimValid_ = false;
+  mutable int64_t aimFrame_ = -1;
+  mutable const engine::Camera* aimCamera_ = nullptr;
+  mutable engine::Vector3 aimFrom_{0}, aimForward_{0};
+  mutable int aimCasts_ = 0;
   bool cursorHeldLastFrame_ = false;
 };
 

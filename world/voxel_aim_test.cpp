@@ -1,11 +1,12 @@
-// Aimed edits from the frame's camera, the line tool's two clicks, and the desktop input that
-// reaches them, in a headless scene with scripted input.
+// Aimed edits from the frame's camera, the line tool's two clicks, the desktop input that reaches
+// them, and the outline and previews that follow the aim, in a headless scene with scripted input.
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "world/simple_voxel_system.h"
+#include "world/voxel_line_paths.h"
 #include "world/world_test_support.h"
 
 namespace voxel_test {
@@ -340,6 +341,127 @@ TEST_F(VoxelPreview, TheHelpTextNamesTheKeysAndTheAlgorithm) {
   EXPECT_EQ(lines.entries[9].message, "当前连线算法: Plane");
   EXPECT_EQ(lines.entries[10].message, "方块高亮: 已启用");
   EXPECT_EQ(lines.entries[11].message, "========================");
+}
+
+}  // namespace
+}  // namespace voxel_test
+
+namespace voxel_test {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Line preview
+
+class VoxelLinePreview : public VoxelHighlight {
+ protected:
+  VoxelLinePreview() {
+    world->SetPreviewEnabled(true);
+    std::vector<Vector3Int> floor;
+    for (int x = -2; x < 30; ++x)
+      for (int z = -2; z < 4; ++z) floor.push_back({x, 0, z});
+    world->CreateVoxelsBatch(floor, kStone);
+    world->enableLineMode = true;
+  }
+  // Aims at the top of the floor cell (x, 0, 0): the end cell is (x, 1, 0).
+  void AimAtFloor(int x) { Aim({x + 0.4f, 6, 0.3f}, {x + 0.5f, 1, 0.5f}); }
+  // Held by the caller, so a new mesh never takes an old one's address.
+  std::shared_ptr<engine::Mesh> PreviewMesh() const {
+    return world->linePreviewCube ? world->linePreviewCube->GetComponent<engine::MeshFilter>()->sharedMesh : nullptr;
+  }
+  size_t CellsDrawn() const {
+    static const size_t perCell = 12 * engine::Mesh::CreateBox({1, 1, 1})->vertices().size();
+    return PreviewMesh()->vertices().size() / perCell;
+  }
+};
+
+TEST_F(VoxelLinePreview, ThePendingShapeShowsInItsColourAndHidesOverTheCapOrWithoutAim) {
+  world->HandleLineModePlacement({0, 1, 0});
+  AimAtFloor(5);
+  ASSERT_TRUE(world->IsLinePreviewShown());
+  EXPECT_EQ(CellsDrawn(), 6u);  // (0, 1, 0) .. (5, 1, 0)
+  EXPECT_EQ(world->linePreviewMaterial->color(), world->linePreviewColor);
+  EXPECT_EQ(world->linePreviewMaterial->renderQueue, 3001);
+
+  world->lineAlgorithm = LineAlgorithm::Sphere;
+  AimAtFloor(20);  // a ball of radius 20: over the cap
+  EXPECT_FALSE(world->IsLinePreviewShown());
+  AimAtFloor(2);
+  EXPECT_TRUE(world->IsLinePreviewShown());
+  EXPECT_EQ(CellsDrawn(), 33u);  // radius 2
+  Aim({2.3f, 5, 3.2f}, {2.5f, 5, 30});  // at nothing
+  EXPECT_FALSE(world->IsLinePreviewShown());
+
+  world->lineAlgorithm = LineAlgorithm::Improved;
+  world->lineStartPoint.reset();
+  world->HandleDestroyLineMode({0, 0, 0});
+  AimAtFloor(3);
+  ASSERT_TRUE(world->IsLinePreviewShown());
+  EXPECT_EQ(world->linePreviewMaterial->color(), world->destroyLinePreviewColor);
+
+  LogRecorder state;
+  world->DebugLinePreviewState();
+  EXPECT_EQ(state.entries[5].message, "连线预览方块存在: True");
+  EXPECT_EQ(state.entries[6].message, "连线预览方块激活: True");
+  world->OnLineAlgorithmChanged(0);
+  EXPECT_FALSE(world->IsLinePreviewShown());
+}
+
+TEST_F(VoxelLinePreview, ALongPathIsSampledToOneHundredCells) {
+  std::vector<Vector3Int> path;
+  for (int x = 0; x < 250; ++x) path.push_back({x, 0, 0});
+  const std::vector<Vector3Int> sampled = voxel::SampleLinePreview(path);
+  ASSERT_EQ(sampled.size(), 100u);
+  EXPECT_EQ((std::vector<Vector3Int>(sampled.begin(), sampled.begin() + 4)),
+            (std::vector<Vector3Int>{{0, 0, 0}, {2, 0, 0}, {5, 0, 0}, {7, 0, 0}}));
+  EXPECT_EQ(sampled.back(), Vector3Int(247, 0, 0));
+  const std::vector<Vector3Int> hundred(path.begin(), path.begin() + 100);
+  EXPECT_EQ(voxel::SampleLinePreview(hundred), hundred);
+
+  world->ShowLinePreview(path, false);
+  EXPECT_EQ(CellsDrawn(), 100u);
+  EXPECT_NEAR(PreviewMesh()->bounds().max().x, 248 + world->wireframeLineWidth / 2, 1e-3f);
+  EXPECT_EQ(world->CreateLinePreviewMesh({}), nullptr);
+}
+
+TEST_F(VoxelLinePreview, ThePathIsRecomputedOnlyWhenTheEndCellChanges) {
+  world->HandleLineModePlacement({0, 1, 0});
+  AimAtFloor(5);
+  const auto first = PreviewMesh();
+  app.Step();
+  Aim({5.45f, 6, 0.35f}, {5.6f, 1, 0.6f});  // another point of the same face
+  EXPECT_EQ(PreviewMesh(), first);
+  AimAtFloor(6);
+  EXPECT_NE(PreviewMesh(), first);
+  EXPECT_EQ(CellsDrawn(), 7u);
+  const auto improved = PreviewMesh();
+  world->lineAlgorithm = LineAlgorithm::Manhattan;  // the same end, another shape
+  app.Step();
+  EXPECT_NE(PreviewMesh(), improved);
+}
+
+// The outline, the placement preview and the line preview look along the same ray: one cast a
+// frame serves them all, and an edit makes the next reader cast again.
+TEST_F(VoxelLinePreview, OneRayAFrameServesTheOutlineAndBothPreviews) {
+  world->HandleLineModePlacement({0, 1, 0});
+  AimAtFloor(5);
+  ASSERT_TRUE(world->IsLinePreviewShown());
+  ASSERT_TRUE(world->GetPreviewPosition());
+  ASSERT_TRUE(highlight->GetCurrentHighlightedPosition());
+  for (int frame = 0; frame < 3; ++frame) {
+    const int casts = world->aimCasts();
+    app.Step();
+    EXPECT_EQ(world->aimCasts(), casts + 1);
+  }
+  // In prop mode the world previews nothing: the outline alone casts, through the world.
+  ui->currentMode = SimpleVoxelUI::BuildMode::CustomPrefab;
+  const int casts = world->aimCasts();
+  app.Step();
+  EXPECT_EQ(world->aimCasts(), casts + 1);
+  ui->currentMode = SimpleVoxelUI::BuildMode::Voxel;
+  world->CreateVoxel({5, 1, 0}, kDirt);  // into the aimed cell
+  app.Step();
+  EXPECT_EQ(highlight->GetCurrentHighlightedPosition(), Vector3Int(5, 1, 0));
+  EXPECT_EQ(world->GetPreviewPosition(), Vector3Int(5, 2, 0));
 }
 
 }  // namespace

@@ -50,13 +50,23 @@ void VoxelHighlightSystem::Update() {
   engine::Camera* camera = engine::Camera::main();
   engine::GameObject* cube = highlightCube.get();
   if (playing || !camera || !cube || !world) return Hide();
+  // The world's aim of the frame when it is cast as this one would be, cut to this reach; else a
+  // cast of its own.
   engine::RaycastHit hit;
-  const engine::Transform& eye = camera->transform();
-  if (!engine::Physics::Raycast(eye.position(), engine::Vec3::Normalized(eye.forward()), hit, maxDistance,
-                                voxelLayerMask))
-    return Hide();
-  engine::GameObject* go = hit.gameObject();
-  const SimpleVoxelChunk* chunk = go ? go->GetComponent<SimpleVoxelChunk>() : nullptr;
+  const SimpleVoxelChunk* chunk = nullptr;
+  if (voxelLayerMask == world->layer && maxDistance <= SimpleVoxelSystem::kEditReach) {
+    const std::optional<SimpleVoxelSystem::ChunkAim>& aim = world->AimOfFrame();
+    if (!aim || aim->hit.distance > maxDistance) return Hide();
+    hit = aim->hit;
+    chunk = aim->chunk;
+  } else {
+    const engine::Transform& eye = camera->transform();
+    if (!engine::Physics::Raycast(eye.position(), engine::Vec3::Normalized(eye.forward()), hit, maxDistance,
+                                  voxelLayerMask))
+      return Hide();
+    engine::GameObject* go = hit.gameObject();
+    chunk = go ? go->GetComponent<SimpleVoxelChunk>() : nullptr;
+  }
   if (!chunk) return Hide();
   const engine::Vector3 inside = hit.point - chunk->transform().position() - hit.normal * 0.5f;
   const engine::Vector3Int cell =

@@ -120,4 +120,13 @@ int64_t LinePathCellCount(const Vector3Int& s, const Vector3Int& e, LineAlgorith
   }
 }
 
+std::vector<engine::Vector3Int> SampleLinePreview(const std::vector<engine::Vector3Int>& path, int limit) {
+  if (static_cast<int64_t>(path.size()) <= limit) return path;
+  std::vector<engine::Vector3Int> out;
+  out.reserve(static_cast<size_t>(limit));
+  const double step = static_cast<double>(path.size()) / limit;
+  for (int i = 0; i < limit; ++i) out.push_back(path[static_cast<size_t>(std::floor(step * i))]);
+  return out;
+}
+
 }  // namespace voxel

@@ -18,4 +18,10 @@ std::vector<engine::Vector3Int> CalculateLinePath(const engine::Vector3Int& s, c
 // The cells the path visits (the Sphere counts its whole bounding box).
 int64_t LinePathCellCount(const engine::Vector3Int& s, const engine::Vector3Int& e, LineAlgorithm algorithm);
 
+// The cells the line preview draws: all of a path of up to `limit` cells, else `limit` of them at
+// indices floor(count / limit * i).
+inline constexpr int kLinePreviewCells = 100;
+std::vector<engine::Vector3Int> SampleLinePreview(const std::vector<engine::Vector3Int>& path,
+                                                  int limit = kLinePreviewCells);
+
 }  // namespace voxel
