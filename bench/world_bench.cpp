@@ -268,16 +268,22 @@ void BM_EditAtChunkCorner(benchmark::State& state) {
 }
 BENCHMARK(BM_EditAtChunkCorner)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
-// A line-tool shape on a floor, with all its rebuilds and its undo entry (Arg 1: 0), then its Undo
-// (Arg 1: 1). Arg 0: 0 a 100 x 100 plane (10,000 cells), 1 a 181 x 181 plane (the cap), 2 a ball
-// of radius 15 (the cap).
-void BM_LineShapeAndUndo(benchmark::State& state) {
-  engine::HeadlessApp app;
+// A world of the authored palette on a 200 x 200 floor around the origin, meshed.
+SimpleVoxelSystem& FloorWorld(engine::HeadlessApp& app) {
   auto& world = app.scene().CreateObject("VoxelWorld").AddComponent<SimpleVoxelSystem>();
   world.materialLibrary = Palette();
   for (int x = -100; x < 100; ++x)
     for (int z = -100; z < 100; ++z) world.SetVoxelRaw({x, 0, z}, 2);
   world.RebuildAllChunks();
+  return world;
+}
+
+// A line-tool shape on a floor, with all its rebuilds and its undo entry (Arg 1: 0), then its Undo
+// (Arg 1: 1). Arg 0: 0 a 100 x 100 plane (10,000 cells), 1 a 181 x 181 plane (the cap), 2 a ball
+// of radius 15 (the cap).
+void BM_LineShapeAndUndo(benchmark::State& state) {
+  engine::HeadlessApp app;
+  SimpleVoxelSystem& world = FloorWorld(app);
   const int shape = static_cast<int>(state.range(0));
   const Vector3Int start{-90, 1, -90};
   const Vector3Int end = shape == 0 ? Vector3Int{9, 1, 9} : shape == 1 ? Vector3Int{90, 1, 90} : Vector3Int{15, 0, 0};
@@ -310,6 +316,33 @@ void BM_LinePathAtTheCap(benchmark::State& state) {
   state.SetLabel(ball ? "ball r=15" : "plane 181x181");
 }
 BENCHMARK(BM_LinePathAtTheCap)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One frame of the line preview with a 181 x 181 Plane pending (the cap): the camera ray, and the
+// path with its wireframe only when the end cell changed. Arg: 0 the eye moves within one end
+// cell (the path is kept), 1 it moves between two end cells every frame (the path and mesh are
+// made anew each time, as they would be without the kept path).
+void BM_LinePreviewFrame(benchmark::State& state) {
+  engine::HeadlessApp app;
+  SimpleVoxelSystem& world = FloorWorld(app);
+  world.enableLineMode = true;
+  world.lineAlgorithm = LineAlgorithm::Plane;
+  world.lineStartPoint = Vector3Int{-90, 1, -90};
+  auto& eye = app.scene().CreateObject("Eye");
+  eye.AddComponent<engine::Camera>();
+  eye.SetTag("MainCamera");
+  const bool endMoves = state.range(0) != 0;
+  const float otherX = endMoves ? 89.5f : 90.7f;  // the end cell (89 or 90, 1, 90)
+  int frame = 0;
+  for (auto _ : state) {
+    const float x = (frame++ % 2) ? otherX : 90.3f;
+    eye.transform().SetPosition({x, 10, 90.5f});
+    eye.transform().LookAt({x, 0.5f, 90.5f});
+    world.UpdateLinePreview(false);
+  }
+  if (!world.IsLinePreviewShown()) state.SkipWithError("no preview");
+  state.SetLabel(endMoves ? "end cell changes each frame" : "same end cell");
+}
+BENCHMARK(BM_LinePreviewFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------------
 // Bullets
