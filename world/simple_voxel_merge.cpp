@@ -3,6 +3,8 @@
 // built from the cells' collision faces. The chunks go; the world then holds no voxel, and its
 // map is no longer saved (that would write an empty map).
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -84,24 +86,43 @@ void SimpleVoxelSystem::MergeAllChunksToSingleMesh() {
   }
   engine::Log::Info(engine::Format("处理了 {0}/{1} 个Chunk", used, static_cast<int>(chunks.size())));
 
-  std::vector<engine::CombineInstance> perMaterial;
+  std::vector<size_t> usedIndices;
+  std::vector<std::vector<engine::PackedVoxelPiece>> packedGroups;
   std::vector<engine::MaterialPtr> drawnWith;
   std::string names;
+  engine::Vector3Int origin(std::numeric_limits<int>::max());
+  for (const auto& list : pieces)
+    for (const engine::CombineInstance& piece : list)
+      for (int a = 0; a < 3; ++a) origin[a] = std::min(origin[a], static_cast<int>(std::floor(piece.transform[3][a])));
   for (size_t index = 0; index < pieces.size(); ++index) {
     if (pieces[index].empty()) continue;
     const std::string name = MaterialName(materials[index]);
     engine::Log::Info(engine::Format("材质索引 {0} ({1}) 有 {2} 个CombineInstance", static_cast<int>(index), name,
                                      static_cast<int>(pieces[index].size())));
-    perMaterial.push_back({engine::CombineMeshes(pieces[index], /*mergeSubMeshes=*/true, /*useMatrices=*/true), 0});
+    usedIndices.push_back(index);
+    std::vector<engine::PackedVoxelPiece>& group = packedGroups.emplace_back();
+    for (const engine::CombineInstance& piece : pieces[index])
+      group.push_back({piece.mesh, piece.subMeshIndex,
+                       engine::Vector3Int(engine::Vector3(piece.transform[3])) - origin});
     drawnWith.push_back(materials[index]);
     names += (names.empty() ? "" : ", ") + name;
   }
-  if (perMaterial.empty()) {
+  if (usedIndices.empty()) {
     engine::Log::Warning("没有找到有效的材质进行合并");
     scene.DestroyImmediate(merged);
     return;
   }
-  auto mesh = engine::CombineMeshes(perMaterial, /*mergeSubMeshes=*/false, /*useMatrices=*/false);
+  // Packed as the chunks are, so the voxel shader keeps faces, AO and light, when the map fits the
+  // packed range from its lowest corner; else float streams placed in the world.
+  std::shared_ptr<engine::Mesh> mesh = engine::CombinePackedVoxelMeshes(packedGroups);
+  if (mesh) {
+    merged.transform().SetPosition(engine::Vector3(origin));
+  } else {
+    std::vector<engine::CombineInstance> perMaterial;
+    for (size_t index : usedIndices)
+      perMaterial.push_back({engine::CombineMeshes(pieces[index], /*mergeSubMeshes=*/true, /*useMatrices=*/true), 0});
+    mesh = engine::CombineMeshes(perMaterial, /*mergeSubMeshes=*/false, /*useMatrices=*/false);
+  }
   mesh->name = "MergedVoxelMesh";
   filter.sharedMesh = mesh;
   renderer.SetSharedMaterials(drawnWith);

@@ -204,7 +204,7 @@ TEST_F(VoxelFaces, TheBlockShowsOnlyItsOuterFaces) {
     app.Step();
     EXPECT_EQ(world->GetVoxelCount(), 8);
     const engine::Mesh& mesh = world->FindChunk({0, 0, 0})->mesh();
-    EXPECT_EQ(mesh.vertices().size(), 4u * (greedy ? 6 : 24));
+    EXPECT_EQ(mesh.vertexCount(), 4 * (greedy ? 6 : 24));
   }
   EXPECT_TRUE(log.Has("请检查方块的面是否正确显示/隐藏", engine::LogType::Info));
   app.input().TapKey(engine::KeyCode::R);

@@ -70,3 +70,54 @@ TEST(MeshCombine, PastSixtyFiveThousandVerticesTheIndicesAreThirtyTwoBit) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A packed quad at chunk-local (1, 2, 3) .. (2, 3, 3) facing -z, with some AO and light.
+std::shared_ptr<const Mesh> PackedQuad() {
+  std::vector<PackedVoxelVertex> v;
+  for (auto [x, y] : {std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 3}, std::pair{2, 2}})
+    v.push_back({static_cast<uint8_t>(x), static_cast<uint8_t>(y), 3, PackedVoxelVertex::NormalAo(VoxelFace::NegZ, 2),
+                 0, 0, {0x3C00, 0, 0}});
+  std::vector<std::vector<uint16_t>> lists16 = {{0, 1, 2, 0, 2, 3}};
+  std::vector<std::vector<uint32_t>> lists32;
+  auto m = std::make_shared<Mesh>();
+  m->SwapPackedVoxelVertices(v, lists16, lists32);
+  return m;
+}
+
+TEST(MeshCombine, PackedPiecesStayPackedMovedByWholeCells) {
+  const auto quad = PackedQuad();
+  const std::vector<std::vector<PackedVoxelPiece>> groups = {{{quad, 0, {0, 0, 0}}, {quad, 0, {16, 0, 32}}},
+                                                            {{quad, 0, {200, 0, 0}}}};
+  const auto mesh = CombinePackedVoxelMeshes(groups);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_TRUE(mesh->hasPackedVoxelVertices());
+  ASSERT_EQ(mesh->subMeshCount(), 2);
+  ASSERT_EQ(mesh->vertexCount(), 12);
+  const VoxelVertex moved = Unpack(mesh->packedVoxelVertices()[4]);
+  EXPECT_EQ(moved.position, Vector3(17, 2, 35));
+  EXPECT_EQ(moved.normal, Vector3(0, 0, -1));
+  EXPECT_EQ(moved.aoCount, 2);
+  EXPECT_EQ(moved.light, Vector3(1, 0, 0));
+  EXPECT_EQ(mesh->GetTriangles(1), (std::vector<uint32_t>{8, 9, 10, 8, 10, 11}));
+  // Past the packed range, or a float piece among packed ones: none.
+  const std::vector<std::vector<PackedVoxelPiece>> far = {{{quad, 0, {254, 0, 0}}}};
+  EXPECT_EQ(CombinePackedVoxelMeshes(far), nullptr);
+  const std::vector<std::vector<PackedVoxelPiece>> mixed = {{{quad, 0, {0, 0, 0}}, {TwoParts(), 0, {0, 0, 0}}}};
+  EXPECT_EQ(CombinePackedVoxelMeshes(mixed), nullptr);
+}
+
+TEST(MeshCombine, APackedPieceGivesFloatStreamsTheirPositionsNormalsAndUVs) {
+  const std::vector<CombineInstance> pieces = {{PackedQuad(), 0, glm::translate(Matrix4x4(1.0f), Vector3(16, 0, 0))}};
+  const auto mesh = CombineMeshes(pieces, true, true);
+  ASSERT_FALSE(mesh->hasPackedVoxelVertices());
+  ASSERT_EQ(mesh->vertexCount(), 4);
+  EXPECT_EQ(mesh->vertices()[2], Vector3(18, 3, 3));
+  EXPECT_EQ(mesh->normals()[2], Vector3(0, 0, -1));
+  EXPECT_TRUE(mesh->IsValid());
+}
+
+}  // namespace
+}  // namespace engine
