@@ -55,6 +55,7 @@ bool FP_Weapon::Reload() {
   if (isReloading || currentAmmo >= maxAmmo || totalAmmo <= 0) return false;
   isReloading = true;
   reloadLeft_ = ReloadDuration();
+  if (au* sound = audio.get()) sound->PlayMagOutSound();
   return true;
 }
 
@@ -68,6 +69,7 @@ void FP_Weapon::FinishReload() {
   currentAmmo += take;
   totalAmmo -= take;
   CancelReload();
+  if (au* sound = audio.get()) sound->PlayMagInSound();
   ReloadDone();
 }
 
@@ -114,12 +116,21 @@ engine::Vector3 FP_Weapon::Spread(const engine::Vector3& aim, float spread) {
   return glm::normalize(aim + engine::Random::insideUnitSphere() * spread);
 }
 
+void FP_Weapon::PlayClipThenIdle(const char* clip) {
+  if (engine::ClipPlayer* c = clips.get(); c && c->HasClip(clip)) c->Play(clip, 0, [c] { c->Play("idle"); });
+}
+
 void FP_Weapon::PlayShotEffects() {
   if (au* sound = audio.get()) {
     sound->PlayFireSound();
     sound->PlayFx();
   }
-  if (engine::ClipPlayer* c = clips.get(); c && c->HasClip("fire")) c->Play("fire", 0, [c] { c->Play("idle"); });
+  PlayClipThenIdle("fire");
+}
+
+void FP_Weapon::PlayDraw() {
+  if (au* sound = audio.get()) sound->PlayDrawSound();
+  PlayClipThenIdle("draw");
 }
 
 bool FP_Weapon::ReadyToFire() const {

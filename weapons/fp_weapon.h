@@ -98,10 +98,13 @@ class FP_Weapon : public engine::Component {
   void CreateMeleeMark(const engine::Vector3& point, const engine::Vector3& normal, float angle,
                        engine::Transform* parent);
   bool hitPaused() const { return pauseEnd_ >= 0; }
+  // The draw sound and clip of a weapon taken in hand.
+  void PlayDraw();
 
  private:
   void UpdateHandsClock();
   void PlayShotEffects();  // the fire sound, the muzzle flash and the fire clip
+  void PlayClipThenIdle(const char* clip);
   double pauseEnd_ = -1;     // real time the hit pause ends; -1: none
   std::string pausedClip_;
   float pausedSpeed_ = 1;

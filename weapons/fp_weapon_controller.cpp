@@ -167,6 +167,7 @@ void FP_WeaponController::SwitchWeapon(const std::string& weaponName) {
   next->isReloading = false;
   next->ResetFirstShot();
   next->Open();
+  next->PlayDraw();
   ShowWeaponInHand(*next);
   for (const engine::Ref<FP_Weapon>& w : weapons)
     if (FP_Weapon* other = w.get(); other && other != next) other->gameObject().SetActive(false);

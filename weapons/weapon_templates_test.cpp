@@ -82,6 +82,17 @@ TEST(WeaponTemplates, AGunFromItsTemplateShootsFromItsMuzzleWithItsSound) {
   EXPECT_EQ(w.clips->currentClip(), "fire");
   app.StepSeconds(0.2);
   EXPECT_EQ(w.clips->currentClip(), "idle") << "back to idle after the shot";
+
+  // A reload sounds the magazine going out, then coming in at its end.
+  ASSERT_TRUE(w.Reload());
+  EXPECT_EQ(app.audio().CountPlaying("weapon_mag_out"), 1);
+  EXPECT_EQ(app.audio().CountPlaying("weapon_mag_in"), 0);
+  for (int i = 0; i < 600 && w.isReloading; ++i) app.Step();
+  ASSERT_FALSE(w.isReloading);
+  EXPECT_EQ(app.audio().CountPlaying("weapon_mag_in"), 1);
+  w.PlayDraw();
+  EXPECT_EQ(app.audio().CountPlaying("weapon_draw"), 1);
+  EXPECT_EQ(w.clips->currentClip(), "draw");
 }
 
 }  // namespace
