@@ -20,6 +20,7 @@ class Renderer;
 }  // namespace engine
 class ScopeController;
 class WeaponModificationSystem;
+namespace game { class WeaponSlot; }
 
 class FP_Weapon : public engine::Component {
  public:
@@ -75,6 +76,8 @@ class FP_Weapon : public engine::Component {
   int markType = 0;                        // the cut a blow leaves on walls
   float lightBlowAngle = 35, heavyBlowAngle = -60;  // the cut's turn on the surface
   std::vector<engine::Prefab> killEffects;  // shown where a kill of this weapon falls
+  // The extraction mode's inventory slot this weapon stands for (tab 0 the main, tab 1 the vice slot).
+  engine::Ref<game::WeaponSlot> boundSlot;
 
   // The model's parts a skin of the look replaces: where a gun body and a magazine mount, and
   // the stock model's renderers.

@@ -150,6 +150,9 @@ void FP_WeaponController::SwitchToTab(int tabIndex, bool force) {
 void FP_WeaponController::SwitchWeapon(const std::string& weaponName) {
   FP_Weapon* outgoing = currentWeapon.get();
   LeaveAim();
+  // The outgoing weapon keeps the slot of its own tab.
+  for (int tab = 0; outgoing && tab < kTabCount; ++tab)
+    if (weaponTabs[tab].weapon.get() == outgoing) BindToSlot(*outgoing, tab);
   if (outgoing) {
     outgoing->CancelReload();
     outgoing->gameObject().SetActive(false);
@@ -163,6 +166,7 @@ void FP_WeaponController::SwitchWeapon(const std::string& weaponName) {
   }
   currentWeapon = *next;
   currentWeaponName = weaponName;
+  BindToSlot(*next, currentTabIndex);
   UpdateAuto();
   next->isReloading = false;
   next->ResetFirstShot();

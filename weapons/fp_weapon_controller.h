@@ -150,6 +150,9 @@ class FP_WeaponController : public engine::Component {
   // A new hidden weapon of the definition, listed in `weapons`, its ammunition initialised.
   FP_Weapon* InstantiateWeapon(const std::shared_ptr<FP_WeaponData>& data);
   engine::Ref<engine::GameObject> weaponHolder;  // weapons are made under it (this object when none)
+  // In the extraction mode with the inventory hub: binds the weapon to the slot of its tab (0 the
+  // main, 1 the vice weapon slot); weapons of other tabs are never bound.
+  void BindToSlot(FP_Weapon& weapon, int tabIndex) const;
   // Shots per instantiated weapon, for the match's bullet-counting conditions.
   std::vector<Game::WeaponShots> CollectShots() const;
 

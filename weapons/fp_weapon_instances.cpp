@@ -1,5 +1,8 @@
 // Making the weapons in hand from their definitions' templates.
 #include "engine/core/log.h"
+#include "inventory/inventory_controller.h"
+#include "inventory/weapon_slot.h"
+#include "match/game.h"
 #include "weapons/fp_weapon_controller.h"
 
 FP_Weapon* FP_WeaponController::GetOrInstantiateWeapon(const std::string& weaponName, int /*tabIndex*/) {
@@ -30,4 +33,13 @@ FP_Weapon* FP_WeaponController::InstantiateWeapon(const std::shared_ptr<FP_Weapo
   weapons.emplace_back(*made);
   onWeaponMade(*made);
   return made;
+}
+
+void FP_WeaponController::BindToSlot(FP_Weapon& weapon, int tabIndex) const {
+  const Game* game = Game::Instance;
+  const game::InventoryController* hub = game::InventoryController::instance;
+  if (!game || game->gameMode != MatchGameMode::DMZ || !hub) return;
+  if (tabIndex == 0) weapon.boundSlot = hub->mainWeaponSlot;
+  else if (tabIndex == 1) weapon.boundSlot = hub->viceWeaponSlot;
+  else weapon.boundSlot = {};
 }

@@ -5,6 +5,9 @@
 #include "economy/fp_weapon_data.h"
 #include "economy/log_capture.h"
 #include "engine/platform/prefs.h"
+#include "inventory/inventory_controller.h"
+#include "inventory/weapon_slot.h"
+#include "match/game.h"
 #include "player/player_test_fixture.h"
 #include "weapons/fp_weapon.h"
 #include "weapons/fp_weapon_controller.h"
@@ -227,6 +230,34 @@ TEST_F(WeaponSwitchTest, ReleaseToFireFollowsTheCategoryAndItsToggle) {
   Tab(1)->weaponData->weaponDataType = WeaponDataType::霰弹枪;
   set->SwitchToTab(1, true);
   EXPECT_TRUE(Tab(1)->fireOnRelease) << "a switch re-derives it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WeaponSwitchTest, InTheExtractionModeTheTwoGunsKeepTheSlotsOfTheirOwnTabs) {
+  auto& game = scene().CreateObject("Game").AddComponent<Game>();
+  auto& hub = scene().CreateObject("Hub").AddComponent<game::InventoryController>();
+  auto& mainSlot = scene().CreateObject("Main").AddComponent<game::WeaponSlot>();
+  auto& viceSlot = scene().CreateObject("Vice").AddComponent<game::WeaponSlot>();
+  hub.mainWeaponSlot = mainSlot;
+  hub.viceWeaponSlot = viceSlot;
+  struct Case {
+    MatchGameMode mode;
+    bool bound;
+  } cases[] = {{MatchGameMode::Td, false}, {MatchGameMode::DMZ, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(GameModeName(c.mode));
+    game.gameMode = c.mode;
+    for (int tab : {1, 3, 0}) {
+      set->SwitchToTab(tab, true);
+      app.Step();
+    }
+    EXPECT_EQ(Tab(0)->boundSlot.get(), c.bound ? &mainSlot : nullptr) << "in hand, tab 0";
+    EXPECT_EQ(Tab(1)->boundSlot.get(), c.bound ? &viceSlot : nullptr) << "left for tab 3: its own slot";
+    EXPECT_EQ(Tab(3)->boundSlot.get(), nullptr) << "the knife is never bound";
+  }
 }
 
 }  // namespace
