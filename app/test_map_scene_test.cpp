@@ -13,7 +13,9 @@
 #include "player/fp_controller.h"
 #include "player/player.h"
 #include "ui/input_config_manager.h"
+#include "match/game.h"
 #include "weapons/damage/bullet_hole_pool.h"
+#include "weapons/damage/grenade_projectile.h"
 #include "weapons/damage/idamageable.h"
 #include "weapons/damage/knifet_hole_pool.h"
 #include "weapons/fp_weapon_controller.h"
@@ -80,6 +82,23 @@ TEST_F(TestMapTest, TheLaneIsShotAtWithTheLoadoutsRifleAndKnifed) {
   app.input().ReleaseMouse(0);
   app.Step();
   EXPECT_LT(target->health, health);
+}
+
+TEST_F(TestMapTest, AGrenadeThrownAtTheRowKnocksTargetsDown) {
+  FP_WeaponController* set = FP_WeaponController::instance;
+  ASSERT_NE(set, nullptr);
+  set->SwitchToTab(2, true);
+  FP_Controller::instance->PlaceAt({-4.5f, 1.02f, 5});
+  app.StepSeconds(1);
+  ASSERT_EQ(set->currentWeaponName, "Grenade");
+  const int kills = Game::KillCount;
+  app.input().PressMouse(0);
+  app.Step();
+  app.input().ReleaseMouse(0);
+  ASSERT_EQ(app.scene().FindObjectsOfType<GrenadeProjectile>().size(), 1u);
+  EXPECT_EQ(set->currentWeapon->currentAmmo, 0) << "the loaded one is spent";
+  app.StepSeconds(3.5);  // its fuse
+  EXPECT_GT(Game::KillCount, kills) << "the blast knocked targets down";
 }
 
 class TouchTestMapTest : public TestMapTest {

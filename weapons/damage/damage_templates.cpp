@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kGrenadeUpwardAngle = -35;  // upward in our rotation sense (about the right axis)
+constexpr float kGrenadeUpwardAngle = -15;  // a throw some 15 degrees above the view (negative is up about the right axis)
 constexpr float kGrenadeFuse = 1.8f;
 
 engine::GameObject& Mesh(engine::Scene& s, const char* name, engine::Transform* parent, const engine::Vector3& size,
