@@ -116,9 +116,21 @@ engine::Vector3 FP_Weapon::Spread(const engine::Vector3& aim, float spread) {
   return glm::normalize(aim + engine::Random::insideUnitSphere() * spread);
 }
 
-void FP_Weapon::PlayClipThenIdle(const char* clip) {
-  if (engine::ClipPlayer* c = clips.get(); c && c->HasClip(clip)) c->Play(clip, 0, [c] { c->Play("idle"); });
+void FP_Weapon::PlayIdle() {
+  if (engine::ClipPlayer* c = clips.get(); c && c->HasClip("idle")) c->Play("idle");
 }
+
+bool FP_Weapon::PlayAnimation(std::string_view clip, std::function<void()> onEnd, bool autoPlayIdle) {
+  engine::ClipPlayer* c = clips.get();
+  if (!c || !c->HasClip(clip)) return false;
+  engine::Ref<FP_Weapon> self = *this;
+  return c->Play(clip, 0, [self, onEnd = std::move(onEnd), autoPlayIdle] {
+    if (onEnd) onEnd();
+    if (FP_Weapon* w = self.get(); w && autoPlayIdle) w->PlayIdle();
+  });
+}
+
+void FP_Weapon::PlayClipThenIdle(const char* clip) { PlayAnimation(clip, {}, true); }
 
 void FP_Weapon::PlayShotEffects() {
   if (au* sound = audio.get()) {

@@ -1,8 +1,10 @@
 // One weapon in hand: its description, aiming and ammunition, the timed reload.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -103,6 +105,10 @@ class FP_Weapon : public engine::Component {
   bool hitPaused() const { return pauseEnd_ >= 0; }
   // The draw sound and clip of a weapon taken in hand.
   void PlayDraw();
+  void PlayIdle();
+  // Plays a clip of the model; at its end runs `onEnd`, then the idle clip when asked. False
+  // without such a clip.
+  bool PlayAnimation(std::string_view clip, std::function<void()> onEnd, bool autoPlayIdle);
 
  private:
   void UpdateHandsClock();

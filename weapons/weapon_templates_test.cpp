@@ -96,3 +96,28 @@ TEST(WeaponTemplates, AGunFromItsTemplateShootsFromItsMuzzleWithItsSound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WeaponTemplates, AClipsEndRunsItsCallbackThenIdleWhenAsked) {
+  engine::HeadlessApp app;
+  RegisterWeaponTemplates();
+  engine::GameObject& go = engine::Instantiate(*engine::Prefabs::Find("M1911"));
+  FP_Weapon& w = *go.GetComponent<FP_Weapon>();
+  app.Step();
+  struct Case {
+    bool autoIdle;
+    const char* after;
+  } cases[] = {{true, "idle"}, {false, "fire"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.autoIdle);
+    int ended = 0;
+    ASSERT_TRUE(w.PlayAnimation("fire", [&] { ++ended; }, c.autoIdle));
+    app.StepSeconds(0.3);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(w.clips->currentClip(), c.after);
+  }
+  EXPECT_FALSE(w.PlayAnimation("nope", {}, true));
+}
+
+}  // namespace
