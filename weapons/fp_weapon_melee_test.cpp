@@ -225,6 +225,14 @@ TEST_F(CloseRangeTest, OnlyLevelGeometryWithoutAReceiverTakesACut) {
   }
   Click(0);
   EXPECT_FLOAT_EQ(ClipSpeed(), 1) << "a blow into the air freezes nothing";
+
+  // The cut is of the weapon's own mark type.
+  cuts->templates.push_back(KnifeCutTemplate());
+  weapon->markType = 1;
+  Box("Wall", {0, 1.5f, 1.5f}, {3, 3, 0.2f});
+  app.StepSeconds(0.5);  // past the last blow's wait
+  Click(0);
+  EXPECT_EQ(cuts->visibleCount(1), 1u);
 }
 
 TEST_F(CloseRangeTest, AThrowSpendsTheLoadedGrenadeAndLoadsTheNextAfterTheFireInterval) {
