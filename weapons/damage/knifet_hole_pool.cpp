@@ -6,6 +6,10 @@ KnifetHolePool::KnifetHolePool() { templates = {KnifeCutTemplate()}; }
 
 void KnifetHolePool::Awake() { engine::ClaimSingleton(this, Instance, engine::SecondInstance::DestroyObject); }
 
+void KnifetHolePool::Start() {
+  if (Instance == this) InitializePool();  // a second pool is on its way out
+}
+
 void KnifetHolePool::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 
 bool KnifetHolePool::Disabled() const {

@@ -10,6 +10,7 @@ class KnifetHolePool : public HoleMarkPool {
 
   KnifetHolePool();
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
 
   // A mark of `type` at the surface: local x along the surface, y the normal, both turned by
