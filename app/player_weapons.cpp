@@ -10,6 +10,7 @@
 #include "weapons/damage/bullet_hole_pool.h"
 #include "weapons/damage/knifet_hole_pool.h"
 #include "weapons/fp_weapon_controller.h"
+#include "weapons/weapon_templates.h"
 
 namespace app {
 
@@ -36,6 +37,7 @@ class WeaponModMounting : public engine::Component {
 FP_WeaponController& AddPlayerWeapons(engine::Scene& scene, PlayerRig& rig) {
   auto& set = rig.body->AddComponent<FP_WeaponController>();
   if (rig.look && rig.look->pitchNode) set.weaponHolder = rig.look->pitchNode;
+  GiveFeedbackSounds(set);
   scene.CreateObject("BulletHoles").AddComponent<BulletHolePool>();
   scene.CreateObject("KnifeCuts").AddComponent<KnifetHolePool>();
   scene.CreateObject("BmobUi").AddComponent<BmobUi>().Hide();

@@ -82,6 +82,8 @@ TEST_F(TestMapTest, TheLaneIsShotAtWithTheLoadoutsRifleAndKnifed) {
   app.input().ReleaseMouse(0);
   app.Step();
   EXPECT_LT(target->health, health);
+  app.StepSeconds(0.17);  // the hit sound follows 0.15 s after the blow
+  EXPECT_EQ(app.audio().CountPlaying("hit_marker"), 1) << "the hit is heard";
 }
 
 TEST_F(TestMapTest, AGrenadeThrownAtTheRowKnocksTargetsDown) {

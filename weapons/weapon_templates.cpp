@@ -14,6 +14,7 @@
 #include "weapons/damage/humanoid_body.h"
 #include "weapons/damage/projectile_pool.h"
 #include "weapons/fp_weapon.h"
+#include "weapons/fp_weapon_controller.h"
 #include "weapons/scope_controller.h"
 
 namespace {
@@ -223,4 +224,14 @@ std::vector<std::string> WeaponTemplateNames() {
   std::vector<std::string> names;
   for (const Look& look : kLooks) names.emplace_back(look.name);
   return names;
+}
+
+void GiveFeedbackSounds(FP_WeaponController& set) {
+  auto& source = set.gameObject().AddComponent<engine::AudioSource>();
+  source.playOnAwake = false;
+  set.feedbackSource = source;
+  set.hitSound = Sound("hit_marker", 0.1f, 2400, 0.1f);
+  set.armorSound = Sound("hit_armor", 0.1f, 700, 0.5f);
+  set.headshotSound = Sound("hit_head", 0.12f, 3200, 0.05f);
+  set.killSound = Sound("kill_confirm", 0.25f, 1600, 0.05f);
 }

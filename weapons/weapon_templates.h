@@ -13,6 +13,7 @@
 #include "engine/core/prefab.h"
 
 struct weapons;
+class FP_WeaponController;
 
 // Adds the built-in templates under their names; names already registered keep theirs.
 void RegisterWeaponTemplates();
@@ -21,3 +22,5 @@ void RegisterWeaponTemplates();
 void BindWeaponTemplates(weapons& list);
 // The names the built-in templates cover.
 std::vector<std::string> WeaponTemplateNames();
+// The set's generated hit, armour, headshot and kill sounds on an audio source of its own object.
+void GiveFeedbackSounds(FP_WeaponController& set);
