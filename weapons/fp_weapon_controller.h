@@ -7,6 +7,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -153,6 +154,10 @@ class FP_WeaponController : public engine::Component {
   // In the extraction mode with the inventory hub: binds the weapon to the slot of its tab (0 the
   // main, 1 the vice weapon slot); weapons of other tabs are never bound.
   void BindToSlot(FP_Weapon& weapon, int tabIndex) const;
+  // Puts the weapon in hand away (an infected player's hands), then runs `done` when given.
+  void UnEquipZombieWeaponWithCallback(const std::function<void()>& done);
+  // The callback a throw-down hands out: it does nothing.
+  static std::function<void()> OnThrowDown();
   // Shots per instantiated weapon, for the match's bullet-counting conditions.
   std::vector<Game::WeaponShots> CollectShots() const;
 

@@ -1,4 +1,5 @@
-// Making the weapons in hand from their definitions' templates.
+// Making the weapons in hand from their definitions' templates, binding them to the extraction
+// mode's slots, and putting the one in hand away.
 #include "engine/core/log.h"
 #include "inventory/inventory_controller.h"
 #include "inventory/weapon_slot.h"
@@ -42,4 +43,17 @@ void FP_WeaponController::BindToSlot(FP_Weapon& weapon, int tabIndex) const {
   if (tabIndex == 0) weapon.boundSlot = hub->mainWeaponSlot;
   else if (tabIndex == 1) weapon.boundSlot = hub->viceWeaponSlot;
   else weapon.boundSlot = {};
+}
+
+void FP_WeaponController::UnEquipZombieWeaponWithCallback(const std::function<void()>& done) {
+  if (FP_Weapon* w = currentWeapon.get()) {
+    w->isAim = false;
+    w->CancelReload();
+    w->gameObject().SetActive(false);
+  }
+  if (done) done();
+}
+
+std::function<void()> FP_WeaponController::OnThrowDown() {
+  return [] {};
 }

@@ -261,3 +261,19 @@ TEST_F(WeaponSwitchTest, InTheExtractionModeTheTwoGunsKeepTheSlotsOfTheirOwnTabs
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WeaponSwitchTest, PuttingTheWeaponAwayHidesItThenRunsTheCallback) {
+  FP_Weapon* held = set->currentWeapon.get();
+  ASSERT_NE(held, nullptr);
+  held->currentAmmo = 3;
+  ASSERT_TRUE(held->Reload());
+  bool hiddenAtTheCall = false;
+  set->UnEquipZombieWeaponWithCallback([&] { hiddenAtTheCall = !held->gameObject().activeSelf(); });
+  EXPECT_TRUE(hiddenAtTheCall);
+  EXPECT_FALSE(held->isReloading);
+  set->UnEquipZombieWeaponWithCallback({});  // without a callback it only hides
+}
+
+}  // namespace
