@@ -429,17 +429,126 @@ void BuildZombieSupplies(main& menu, Transform& canvas) {
   menu.zombieProps = props;
 }
 
+// A value shown as it is (a map's name or author is not looked up in the language table).
+Text& Value(Transform& parent, std::string name, int size, Vector2 at, Vector2 box,
+            TextAnchor align = TextAnchor::MiddleLeft) {
+  Text& t = UiFactory::CreateText(parent, std::move(name), "", size, align);
+  UiFactory::Place(t.gameObject(), at, box);
+  return t;
+}
+
+InputField& NameField(Transform& box, std::string hint, float y) {
+  InputField& field = UiFactory::CreateInputField(box, "NameInput", std::move(hint));
+  UiFactory::Place(field.gameObject(), {0, y}, {700, 80});
+  return field;
+}
+
+// A dialog's two answers side by side, the confirming one on the left.
+void Answers(Transform& box, std::string confirmKey, float y, Ref<Button>& confirm, Ref<Button>& cancel) {
+  confirm = MenuButton(box, "ConfirmButton", std::move(confirmKey), {-170, y}, {280, 90});
+  cancel = MenuButton(box, "CancelButton", "取消", {170, y}, {280, 90}, UiStyle::kControl);
+}
+
+// The list's "暂无地图" shows only while the list has no entry.
+class EmptyListHint : public Component {
+ public:
+  Ref<GameObject> content;
+  Ref<GameObject> hint;
+
+  void LateUpdate() override {
+    if (GameObject* c = content.get())
+      if (GameObject* h = hint.get()) h->SetActive(c->transform().childCount() == 0);
+  }
+};
+
+// One list entry: a button whose labels the library fills by their names.
+GameObject& MapListEntry(Transform& container) {
+  Button& entry = UiFactory::CreateButton(container, "MapItem", "");
+  if (Transform* label = entry.transform().Find("Text")) engine::Destroy(label->gameObject());
+  UiFactory::Place(entry.gameObject(), {0, 0}, {1120, 90});
+  LayoutElement& size = entry.gameObject().AddComponent<LayoutElement>();
+  size.preferredHeight = 90;
+  if (auto* image = entry.GetComponent<Image>()) image->color = UiStyle::kControl;
+  Transform& t = entry.transform();
+  Value(t, "MapName", 34, {-330, 0}, {400, 80});
+  Value(t, "MapMode", 28, {0, 0}, {200, 80});
+  Value(t, "MapAuthor", 28, {180, 0}, {180, 80});
+  Value(t, "MapSize", 28, {330, 0}, {120, 80});
+  Value(t, "MapCreateTime", 24, {480, 0}, {160, 80});
+  return entry.gameObject();
+}
+
 void BuildMapLibrary(Scene& scene, Transform& canvas) {
   GameObject& panel = Dialog(canvas, "MapListPanel", "地图库", {1300, 820});
   Transform& box = BoxOf(panel);
   ScrollRect& list = UiFactory::CreateScrollView(box, "MapList", true, 8);
-  UiFactory::Place(list.gameObject(), {0, -10}, {1160, 520});
-  Label(box, "Empty", "暂无地图", 36, {0, 0}, {600, 60}).color = UiStyle::kHint;
+  UiFactory::Place(list.gameObject(), {0, 10}, {1160, 520});
+  Text& empty = Label(box, "Empty", "暂无地图", 36, {0, 0}, {600, 60});
+  empty.color = UiStyle::kHint;
+  EmptyListHint& hint = panel.AddComponent<EmptyListHint>();
+  hint.content = list.content->gameObject();
+  hint.hint = empty.gameObject();
   MapManager& maps = scene.CreateObject("MapManager").AddComponent<MapManager>();
   maps.mapListPanel = panel;
   maps.mapListContent = list.content->gameObject();
-  OnClick(MenuButton(box, "CloseButton", "关闭", {0, -340}, {300, 80}, UiStyle::kControl, 34), maps,
-          [&maps] { maps.HideMapList(); });
+  maps.mapItemPrefab = MapListEntry;
+  maps.createNewMapButton = MenuButton(box, "CreateButton", "新建地图", {-420, -340}, {300, 80}, UiStyle::kButton, 34);
+  maps.refreshButton = MenuButton(box, "RefreshButton", "刷新", {-100, -340}, {240, 80}, UiStyle::kControl, 34);
+  maps.renameDeleteButton = MenuButton(box, "DeleteAllButton", "删除全部", {180, -340}, {240, 80}, UiStyle::kControl, 34);
+  maps.closeButton = MenuButton(box, "CloseButton", "关闭", {440, -340}, {240, 80}, UiStyle::kControl, 34);
+
+  GameObject& detail = Dialog(canvas, "MapDetailPanel", "地图详情", {1200, 780});
+  Transform& d = BoxOf(detail);
+  maps.mapDetailPanel = detail;
+  const char* const fields[] = {"名称", "模式", "作者", "公开", "等级"};
+  Ref<Text>* values[] = {&maps.mapNameText, &maps.mapModeText, &maps.authorNameText, &maps.isPublicText, &maps.levelText};
+  const char* const names[] = {"Name", "Mode", "Author", "Public", "Level"};
+  for (int i = 0; i < 5; ++i) {
+    const float y = 200 - 70.0f * i;
+    Label(d, std::string(names[i]) + "Label", fields[i], 32, {-420, y}, {160, 60}, TextAnchor::MiddleRight);
+    *values[i] = Value(d, names[i], 32, {-120, y}, {420, 60});
+  }
+  RawImage& cover = UiFactory::CreateRawImage(d, "Cover");
+  UiFactory::Place(cover.gameObject(), {340, 100}, {256, 256});
+  maps.mapImage = cover;
+  maps.noMapImage = Label(d, "NoCover", "暂无封面", 30, {340, 100}, {256, 256}).gameObject();
+  struct Action {
+    const char* name;
+    const char* key;
+    Vector2 at;
+    Ref<Button>* field;
+  };
+  const Action actions[] = {{"LoadButton", "开始游戏", {-420, -150}, &maps.loadMapButton},
+                            {"EditButton", "编辑", {-140, -150}, &maps.editMapButton},
+                            {"CopyButton", "复制", {140, -150}, &maps.copyMapButton},
+                            {"RenameButton", "重命名", {420, -150}, &maps.renameMapButton},
+                            {"ExportButton", "导出", {-420, -260}, &maps.exportMapButton},
+                            {"DeleteButton", "删除", {-140, -260}, &maps.deleteMapButton},
+                            {"UploadButton", "上传", {140, -260}, &maps.uploadMapButton},
+                            {"DownloadButton", "下载", {140, -260}, &maps.downloadMapButton},
+                            {"CloseButton", "关闭", {420, -260}, &maps.closeDetailButton}};
+  for (const Action& a : actions) *a.field = MenuButton(d, a.name, a.key, a.at, {240, 90}, UiStyle::kControl, 34);
+
+  GameObject& create = Dialog(canvas, "CreateMapPanel", "新建地图", {1000, 600});
+  Transform& c = BoxOf(create);
+  maps.createMapPanel = create;
+  maps.mapNameInput = NameField(c, "地图名称", 90);
+  Dropdown& mode = UiFactory::CreateDropdown(c, "ModeDropdown", maps.availableMapModes);
+  UiFactory::Place(mode.gameObject(), {0, -20}, {700, 80});
+  maps.mapModeDropdown = mode;
+  Answers(c, "创建", -190, maps.confirmCreateButton, maps.cancelCreateButton);
+
+  GameObject& rename = Dialog(canvas, "RenameMapPanel", "重命名地图", {1000, 500});
+  Transform& r = BoxOf(rename);
+  maps.renameMapPanel = rename;
+  maps.renameMapInput = NameField(r, "新地图名称", 40);
+  Answers(r, "确定", -150, maps.confirmRenameButton, maps.cancelRenameButton);
+
+  GameObject& confirm = Dialog(canvas, "ConfirmDeletePanel", "确认", {1000, 500});
+  Transform& k = BoxOf(confirm);
+  maps.confirmDeletePanel = confirm;
+  maps.confirmDeleteText = Value(k, "Text", 34, {0, 40}, {880, 160}, TextAnchor::MiddleCenter);
+  Answers(k, "确定", -150, maps.confirmDeleteButton, maps.cancelDeleteButton);
 }
 
 // The mod library of this visit (it loads the enabled mods as it wakes) and its screen, with the
@@ -608,7 +717,9 @@ void BuildMessages(main& menu, Scene& scene, Transform& overlay) {
   Image& toast = UiFactory::CreatePanel(overlay, "Tip", {0, 0, 0, 0.75f});
   toast.raycastTarget = false;  // a passing note never swallows a press on what lies under it
   UiFactory::Place(toast.gameObject(), {0, 160}, {900, 90}, {0.5f, 0});
+  toast.raycastTarget = false;  // a passing note: the buttons under it still take clicks
   Text& tipText = UiFactory::CreateText(toast.transform(), "Text", "", 34);
+  tipText.raycastTarget = false;
   UiFactory::Place(tipText.gameObject(), {0, 0}, {880, 80});
   toast.gameObject().AddComponent<ToastLife>();
   toast.gameObject().SetActive(false);
@@ -688,10 +799,10 @@ void BuildMenuScene(Scene& scene) {
   BuildBackdrop(c);
   BuildMainButtons(menu, c);
   BuildTopBar(menu, c, scene);
+  BuildMapLibrary(scene, c);  // beneath the mode and difficulty panels: a map is played through them
   BuildModePanel(menu, c);
   BuildDifficultyPanel(menu, c);
   BuildZombieSupplies(menu, c);
-  BuildMapLibrary(scene, c);
   BuildLottery(menu, scene, c);
   BuildModPanel(menu, scene, c);
   BuildAccountPanel(menu, *c.Find("MainButtons"), c);

@@ -514,8 +514,6 @@ bool MapDataSaver::InstallMapFolder(const fs::path& source, const std::string& m
 
 namespace {
 
-fs::path StagedFolder(const std::string& mapName) { return StagingPath() / "new" / mapName; }
-
 bool InstallFailed(const std::string& why, const fs::path& staged, engine::LogLines& log) {
   log.Error("地图复制失败，目标目录不存在或缺少mapdata.json: " + why);
   (void)engine::Files::DeleteDirectory(staged);
@@ -524,10 +522,12 @@ bool InstallFailed(const std::string& why, const fs::path& staged, engine::LogLi
 
 }  // namespace
 
+fs::path MapDataSaver::StagedMapFolder(const std::string& mapName) { return StagingPath() / "new" / mapName; }
+
 bool MapDataSaver::StageMapFolder(const fs::path& source, const std::string& mapName, engine::LogLines& log) {
   auto target = GetMapFolder(mapName);
   if (!target) return false;
-  const fs::path staged = StagedFolder(mapName);
+  const fs::path staged = StagedMapFolder(mapName);
   log.Info("目标地图目录: " + target->string());
   (void)engine::Files::DeleteDirectory(staged);
   if (!CopyDirectory(source, staged, log)) return InstallFailed(staged.string(), staged, log);
@@ -538,7 +538,7 @@ bool MapDataSaver::StageMapFolder(const fs::path& source, const std::string& map
 bool MapDataSaver::MoveStagedMapFolder(const std::string& mapName) {
   auto target = GetMapFolder(mapName);
   if (!target) return false;
-  const fs::path staged = StagedFolder(mapName);
+  const fs::path staged = StagedMapFolder(mapName);
   const fs::path aside = StagingPath() / "aside" / mapName;
   engine::LogLines log;
   auto fail = [&](const std::string& why) { return InstallFailed(why, staged, log); };

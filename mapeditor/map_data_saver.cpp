@@ -135,9 +135,12 @@ bool MapDataSaver::SaveMapData(const std::optional<MapData>& mapData) {
     Log::Error("保存地图数据失败: 地图名称无效");
     return false;
   }
-  const fs::path file = *folder / kMapDataFileName;
-  engine::Status status = engine::Files::CreateDirectories(*folder);
-  if (status) status = engine::Files::WriteFileAtomic(file, engine::WriteRecord(*mapData, 2));
+  return WriteMapDataFile(*folder / kMapDataFileName, *mapData);
+}
+
+bool MapDataSaver::WriteMapDataFile(const fs::path& file, const MapData& mapData) {
+  engine::Status status = engine::Files::CreateDirectories(file.parent_path());
+  if (status) status = engine::Files::WriteFileAtomic(file, engine::WriteRecord(mapData, 2));
   if (!status) {
     Log::Error("保存地图数据失败: " + status.error);
     return false;

@@ -51,6 +51,8 @@ class MapDataSaver {
   static bool DeleteMapCover(std::string_view mapName);
 
   static bool SaveMapData(const std::optional<MapData>& mapData);
+  // The record written (atomically) to a given file: a staged or renamed folder's.
+  static bool WriteMapDataFile(const std::filesystem::path& file, const MapData& mapData);
   static std::optional<MapData> LoadMapData(std::string_view mapName);
   // Reads a record file the way every reader must: size cap, byte-order mark skipped, braces.
   // Logs under `what` (the map's name or the file's path).
@@ -97,6 +99,8 @@ class MapDataSaver {
   // The two halves of it: the checked copy into staging (file work, worker-safe), then the moves.
   static bool StageMapFolder(const std::filesystem::path& source, const std::string& mapName, engine::LogLines& log);
   static bool MoveStagedMapFolder(const std::string& mapName);
+  // Where StageMapFolder puts the copy of a map.
+  static std::filesystem::path StagedMapFolder(const std::string& mapName);
   static bool ArchiveOperationRunning() { return archiveBusy_; }
 
  private:

@@ -1,31 +1,527 @@
 #include "mapeditor/map_manager.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/log.h"
+#include "engine/core/log_lines.h"
+#include "engine/core/utf8.h"
+#include "engine/core/wall_clock.h"
+#include "engine/platform/files.h"
+#include "engine/platform/prefs.h"
+#include "engine/render/render.h"
+#include "mapeditor/map_data_saver.h"
 #include "match/aus.h"
+#include "match/main_menu.h"
 #include "match/menu_panels.h"
+#include "match/session/configuration.h"
+
+namespace fs = std::filesystem;
+using engine::Log;
+
+namespace {
+
+void SetActive(const engine::Ref<engine::GameObject>& go, bool on) {
+  if (engine::GameObject* g = go.get()) g->SetActive(on);
+}
+
+void ShowButton(const engine::Ref<engine::Button>& b, bool shown) {
+  if (engine::Button* button = b.get()) button->gameObject().SetActive(shown);
+}
+
+void SetText(const engine::Ref<engine::Text>& t, const std::string& text) {
+  if (engine::Text* label = t.get()) label->SetText(text);
+}
+
+bool IsTrimmedSpace(char32_t c) {
+  // Unicode white space: the ASCII ones, NEL, NBSP, the U+2000 block, the line and paragraph
+  // separators, the narrow and medium spaces and the ideographic space.
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+size_t Utf16Units(std::string_view s) {
+  size_t units = 0;
+  for (size_t i = 0; i < s.size();) {
+    const engine::Utf8Decoded d = engine::DecodeUtf8At(s, i);
+    units += d.ok && d.cp > 0xFFFF ? 2 : 1;
+    i += d.length;
+  }
+  return units;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+}  // namespace
+
+// Creation and list
 
 void MapManager::Awake() {
   instance = this;
+  isInitialized = true;
+  Log::Info("地图管理器初始化完成");
   MenuMapLibrary::show = [] {
     if (MapManager* maps = instance) maps->ShowMapList();
   };
 }
 
-void MapManager::OnDestroy() { engine::ReleaseSingleton(this, instance); }
+void MapManager::Start() {
+  Bind(createNewMapButton, &MapManager::ShowCreateMapPanel);
+  Bind(closeButton, &MapManager::HideMapList);
+  Bind(confirmCreateButton, &MapManager::CreateNewMap);
+  Bind(cancelCreateButton, &MapManager::HideCreateMapPanel);
+  Bind(loadMapButton, &MapManager::LoadSelectedMap);
+  Bind(editMapButton, &MapManager::ShowEditorMapPanel);
+  Bind(deleteMapButton, &MapManager::DeleteSelectedMap);
+  Bind(closeDetailButton, &MapManager::HideMapDetail);
+  Bind(localMapsButton, &MapManager::ShowLocalMaps);
+  Bind(refreshButton, &MapManager::RefreshCurrentList);
+  Bind(copyMapButton, &MapManager::CopySelectedMap);
+  Bind(renameMapButton, &MapManager::ShowRenameMapPanel);
+  Bind(confirmRenameButton, &MapManager::ConfirmRenameMap);
+  Bind(cancelRenameButton, &MapManager::HideRenameMapPanel);
+  Bind(renameDeleteButton, &MapManager::ShowDeleteAllMapsConfirm);
+  if (engine::Dropdown* modes = mapModeDropdown.get()) {
+    modes->ClearOptions();
+    modes->AddOptions(availableMapModes);
+  }
+  SetActive(createMapPanel, false);
+  SetActive(mapDetailPanel, false);
+  allMaps = MapDataSaver::GetAllMaps();
+  Log::Info("成功加载 " + std::to_string(allMaps.size()) + " 个地图");
+  RefreshMapList();
+  ShowButton(renameDeleteButton, false);
+}
+
+void MapManager::OnDestroy() {
+  engine::ReleaseSingleton(this, instance);
+  if (!instance) MenuMapLibrary::show = nullptr;
+}
+
+void MapManager::Bind(const engine::Ref<engine::Button>& button, void (MapManager::*handler)()) {
+  if (engine::Button* b = button.get()) b->onClick.AddListener(*this, [this, handler] { (this->*handler)(); });
+}
+
+void MapManager::Tip(const std::string& text) {
+  if (main* menu = main::Instance) menu->Tip(text);
+}
 
 void MapManager::ShowMapList() {
   aus::Click();
-  if (engine::GameObject* panel = mapListPanel.get()) panel->SetActive(true);
+  SetActive(mapListPanel, true);
   ShowLocalMaps();
-}
-
-void MapManager::ShowLocalMaps() {
-  isShowingOnlineMaps = false;
-  // The list shows allMaps; the folders are read once the map library lists them.
-  if (engine::GameObject* content = mapListContent.get())
-    for (engine::Transform* child : content->transform().children()) engine::Destroy(child->gameObject());
 }
 
 void MapManager::HideMapList() {
   aus::Click();
-  if (engine::GameObject* panel = mapListPanel.get()) panel->SetActive(false);
+  SetActive(mapListPanel, false);
+}
+
+void MapManager::ShowLocalMaps() {
+  aus::Click();
+  isShowingOnlineMaps = false;
+  RefreshMapList();
+  if (engine::Button* b = localMapsButton.get()) b->SetInteractable(false);
+  if (engine::Button* b = onlineMapsButton.get()) b->SetInteractable(true);
+  ShowButton(createNewMapButton, true);
+  ShowButton(renameDeleteButton, true);
+}
+
+void MapManager::RefreshCurrentList() {
+  aus::Click();
+  ShowLocalMaps();  // the online list comes with the online browser
+}
+
+void MapManager::RefreshMapList() {
+  allMaps = MapDataSaver::GetAllMaps();
+  engine::GameObject* content = mapListContent.get();
+  if (!content) return;
+  for (engine::Transform* child : content->transform().children()) engine::Destroy(child->gameObject());
+  for (const MapData& map : allMaps) CreateMapListItem(map, content->transform());
+}
+
+// Without an entry component the labels are filled by their names, the first match winning.
+void MapManager::CreateMapListItem(const MapData& map, engine::Transform& container) {
+  if (!mapItemPrefab) return;
+  engine::GameObject& entry = mapItemPrefab(container);
+  for (engine::Text* label : entry.GetComponentsInChildren<engine::Text>(true)) {
+    const std::string& name = label->gameObject().name();
+    auto has = [&name](const char* part) { return name.find(part) != std::string::npos; };
+    if (has("Name")) label->SetText(map.mapName);
+    else if (has("Mode")) label->SetText(map.mapMode);
+    else if (has("Author")) label->SetText(map.authorName);
+    else if (has("FileSize") || has("Size")) label->SetText(map.fileSize);
+    else if (has("CreateTime") || has("Time")) label->SetText(map.createTime);
+  }
+  if (auto* button = entry.GetComponent<engine::Button>()) {
+    button->onClick.AddListener(*this, [this, map] {
+      ShowMapDetail(map);
+      OnMapSelected(map);
+    });
+  }
+}
+
+// Detail panel
+
+void MapManager::ShowMapDetail(const std::optional<MapData>& mapData) {
+  aus::Click();
+  selectedMap = mapData;
+  if (!mapData || !mapDetailPanel) return;
+  SetActive(mapDetailPanel, true);
+  SetText(mapNameText, mapData->mapName);
+  SetText(mapModeText, mapData->mapMode);
+  SetText(authorNameText, mapData->authorName);
+  SetText(isPublicText, mapData->isPublic ? "是" : "否");
+  SetText(levelText, std::to_string(mapData->level));
+  const bool local = !isShowingOnlineMaps;
+  const bool own = mapData->authorId == GetUserID();
+  ShowButton(uploadMapButton, false);
+  ShowButton(downloadMapButton, !local);
+  ShowButton(editMapButton, local && own);
+  for (const auto* b : {&loadMapButton, &deleteMapButton, &exportMapButton}) ShowButton(*b, local);
+  ShowButton(closeDetailButton, true);
+  ShowButton(renameMapButton, local && own);
+  ShowButton(copyMapButton, local && own);
+  ShowDetailCover(mapData->mapName);
+}
+
+void MapManager::ShowDetailCover(const std::string& mapName) {
+  engine::RawImage* image = mapImage.get();
+  if (image) image->texture.reset();  // the previous map's picture
+  std::shared_ptr<engine::Texture2D> cover;
+  auto path = MapDataSaver::GetLocalCoverPath(mapName);
+  if (path && engine::Files::IsPlainFile(*path)) {
+    auto bytes = engine::Files::ReadAllBytes(*path, maxCoverFileBytes);
+    auto decoded = bytes ? engine::Texture2D::Decode(*bytes, maxCoverSide)
+                         : engine::Result<std::shared_ptr<engine::Texture2D>>::Fail(bytes.error());
+    if (decoded) {
+      cover = (*decoded)->Scaled(kDetailCoverSide, kDetailCoverSide);
+      cover->wrapMode = engine::TextureWrapMode::Clamp;
+      cover->filterMode = engine::FilterMode::Bilinear;
+    } else {
+      Log::Warning("加载地图封面失败: " + decoded.error());
+    }
+  }
+  if (image) {
+    image->texture = cover;
+    image->gameObject().SetActive(cover != nullptr);
+  }
+  SetActive(noMapImage, cover == nullptr);
+}
+
+void MapManager::HideMapDetail() {
+  aus::Click();
+  SetActive(mapDetailPanel, false);
+  selectedMap.reset();
+}
+
+bool MapManager::HasSelection() {
+  if (selectedMap) return true;
+  Tip("请先选择一个地图");
+  return false;
+}
+
+// Names
+
+std::string MapManager::TrimName(std::string_view typed) {
+  size_t begin = 0, end = typed.size();
+  while (begin < end) {
+    const engine::Utf8Decoded d = engine::DecodeUtf8At(typed, begin);
+    if (!d.ok || !IsTrimmedSpace(d.cp)) break;
+    begin += d.length;
+  }
+  // Trailing space: walk forward, remembering where the last non-space ended.
+  size_t lastEnd = begin;
+  for (size_t i = begin; i < end;) {
+    const engine::Utf8Decoded d = engine::DecodeUtf8At(typed, i);
+    i += d.length;
+    if (!d.ok || !IsTrimmedSpace(d.cp)) lastEnd = i;
+  }
+  return std::string(typed.substr(begin, lastEnd - begin));
+}
+
+std::string MapManager::CheckNewName(const std::string& name, const char* empty) {
+  if (name.empty()) return empty;
+  if (MapDataSaver::MapExists(name)) return "地图名称 '" + name + "' 已存在，请使用其他名称";
+  if (Utf16Units(name) > kMaxNameUnits) return "地图名称长度不能超过10个字符";
+  if (!MapDataSaver::IsSafeMapName(name)) return "地图名称包含非法字符";
+  return "";
+}
+
+std::string MapManager::CopyName(const std::string& name) {
+  // A folder without a record is no map, but it is not taken over either.
+  auto taken = [](const std::string& n) { return engine::Files::Exists(*MapDataSaver::GetMapFolder(n)); };
+  std::string candidate = name + "_copy";
+  for (int n = 2; MapDataSaver::IsSafeMapName(candidate) && taken(candidate); ++n)
+    candidate = name + "_copy" + std::to_string(n);
+  return candidate;
+}
+
+std::string MapManager::GetUserID() { return engine::Prefs::GetString(kUserIdKey); }
+std::string MapManager::GetUserName() { return engine::Prefs::GetString(kUserNameKey); }
+
+std::optional<MapData> MapManager::GetMapByName(std::string_view name) const {
+  const std::string wanted = Lower(name);
+  for (const MapData& m : allMaps)
+    if (Lower(m.mapName) == wanted) return m;
+  return std::nullopt;
+}
+
+bool MapManager::IsLocalCreatedMap(const std::optional<MapData>& mapData) const {
+  return mapData && mapData->authorId == GetUserID();
+}
+
+// Create
+
+void MapManager::ShowCreateMapPanel() {
+  aus::Click();
+  SetActive(createMapPanel, true);
+  if (engine::InputField* input = mapNameInput.get()) input->SetTextWithoutNotify("");
+}
+
+void MapManager::HideCreateMapPanel() {
+  aus::Click();
+  SetActive(createMapPanel, false);
+}
+
+void MapManager::CreateNewMap() {
+  aus::Click();
+  const engine::InputField* input = mapNameInput.get();
+  const std::string name = input ? TrimName(input->text()) : std::string();
+  if (std::string refused = CheckNewName(name, "请输入地图名称"); !refused.empty()) return Tip(refused);
+  MapData map;
+  map.mapName = name;
+  map.mapMode = kDefaultMode;
+  if (const engine::Dropdown* modes = mapModeDropdown.get()) {
+    const int chosen = modes->value();
+    if (chosen >= 0 && chosen < static_cast<int>(availableMapModes.size())) map.mapMode = availableMapModes[chosen];
+  }
+  map.authorId = GetUserID();
+  map.authorName = GetUserName();
+  const engine::LocalDateTime now = engine::WallClock::NowLocal();
+  map.createTime = engine::WallClock::Format(now);
+  map.createTimestamp = engine::WallClock::Ticks(now);
+  map.level = 1;
+  if (!MapDataSaver::SaveMapData(map)) {
+    Log::Error("保存地图数据失败: " + name);
+    return Tip("地图创建失败");
+  }
+  allMaps.push_back(map);
+  SetActive(createMapPanel, false);
+  RefreshMapList();
+  OnMapCreated(map);
+  Tip("地图 '" + name + "' 创建成功");
+}
+
+// Copy: assembled in the staging folder and installed under the new name only when whole.
+
+bool MapManager::CopyMapFolder(const std::string& from, const std::string& to) {
+  auto source = MapDataSaver::GetMapFolder(from);
+  auto record = MapDataSaver::LoadMapData(from);
+  if (!source || !record) {
+    Log::Error("复制地图失败: 无法读取地图 " + from);
+    return false;
+  }
+  engine::LogLines quiet(engine::LogLines::Mode::Kept);  // the folder is copied without its lines
+  bool ok = MapDataSaver::StageMapFolder(*source, to, quiet);
+  const fs::path staged = MapDataSaver::StagedMapFolder(to);
+  record->mapName = to;
+  ok = ok && MapDataSaver::WriteMapDataFile(staged / MapDataSaver::kMapDataFileName, *record);
+  const fs::path oldVoxels = staged / (from + MapDataSaver::kMapFileExtension);
+  if (ok && engine::Files::Exists(oldVoxels)) {
+    engine::Status moved = engine::Files::Move(oldVoxels, staged / (to + MapDataSaver::kMapFileExtension));
+    if (!moved) Log::Error("复制地图失败: " + moved.error);
+    ok = moved.ok;
+  }
+  ok = ok && MapDataSaver::MoveStagedMapFolder(to);
+  if (!ok) (void)engine::Files::DeleteDirectory(staged);
+  return ok;
+}
+
+void MapManager::CopySelectedMap() {
+  aus::Click();
+  if (!HasSelection()) return;
+  const std::string copy = CopyName(selectedMap->mapName);
+  if (!CopyMapFolder(selectedMap->mapName, copy)) {
+    Log::Error("复制地图失败: " + selectedMap->mapName);
+    return Tip("复制地图失败");
+  }
+  Tip("地图已复制: " + copy);
+  SetActive(mapDetailPanel, false);
+  selectedMap.reset();
+  RefreshMapList();
+}
+
+// Rename: the folder, then the record, then the voxel file; a failed step undoes the earlier ones.
+
+bool MapManager::RenameMapFolder(const std::string& from, const std::string& to) {
+  auto oldFolder = MapDataSaver::GetMapFolder(from);
+  auto newFolder = MapDataSaver::GetMapFolder(to);
+  if (!oldFolder || !newFolder) return false;
+  auto fail = [](const std::string& why) {
+    Log::Error("重命名地图失败: " + why);
+    return false;
+  };
+  if (engine::Status moved = engine::Files::Move(*oldFolder, *newFolder); !moved) return fail(moved.error);
+  auto moveBack = [&] { (void)engine::Files::Move(*newFolder, *oldFolder); };
+  const fs::path recordFile = *newFolder / MapDataSaver::kMapDataFileName;
+  auto record = MapDataSaver::ReadMapDataFile(recordFile, to);
+  if (!record) {
+    moveBack();
+    return fail("无法读取地图数据");
+  }
+  const MapData original = *record;
+  record->mapName = to;
+  if (!MapDataSaver::WriteMapDataFile(recordFile, *record)) {
+    moveBack();
+    return fail("无法保存地图数据");
+  }
+  const fs::path oldVoxels = *newFolder / (from + MapDataSaver::kMapFileExtension);
+  if (engine::Files::Exists(oldVoxels)) {
+    engine::Status moved = engine::Files::Move(oldVoxels, *newFolder / (to + MapDataSaver::kMapFileExtension));
+    if (!moved) {
+      (void)MapDataSaver::WriteMapDataFile(recordFile, original);
+      moveBack();
+      return fail(moved.error);
+    }
+  }
+  return true;
+}
+
+void MapManager::ShowRenameMapPanel() {
+  aus::Click();
+  if (!HasSelection()) return;
+  SetActive(renameMapPanel, true);
+  if (engine::InputField* input = renameMapInput.get()) input->SetTextWithoutNotify(selectedMap->mapName);
+}
+
+void MapManager::HideRenameMapPanel() {
+  aus::Click();
+  SetActive(renameMapPanel, false);
+}
+
+void MapManager::ConfirmRenameMap() {
+  aus::Click();
+  if (!HasSelection()) return;
+  const engine::InputField* input = renameMapInput.get();
+  const std::string name = input ? TrimName(input->text()) : std::string();
+  if (!name.empty() && name == selectedMap->mapName) {
+    Tip("名称未修改");
+    SetActive(renameMapPanel, false);
+    return;
+  }
+  if (std::string refused = CheckNewName(name, "请输入新地图名称"); !refused.empty()) return Tip(refused);
+  if (!RenameMapFolder(selectedMap->mapName, name)) return Tip("重命名地图失败");
+  Tip("地图名称已修改为: " + name);
+  SetActive(mapDetailPanel, false);
+  selectedMap.reset();
+  RefreshMapList();
+  SetActive(renameMapPanel, false);
+}
+
+// Delete
+
+void MapManager::AskToConfirm(const std::string& text, std::function<void()> onConfirm) {
+  SetText(confirmDeleteText, text);
+  SetActive(confirmDeletePanel, true);
+  engine::Button& confirm = *confirmDeleteButton;
+  engine::Button& cancel = *cancelDeleteButton;
+  confirm.onClick.RemoveAllListeners();
+  cancel.onClick.RemoveAllListeners();
+  confirm.onClick.AddListener(*this, [this, onConfirm] {
+    aus::Click();
+    SetActive(confirmDeletePanel, false);
+    onConfirm();
+  });
+  cancel.onClick.AddListener(*this, [this] {
+    aus::Click();
+    SetActive(confirmDeletePanel, false);
+  });
+}
+
+void MapManager::DeleteSelectedMap() {
+  aus::Click();
+  if (!HasSelection()) return;
+  const MapData map = *selectedMap;
+  if (!confirmDeletePanel || !confirmDeleteText || !confirmDeleteButton || !cancelDeleteButton) {
+    StartRoutine(DeleteMapNextFrame(map));
+    return;
+  }
+  AskToConfirm("确定要删除地图 '" + map.mapName + "' 吗？此操作不可恢复。",
+               [this, map] { StartRoutine(DeleteMapNextFrame(map)); });
+}
+
+engine::Routine MapManager::DeleteMapNextFrame(MapData map) {
+  co_await engine::NextFrame();
+  aus::Click();
+  if (!MapDataSaver::DeleteMap(map.mapName)) {
+    Log::Error("删除地图失败: " + map.mapName);
+    co_return;
+  }
+  (void)MapDataSaver::DeleteMapCover(map.mapName);
+  std::erase_if(allMaps, [&map](const MapData& m) { return m.mapName == map.mapName; });
+  OnMapDeleted(map);
+  RefreshMapList();
+  HideMapDetail();
+  Tip("地图 '" + map.mapName + "' 删除成功");
+}
+
+void MapManager::ShowDeleteAllMapsConfirm() {
+  aus::Click();
+  if (!confirmDeletePanel || !confirmDeleteText || !confirmDeleteButton || !cancelDeleteButton) return;
+  AskToConfirm("确定要删除所有本地地图吗？此操作不可恢复！", [this] { DeleteAllMaps(); });
+}
+
+void MapManager::DeleteAllMaps() {
+  auto folders = engine::Files::ListDirectories(MapDataSaver::MapsPath());
+  std::string failure = folders ? "" : folders.error();
+  if (folders) {
+    for (const std::string& name : *folders) {
+      engine::Status gone = engine::Files::DeleteDirectory(MapDataSaver::MapsPath() / name);
+      if (!gone && failure.empty()) failure = gone.error;
+    }
+  }
+  RefreshMapList();
+  if (!failure.empty() && engine::Files::Exists(MapDataSaver::MapsPath())) {
+    Log::Error("删除所有本地地图失败: " + failure);
+    return Tip("删除失败：" + failure);
+  }
+  Tip("所有本地地图已删除");
+}
+
+// Play and edit
+
+void MapManager::LoadSelectedMap() {
+  aus::Click();
+  if (!HasSelection()) return;
+  LoadMapDirectly(*selectedMap);
+}
+
+void MapManager::LoadMapDirectly(const MapData& map) {
+  StartMatchOn(map, true);
+  OnMapLoaded(map);
+}
+
+void MapManager::ShowEditorMapPanel() {
+  aus::Click();
+  if (!HasSelection()) return;
+  StartMatchOn(*selectedMap, false);
+}
+
+void MapManager::EditMapDirectly(const MapData& map) {
+  StartMatchOn(map, false);
+  OnMapLoaded(map);
+}
+
+// The menu's difficulty selection then loads the built-map scene with the map.
+void MapManager::StartMatchOn(const MapData& map, bool play) {
+  if (configuration* c = configuration::instance) {
+    c->mapData = map;
+    c->isPlayer = play;
+  }
+  if (main* menu = main::Instance) menu->ShowDifficultySelection(main::kBuiltMapScene);
 }

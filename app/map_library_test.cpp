@@ -1,0 +1,351 @@
+// The map library screen over the real menu, taken as a person does: 地图 opens it, names are typed
+// into the create and rename panels, entries and buttons are clicked. Covers the name rules of
+// create and rename, the new record, copy names and contents, renaming whole or not at all, the
+// delete confirmation and delete-all, the detail panel's buttons by author, and play and edit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/pointer_test_support.h"
+#include "engine/core/wall_clock.h"
+#include "engine/platform/files.h"
+#include "engine/platform/json.h"
+#include "engine/platform/prefs.h"
+#include "mapeditor/map_data_saver.h"
+#include "mapeditor/map_folder_test_support.h"
+#include "mapeditor/map_manager.h"
+#include "match/main_menu.h"
+#include "match/session/configuration.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace engine;
+using map_folder_test::Read;
+using map_folder_test::Tree;
+using map_folder_test::Write;
+
+class MapLibraryTest : public ::testing::Test {
+ protected:
+  MapLibraryTest() {
+    WallClock::SetNowForTesting(LocalDateTime{2025, 1, 1, 0, 0, 0});
+    p.OpenMenuAndLogIn();
+    EXPECT_TRUE(Prefs::SetString(MapManager::kUserIdKey, "me"));
+    EXPECT_TRUE(Prefs::SetString(MapManager::kUserNameKey, "玩家"));
+    EXPECT_TRUE(p.Click("MainButtons/MapButton"));
+    p.app.Step(2);
+  }
+  ~MapLibraryTest() override {
+    WallClock::SetNowForTesting(std::nullopt);
+    Files::SetWriteFaultForTesting(nullptr);
+    Files::SetMoveFaultForTesting(nullptr);
+  }
+
+  fs::path Maps() const { return MapDataSaver::MapsPath(); }
+  MapManager& Library() { return *MapManager::instance; }
+  std::string LastTip() const { return main::Instance && main::Instance->tipText ? main::Instance->tipText->text() : ""; }
+
+  // A map on disk with a record, a voxel file and a cover, then listed.
+  void MakeMap(const std::string& name, const std::string& author = "me") {
+    MapData m;
+    m.mapName = name;
+    m.authorId = author;
+    m.authorName = "作者";
+    m.mapMode = "团队竞技";
+    m.createTime = "2024-05-06 07:08:09";
+    m.createTimestamp = 638506000000000000;
+    m.level = 2;
+    ASSERT_TRUE(MapDataSaver::SaveMapData(m));
+    Write(Maps() / name / (name + ".map"), "voxels of " + name);
+    Write(Maps() / name / (name + "_screenshot.jpg"), "not a picture");
+    Library().RefreshMapList();
+    p.app.Step();
+  }
+
+  void Type(std::string_view field, const std::string& text) {
+    ASSERT_TRUE(p.Click(field));
+    p.app.input().TypeText(text);
+    p.app.Step();
+  }
+  std::string Create(const std::string& typed) {
+    EXPECT_TRUE(p.Click("MapListPanel/Box/CreateButton"));
+    Type("CreateMapPanel/Box/NameInput", typed);
+    EXPECT_TRUE(p.Click("CreateMapPanel/Box/ConfirmButton"));
+    p.app.Step();
+    return LastTip();
+  }
+  // Clicks the list entry of the map, which opens its detail panel.
+  void Select(const std::string& name) {
+    GameObject* content = Library().mapListContent.get();
+    ASSERT_NE(content, nullptr);
+    Canvas::ForceUpdateCanvases();
+    for (Transform* entry : content->transform().children()) {
+      Transform* label = entry->Find("MapName");
+      if (label && label->gameObject().GetComponent<Text>()->text() == name) {
+        p.ClickAt(UiDriver::ScreenCenter(entry->gameObject()));
+        p.app.Step();
+        ASSERT_TRUE(p.Shown("MapDetailPanel"));
+        return;
+      }
+    }
+    FAIL() << "no entry for " << name;
+  }
+  std::string Rename(const std::string& from, const std::string& typed) {
+    Select(from);
+    EXPECT_TRUE(p.Click("MapDetailPanel/Box/RenameButton"));
+    p.app.Step();
+    GameObject* input = p.Find("RenameMapPanel/Box/NameInput");
+    input->GetComponent<InputField>()->SetTextWithoutNotify("");  // the panel opens with the old name
+    Type("RenameMapPanel/Box/NameInput", typed);
+    EXPECT_TRUE(p.Click("RenameMapPanel/Box/ConfirmButton"));
+    p.app.Step();
+    return LastTip();
+  }
+
+  PointerApp p;
+};
+
+TEST_F(MapLibraryTest, TypedNamesAtCreation) {
+  MakeMap("abc");
+  struct Case {
+    std::string typed;
+    std::string tip;
+  };
+  const Case refused[] = {
+      {"   ", "请输入地图名称"},
+      {"abc", "地图名称 'abc' 已存在，请使用其他名称"},
+      {"　abc　", "地图名称 'abc' 已存在，请使用其他名称"},  // ideographic spaces are trimmed
+      {"一二三四五六七八九十一", "地图名称长度不能超过10个字符"},
+      {"😀😀😀😀😀😀", "地图名称长度不能超过10个字符"},  // 12 UTF-16 units
+      {"a/b", "地图名称包含非法字符"},
+      {"..", "地图名称包含非法字符"},
+      {"...", "地图名称包含非法字符"},
+  };
+  const std::vector<std::string> before = Tree(Maps());
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(Create(c.typed), c.tip);
+    EXPECT_EQ(Tree(Maps()), before);
+    ASSERT_TRUE(p.Click("CreateMapPanel/Box/CancelButton"));
+    p.app.Step();
+  }
+  // Nothing typed at all.
+  EXPECT_TRUE(p.Click("MapListPanel/Box/CreateButton"));
+  EXPECT_TRUE(p.Click("CreateMapPanel/Box/ConfirmButton"));
+  EXPECT_EQ(LastTip(), "请输入地图名称");
+  ASSERT_TRUE(p.Click("CreateMapPanel/Box/CancelButton"));
+
+  for (const std::string name : {"一二三四五六七八九十", "😀😀😀😀😀", "　新图　"}) {
+    SCOPED_TRACE(name);
+    const std::string trimmed = MapManager::TrimName(name);
+    EXPECT_EQ(Create(name), "地图 '" + trimmed + "' 创建成功");
+    EXPECT_TRUE(MapDataSaver::MapExists(trimmed));
+    EXPECT_FALSE(p.Shown("CreateMapPanel"));
+  }
+  EXPECT_EQ(MapManager::TrimName("　新图　"), "新图");
+  // The text field drops typed control characters; a pasted or handed-over one is refused too.
+  EXPECT_EQ(MapManager::CheckNewName("a\x01" "b", "请输入地图名称"), "地图名称包含非法字符");
+}
+
+TEST_F(MapLibraryTest, ANewMapHasTheRecordOfItsCreator) {
+  int created = 0;
+  auto token = Library().OnMapCreated.Subscribe([&](const MapData&) { ++created; });
+  EXPECT_EQ(Create("草原"), "地图 '草原' 创建成功");
+  EXPECT_EQ(created, 1);
+  auto record = MapDataSaver::LoadMapData("草原");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->authorId, "me");
+  EXPECT_EQ(record->authorName, "玩家");
+  EXPECT_EQ(record->level, 1);
+  EXPECT_EQ(record->mapMode, "自由模式") << "the dropdown's first mode";
+  EXPECT_EQ(record->createTime, "2025-01-01 00:00:00");
+  EXPECT_EQ(record->createTimestamp, 638712864000000000);
+  EXPECT_FALSE(record->isPublic);
+  EXPECT_EQ(Tree(Maps() / "草原").size(), 1u) << "the record only: the editor writes the voxel file";
+  ASSERT_TRUE(p.Shown("MapListPanel"));
+  bool listed = false;
+  for (Transform* entry : Library().mapListContent->transform().children())
+    listed |= entry->Find("MapName")->gameObject().GetComponent<Text>()->text() == "草原";
+  EXPECT_TRUE(listed);
+
+  // A record that cannot be written: the failure's own tip and no announcement.
+  Files::SetWriteFaultForTesting([](const fs::path& path) { return path.string().find("沙漠") != std::string::npos; });
+  EXPECT_EQ(Create("沙漠"), "地图创建失败");
+  EXPECT_EQ(created, 1);
+  EXPECT_FALSE(MapDataSaver::MapExists("沙漠"));
+}
+
+TEST_F(MapLibraryTest, CopiesTakeTheNextFreeNameAndTheWholeFolder) {
+  MakeMap("abc");
+  Write(Maps() / "abc" / "extra" / "note.txt", "kept");
+  for (const std::string expected : {"abc_copy", "abc_copy2", "abc_copy3"}) {
+    Select("abc");
+    ASSERT_TRUE(p.Click("MapDetailPanel/Box/CopyButton"));
+    p.app.Step();
+    EXPECT_EQ(LastTip(), "地图已复制: " + expected);
+    auto copy = MapDataSaver::LoadMapData(expected);
+    auto source = MapDataSaver::LoadMapData("abc");
+    ASSERT_TRUE(copy && source);
+    MapData renamed = *source;
+    renamed.mapName = expected;
+    EXPECT_EQ(WriteRecord(*copy, 2), WriteRecord(renamed, 2)) << "everything but the name, the creation time included";
+    EXPECT_EQ(Read(Maps() / expected / (expected + ".map")), "voxels of abc");
+    EXPECT_FALSE(fs::exists(Maps() / expected / "abc.map"));
+    EXPECT_EQ(Read(Maps() / expected / "abc_screenshot.jpg"), "not a picture") << "the cover keeps its file name";
+    EXPECT_EQ(Read(Maps() / expected / "extra" / "note.txt"), "kept");
+  }
+  // A failure while assembling the copy leaves nothing behind.
+  Files::SetWriteFaultForTesting([](const fs::path& path) { return path.string().find("maps_staging") != std::string::npos; });
+  const std::vector<std::string> before = Tree(Maps());
+  Select("abc");
+  ASSERT_TRUE(p.Click("MapDetailPanel/Box/CopyButton"));
+  p.app.Step();
+  EXPECT_EQ(LastTip(), "复制地图失败");
+  EXPECT_EQ(Tree(Maps()), before);
+  EXPECT_FALSE(fs::exists(MapDataSaver::StagedMapFolder("abc_copy4")));
+}
+
+TEST_F(MapLibraryTest, RenamingChangesFolderRecordAndVoxelFileOrNothing) {
+  MakeMap("abc");
+  MakeMap("other");
+  const std::vector<std::string> before = Tree(Maps());
+  struct Case {
+    std::string typed;
+    std::string tip;
+  };
+  const Case refused[] = {{"", "请输入新地图名称"},
+                          {"   ", "请输入新地图名称"},
+                          {"　abc　", "名称未修改"},
+                          {"other", "地图名称 'other' 已存在，请使用其他名称"},
+                          {"一二三四五六七八九十一", "地图名称长度不能超过10个字符"},
+                          {"a/b", "地图名称包含非法字符"}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(Rename("abc", c.typed), c.tip);
+    EXPECT_EQ(Tree(Maps()), before);
+    if (p.Shown("RenameMapPanel")) ASSERT_TRUE(p.Click("RenameMapPanel/Box/CancelButton"));
+    else EXPECT_EQ(c.tip, "名称未修改") << "only an unchanged name closes the panel";
+    p.app.Step();
+  }
+
+  // A failure at each step leaves the map as it was, under its old name.
+  const fs::path renamed = Maps() / "新名";
+  const std::function<void()> faults[] = {
+      [&] { Files::SetMoveFaultForTesting([&](const fs::path& to) { return to == renamed; }); },
+      [&] { Files::SetWriteFaultForTesting([&](const fs::path& at) { return at == renamed / "mapdata.json"; }); },
+      [&] { Files::SetMoveFaultForTesting([&](const fs::path& to) { return to == renamed / "新名.map"; }); }};
+  for (size_t step = 0; step < std::size(faults); ++step) {
+    SCOPED_TRACE(step);
+    faults[step]();
+    EXPECT_EQ(Rename("abc", "新名"), "重命名地图失败");
+    Files::SetMoveFaultForTesting(nullptr);
+    Files::SetWriteFaultForTesting(nullptr);
+    EXPECT_EQ(Tree(Maps()), before);
+    ASSERT_TRUE(p.Click("RenameMapPanel/Box/CancelButton"));
+    p.app.Step();
+  }
+
+  EXPECT_EQ(Rename("abc", "新名"), "地图名称已修改为: 新名");
+  EXPECT_FALSE(fs::exists(Maps() / "abc"));
+  EXPECT_EQ(MapDataSaver::LoadMapData("新名")->mapName, "新名");
+  EXPECT_EQ(Read(renamed / "新名.map"), "voxels of abc");
+  EXPECT_EQ(Read(renamed / "abc_screenshot.jpg"), "not a picture") << "other files keep their names";
+  EXPECT_FALSE(p.Shown("RenameMapPanel"));
+}
+
+TEST_F(MapLibraryTest, DeletingAsksFirstAndDeleteAllEmptiesTheFolder) {
+  MakeMap("abc");
+  MakeMap("def");
+  Select("abc");
+  ASSERT_TRUE(p.Click("MapDetailPanel/Box/DeleteButton"));
+  p.app.Step();
+  ASSERT_TRUE(p.Shown("ConfirmDeletePanel"));
+  EXPECT_EQ(p.Find("ConfirmDeletePanel/Box/Text")->GetComponent<Text>()->text(), "确定要删除地图 'abc' 吗？此操作不可恢复。");
+  ASSERT_TRUE(p.Click("ConfirmDeletePanel/Box/CancelButton"));
+  p.app.Step(2);
+  EXPECT_TRUE(MapDataSaver::MapExists("abc"));
+
+  ASSERT_TRUE(p.Click("MapDetailPanel/Box/DeleteButton"));
+  ASSERT_TRUE(p.Click("ConfirmDeletePanel/Box/ConfirmButton"));
+  p.app.Step(2);
+  EXPECT_FALSE(fs::exists(Maps() / "abc"));
+  EXPECT_EQ(LastTip(), "地图 'abc' 删除成功");
+  EXPECT_FALSE(p.Shown("MapDetailPanel"));
+
+  // Without the cancel button there is no question.
+  Library().cancelDeleteButton = {};
+  Select("def");
+  ASSERT_TRUE(p.Click("MapDetailPanel/Box/DeleteButton"));
+  p.app.Step(2);
+  EXPECT_FALSE(fs::exists(Maps() / "def"));
+  EXPECT_FALSE(p.Shown("ConfirmDeletePanel"));
+}
+
+TEST_F(MapLibraryTest, DeleteAllRemovesEveryFolderAfterTheQuestion) {
+  MakeMap("abc");
+  MakeMap("def");
+  fs::create_directories(Maps() / "not a map");
+  ASSERT_TRUE(p.Click("MapListPanel/Box/DeleteAllButton"));
+  p.app.Step();
+  EXPECT_EQ(p.Find("ConfirmDeletePanel/Box/Text")->GetComponent<Text>()->text(), "确定要删除所有本地地图吗？此操作不可恢复！");
+  ASSERT_TRUE(p.Click("ConfirmDeletePanel/Box/ConfirmButton"));
+  p.app.Step();
+  EXPECT_TRUE(Tree(Maps()).empty());
+  EXPECT_EQ(LastTip(), "所有本地地图已删除");
+  EXPECT_EQ(Library().mapListContent->transform().childCount(), 0);
+}
+
+TEST_F(MapLibraryTest, TheDetailPanelShowsTheButtonsOfTheMapsAuthor) {
+  MakeMap("mine", "me");
+  MakeMap("theirs", "someone");
+  struct Case {
+    const char* map;
+    bool own;
+  };
+  for (const Case& c : {Case{"mine", true}, Case{"theirs", false}}) {
+    SCOPED_TRACE(c.map);
+    Select(c.map);
+    EXPECT_EQ(p.Find("MapDetailPanel/Box/Name")->GetComponent<Text>()->text(), c.map);
+    EXPECT_EQ(p.Find("MapDetailPanel/Box/Level")->GetComponent<Text>()->text(), "2");
+    EXPECT_EQ(p.Find("MapDetailPanel/Box/Public")->GetComponent<Text>()->text(), "否");
+    for (const char* b : {"EditButton", "RenameButton", "CopyButton"})
+      EXPECT_EQ(p.Shown(std::string("MapDetailPanel/Box/") + b), c.own) << b;
+    for (const char* b : {"LoadButton", "DeleteButton", "ExportButton", "CloseButton"})
+      EXPECT_TRUE(p.Shown(std::string("MapDetailPanel/Box/") + b)) << b;
+    for (const char* b : {"UploadButton", "DownloadButton"}) EXPECT_FALSE(p.Shown(std::string("MapDetailPanel/Box/") + b)) << b;
+    // The cover file holds no picture: the no-cover sign shows.
+    EXPECT_TRUE(p.Shown("MapDetailPanel/Box/NoCover"));
+    EXPECT_FALSE(p.Shown("MapDetailPanel/Box/Cover"));
+    ASSERT_TRUE(p.Click("MapDetailPanel/Box/CloseButton"));
+    p.app.Step();
+  }
+}
+
+TEST_F(MapLibraryTest, PlayAndEditGoThroughTheDifficultyPanel) {
+  MakeMap("abc");
+  int loaded = 0;
+  auto token = Library().OnMapLoaded.Subscribe([&](const MapData& m) { loaded += m.mapName == "abc"; });
+  for (bool play : {true, false}) {
+    SCOPED_TRACE(play ? "play" : "edit");
+    Select("abc");
+    ASSERT_TRUE(p.Click(play ? "MapDetailPanel/Box/LoadButton" : "MapDetailPanel/Box/EditButton"));
+    p.app.Step();
+    ASSERT_NE(configuration::instance, nullptr);
+    EXPECT_EQ(configuration::instance->mapData.mapName, "abc");
+    EXPECT_EQ(configuration::instance->isPlayer, play);
+    EXPECT_EQ(configuration::instance->sceneID, main::kBuiltMapScene);
+    EXPECT_TRUE(p.Shown("DifficultyPanel"));
+    EXPECT_TRUE(p.driver.Reachable(*p.Find("DifficultyPanel/Box/BackButton"))) << "above the library's panels";
+    ASSERT_TRUE(p.Click("DifficultyPanel/Box/BackButton"));
+    p.app.Step();
+    ASSERT_TRUE(p.Click("MapDetailPanel/Box/CloseButton"));
+    p.app.Step();
+  }
+  EXPECT_EQ(loaded, 1) << "announced for play only";
+}
+
+}  // namespace
+}  // namespace app
