@@ -10,9 +10,12 @@
 
 #include "app/pointer_test_support.h"
 #include "engine/core/wall_clock.h"
+#include "engine/platform/file_picker.h"
 #include "engine/platform/files.h"
 #include "engine/platform/json.h"
 #include "engine/platform/prefs.h"
+#include "engine/testing/local_test_server.h"
+#include "engine/testing/raw_zip.h"
 #include "mapeditor/map_data_saver.h"
 #include "mapeditor/map_folder_test_support.h"
 #include "mapeditor/map_manager.h"
@@ -345,6 +348,65 @@ TEST_F(MapLibraryTest, PlayAndEditGoThroughTheDifficultyPanel) {
     p.app.Step();
   }
   EXPECT_EQ(loaded, 1) << "announced for play only";
+}
+
+// The library's import over the scripted picker: an archive whose map exists asks on the
+// confirmation panel; "覆盖" replaces the map, "取消" keeps it byte for byte; a new name installs
+// without a question. Export hands the selected map to the export dialog.
+TEST_F(MapLibraryTest, ImportAsksBeforeReplacingAndExportHandsTheMapOver) {
+  auto fake = std::make_unique<FakeFilePicker>();
+  FakeFilePicker& picker = *fake;
+  FilePicker::Install(std::move(fake));
+  MakeMap("abc");
+  const std::vector<std::string> local = Tree(Maps() / "abc");
+  auto archive = [](const std::string& name) {
+    MapData m;
+    m.mapName = name;
+    m.authorName = "外来";
+    const std::string record = WriteRecord(m, 2);
+    return RawZip({{"mapdata.json", std::vector<uint8_t>(record.begin(), record.end())},
+                   {name + ".map", {'n', 'e', 'w'}}});
+  };
+  const fs::path file = p.app.dataDir() / "incoming.map";
+  auto import = [&](const std::string& name) {
+    ASSERT_TRUE(Files::WriteFileAtomic(file, archive(name)));
+    picker.pickAnswer = file.string();
+    ASSERT_TRUE(p.Click("MapListPanel/Box/ImportButton"));
+  };
+
+  import("abc");
+  ASSERT_TRUE(StepUntil(p.app, [&] { return p.Shown("ConfirmDeletePanel"); }));
+  EXPECT_EQ(p.Find("ConfirmDeletePanel/Box/Text")->GetComponent<Text>()->text(), "地图 'abc' 已存在，是否覆盖？此操作不可恢复。");
+  ASSERT_TRUE(p.ClickLabelled("取消"));
+  ASSERT_TRUE(StepUntil(p.app, [&] { return !MapDataSaver::ArchiveOperationRunning(); }));
+  p.app.Step(2);
+  EXPECT_EQ(LastTip(), "已取消导入");
+  EXPECT_EQ(Tree(Maps() / "abc"), local);
+
+  import("abc");
+  ASSERT_TRUE(StepUntil(p.app, [&] { return p.Shown("ConfirmDeletePanel"); }));
+  ASSERT_TRUE(p.ClickLabelled("覆盖"));
+  ASSERT_TRUE(StepUntil(p.app, [&] { return LastTip() == "地图导入成功: abc"; }));
+  EXPECT_EQ(Read(Maps() / "abc" / "abc.map"), "new");
+  EXPECT_FALSE(fs::exists(Maps() / "abc" / "abc_screenshot.jpg")) << "a replacement is complete";
+
+  int created = 0;
+  auto token = Library().OnMapCreated.Subscribe([&](const MapData& m) { created += m.mapName == "新来"; });
+  import("新来");
+  ASSERT_TRUE(StepUntil(p.app, [&] { return LastTip() == "地图导入成功: 新来"; }));
+  EXPECT_FALSE(p.Shown("ConfirmDeletePanel")) << "no question for a new name";
+  EXPECT_EQ(created, 1);
+
+  // The delete question still confirms with its own label afterwards.
+  Select("abc");
+  ASSERT_TRUE(p.Click("MapDetailPanel/Box/ExportButton"));
+  ASSERT_TRUE(StepUntil(p.app, [&] { return LastTip() == "地图导出成功: abc"; }));
+  ASSERT_FALSE(picker.exported.empty());
+  EXPECT_EQ(fs::path(picker.exported.back()).filename().string(), "地图_abc.map");
+  Select("abc");
+  ASSERT_TRUE(p.Click("MapDetailPanel/Box/DeleteButton"));
+  EXPECT_NE(p.ButtonLabelled("确定"), nullptr);
+  FilePicker::Install(nullptr);
 }
 
 }  // namespace

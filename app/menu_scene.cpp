@@ -492,10 +492,11 @@ void BuildMapLibrary(Scene& scene, Transform& canvas) {
   maps.mapListPanel = panel;
   maps.mapListContent = list.content->gameObject();
   maps.mapItemPrefab = MapListEntry;
-  maps.createNewMapButton = MenuButton(box, "CreateButton", "新建地图", {-420, -340}, {300, 80}, UiStyle::kButton, 34);
-  maps.refreshButton = MenuButton(box, "RefreshButton", "刷新", {-100, -340}, {240, 80}, UiStyle::kControl, 34);
-  maps.renameDeleteButton = MenuButton(box, "DeleteAllButton", "删除全部", {180, -340}, {240, 80}, UiStyle::kControl, 34);
-  maps.closeButton = MenuButton(box, "CloseButton", "关闭", {440, -340}, {240, 80}, UiStyle::kControl, 34);
+  maps.createNewMapButton = MenuButton(box, "CreateButton", "新建地图", {-500, -340}, {220, 80}, UiStyle::kButton, 34);
+  maps.importMapButton = MenuButton(box, "ImportButton", "导入", {-250, -340}, {220, 80}, UiStyle::kControl, 34);
+  maps.refreshButton = MenuButton(box, "RefreshButton", "刷新", {0, -340}, {220, 80}, UiStyle::kControl, 34);
+  maps.renameDeleteButton = MenuButton(box, "DeleteAllButton", "删除全部", {250, -340}, {220, 80}, UiStyle::kControl, 34);
+  maps.closeButton = MenuButton(box, "CloseButton", "关闭", {500, -340}, {220, 80}, UiStyle::kControl, 34);
 
   GameObject& detail = Dialog(canvas, "MapDetailPanel", "地图详情", {1200, 780});
   Transform& d = BoxOf(detail);

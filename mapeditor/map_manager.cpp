@@ -12,6 +12,7 @@
 #include "engine/render/render.h"
 #include "mapeditor/map_data_saver.h"
 #include "match/aus.h"
+#include "persistence/file_manager.h"
 #include "match/main_menu.h"
 #include "match/menu_panels.h"
 #include "match/session/configuration.h"
@@ -85,6 +86,8 @@ void MapManager::Start() {
   Bind(confirmRenameButton, &MapManager::ConfirmRenameMap);
   Bind(cancelRenameButton, &MapManager::HideRenameMapPanel);
   Bind(renameDeleteButton, &MapManager::ShowDeleteAllMapsConfirm);
+  Bind(importMapButton, &MapManager::ImportMap);
+  Bind(exportMapButton, &MapManager::ExportSelectedMap);
   if (engine::Dropdown* modes = mapModeDropdown.get()) {
     modes->ClearOptions();
     modes->AddOptions(availableMapModes);
@@ -425,11 +428,17 @@ void MapManager::ConfirmRenameMap() {
 
 // Delete
 
-void MapManager::AskToConfirm(const std::string& text, std::function<void()> onConfirm) {
+bool MapManager::HasConfirmPanel() const {
+  return confirmDeletePanel && confirmDeleteText && confirmDeleteButton && cancelDeleteButton;
+}
+
+void MapManager::AskToConfirm(const std::string& text, std::function<void()> onConfirm, std::function<void()> onCancel,
+                              const std::string& confirmLabel) {
   SetText(confirmDeleteText, text);
   SetActive(confirmDeletePanel, true);
   engine::Button& confirm = *confirmDeleteButton;
   engine::Button& cancel = *cancelDeleteButton;
+  if (auto* label = confirm.GetComponentInChildren<engine::Text>()) label->SetText(confirmLabel);
   confirm.onClick.RemoveAllListeners();
   cancel.onClick.RemoveAllListeners();
   confirm.onClick.AddListener(*this, [this, onConfirm] {
@@ -437,9 +446,10 @@ void MapManager::AskToConfirm(const std::string& text, std::function<void()> onC
     SetActive(confirmDeletePanel, false);
     onConfirm();
   });
-  cancel.onClick.AddListener(*this, [this] {
+  cancel.onClick.AddListener(*this, [this, onCancel] {
     aus::Click();
     SetActive(confirmDeletePanel, false);
+    if (onCancel) onCancel();
   });
 }
 
@@ -447,7 +457,7 @@ void MapManager::DeleteSelectedMap() {
   aus::Click();
   if (!HasSelection()) return;
   const MapData map = *selectedMap;
-  if (!confirmDeletePanel || !confirmDeleteText || !confirmDeleteButton || !cancelDeleteButton) {
+  if (!HasConfirmPanel()) {
     StartRoutine(DeleteMapNextFrame(map));
     return;
   }
@@ -472,7 +482,7 @@ engine::Routine MapManager::DeleteMapNextFrame(MapData map) {
 
 void MapManager::ShowDeleteAllMapsConfirm() {
   aus::Click();
-  if (!confirmDeletePanel || !confirmDeleteText || !confirmDeleteButton || !cancelDeleteButton) return;
+  if (!HasConfirmPanel()) return;
   AskToConfirm("确定要删除所有本地地图吗？此操作不可恢复！", [this] { DeleteAllMaps(); });
 }
 
@@ -491,6 +501,57 @@ void MapManager::DeleteAllMaps() {
     return Tip("删除失败：" + failure);
   }
   Tip("所有本地地图已删除");
+}
+
+// Archives
+
+void MapManager::ImportMap() {
+  aus::Click();
+  if (!FileManager::Instance) {
+    Log::Error("FileManager实例不存在");
+    return Tip("文件管理器未初始化！");
+  }
+  Tip("请选择要导入的地图zip文件...");
+  engine::Ref<MapManager> self = *this;  // the answer may come after the menu is gone
+  auto cancelled = std::make_shared<bool>(false);
+  auto asker = [self, cancelled](const std::string& name, std::function<void(bool)> answer) {
+    if (!self || !self->HasConfirmPanel()) return answer(false);
+    self->AskToConfirm(
+        "地图 '" + name + "' 已存在，是否覆盖？此操作不可恢复。", [answer] { answer(true); },
+        [self, cancelled, answer] {
+          *cancelled = true;
+          if (self) self->Tip("已取消导入");
+          answer(false);
+        },
+        "覆盖");
+  };
+  MapDataSaver::ImportMap(
+      [self, cancelled](std::optional<std::string> name) {
+        if (!self) return;
+        if (!name) {
+          if (!*cancelled) self->Tip("地图导入失败！");
+          return;
+        }
+        self->Tip("地图导入成功: " + *name);
+        self->RefreshMapList();
+        if (auto map = self->GetMapByName(*name)) self->OnMapCreated(*map);
+      },
+      asker);
+}
+
+void MapManager::ExportSelectedMap() {
+  aus::Click();
+  if (!selectedMap) return Tip("请先选择一个地图！");
+  if (!FileManager::Instance) {
+    Log::Error("FileManager实例不存在");
+    return Tip("文件管理器未初始化！");
+  }
+  const std::string name = selectedMap->mapName;
+  Tip("正在导出地图: " + name + "...");
+  engine::Ref<MapManager> self = *this;
+  MapDataSaver::ExportMap(name, [self, name](bool ok) {
+    if (self) self->Tip((ok ? "地图导出成功: " : "地图导出失败: ") + name);
+  });
 }
 
 // Play and edit

@@ -15,6 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/ui/widgets.h"
+#include "mapeditor/map_data_saver.h"
 #include "match/session/map_data.h"
 
 class MapManager : public engine::Component {
@@ -34,7 +35,8 @@ class MapManager : public engine::Component {
   engine::Ref<engine::GameObject> mapListContent;
   // Makes one list entry under the container; its labels are filled by their object names.
   std::function<engine::GameObject&(engine::Transform& container)> mapItemPrefab;
-  engine::Ref<engine::Button> createNewMapButton, closeButton, localMapsButton, onlineMapsButton, refreshButton;
+  engine::Ref<engine::Button> createNewMapButton, closeButton, localMapsButton, onlineMapsButton, refreshButton,
+      importMapButton;
   // create
   engine::Ref<engine::GameObject> createMapPanel;
   engine::Ref<engine::InputField> mapNameInput;
@@ -90,6 +92,10 @@ class MapManager : public engine::Component {
   void DeleteSelectedMap();
   void ShowDeleteAllMapsConfirm();
 
+  // Archives: an import asks on the confirmation panel before it replaces a local map.
+  void ImportMap();
+  void ExportSelectedMap();
+
   void LoadSelectedMap();
   void ShowEditorMapPanel();
   void LoadMapDirectly(const MapData& map);
@@ -114,7 +120,9 @@ class MapManager : public engine::Component {
  private:
   void Bind(const engine::Ref<engine::Button>& button, void (MapManager::*handler)());
   void CreateMapListItem(const MapData& map, engine::Transform& container);
-  void AskToConfirm(const std::string& text, std::function<void()> onConfirm);
+  void AskToConfirm(const std::string& text, std::function<void()> onConfirm, std::function<void()> onCancel = {},
+                    const std::string& confirmLabel = "确定");
+  bool HasConfirmPanel() const;
   engine::Routine DeleteMapNextFrame(MapData map);
   void DeleteAllMaps();
   void StartMatchOn(const MapData& map, bool play);
