@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/pointer_test_support.h"
+#include "economy/coin_manager.h"
+#include "economy/wallets.h"
 #include "engine/core/wall_clock.h"
 #include "engine/platform/file_picker.h"
 #include "engine/platform/files.h"
@@ -19,6 +21,7 @@
 #include "mapeditor/map_data_saver.h"
 #include "mapeditor/map_folder_test_support.h"
 #include "mapeditor/map_manager.h"
+#include "mapeditor/purchased_map_saver.h"
 #include "match/main_menu.h"
 #include "match/session/configuration.h"
 
@@ -407,6 +410,81 @@ TEST_F(MapLibraryTest, ImportAsksBeforeReplacingAndExportHandsTheMapOver) {
   ASSERT_TRUE(p.Click("MapDetailPanel/Box/DeleteButton"));
   EXPECT_NE(p.ButtonLabelled("确定"), nullptr);
   FilePicker::Install(nullptr);
+}
+
+// Buying an online map of another author: the price of its level, checked before anything is
+// spent; the bought list written before the wallet is touched; the author rewarded by level.
+TEST_F(MapLibraryTest, PurchasesSpendThePriceOfTheLevelOnce) {
+  ASSERT_NE(CoinManager::Instance, nullptr);
+  ASSERT_NE(DiamondManager::Instance, nullptr);
+  std::vector<std::string> rewards;
+  Library().addCoinReward = [&](const std::string& author) { rewards.push_back("coin:" + author); };
+  Library().addDiamondReward = [&](const std::string& author) { rewards.push_back("diamond:" + author); };
+  struct Case {
+    const char* what;
+    int level;
+    int64_t coins;
+    int diamonds;
+    std::string panelText;
+    std::string tip;
+    bool bought;
+    int64_t coinsAfter;
+    int diamondsAfter;
+    std::vector<std::string> rewards;
+  };
+  const std::string level2 = "该地图为等级2地图，需要消耗1000金币购买后才能下载。是否购买？";
+  const std::string level3 = "该地图为等级3地图，需要消耗10钻石购买后才能下载。是否购买？";
+  const Case cases[] = {
+      {"level 3, 9 diamonds", 3, 5000, 9, level3, "钻石不足，无法购买该地图", false, 5000, 9, {}},
+      {"level 3, 10 diamonds", 3, 5000, 10, level3, "购买成功,您可以下载地图了", true, 5000, 0, {"diamond:作者1"}},
+      {"level 2, 999 coins", 2, 999, 50, level2, "金币不足，无法购买该地图", false, 999, 50, {}},
+      {"level 2, 1000 coins", 2, 1000, 50, level2, "购买成功,您可以下载地图了", true, 0, 50, {"coin:作者1"}},
+      {"level 1", 1, 10, 1, "该地图无需购买，可直接下载。", "购买成功,您可以下载地图了", true, 10, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PurchasedMapSaver::ClearAllPurchasedMaps();
+    rewards.clear();
+    CoinManager::Instance->ClearCoins();
+    CoinManager::Instance->AddCoins(c.coins);
+    DiamondManager::Instance->SpendDiamonds(DiamondManager::Instance->GetCurrentDiamonds());
+    DiamondManager::Instance->AddDiamonds(c.diamonds, false);
+    MapData map;
+    map.mapName = "在线图";
+    map.authorId = "作者1";
+    map.level = c.level;
+    Library().ShowPurchasePanel(map);
+    p.app.Step();
+    EXPECT_EQ(p.Find("PurchasePanel/Box/Text")->GetComponent<Text>()->text(), c.panelText);
+    ASSERT_TRUE(p.Click("PurchasePanel/Box/ConfirmButton"));
+    p.app.Step();
+    EXPECT_EQ(LastTip(), c.tip);
+    EXPECT_EQ(PurchasedMapSaver::IsMapPurchased("在线图", "作者1"), c.bought);
+    EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), c.coinsAfter);
+    EXPECT_EQ(DiamondManager::Instance->GetCurrentDiamonds(), c.diamondsAfter);
+    EXPECT_EQ(rewards, c.rewards);
+    EXPECT_EQ(p.Shown("PurchasePanel"), !c.bought) << "closed after a purchase";
+    EXPECT_FALSE(p.Click("PurchasePanel/Box/ConfirmButton") && c.bought) << "a second confirm cannot spend again";
+    p.app.Step();
+    EXPECT_EQ(DiamondManager::Instance->GetCurrentDiamonds(), c.diamondsAfter);
+    Library().HidePurchasePanel();
+  }
+
+  // The bought list cannot be written: nothing is spent.
+  PurchasedMapSaver::ClearAllPurchasedMaps();
+  DiamondManager::Instance->AddDiamonds(10, false);
+  const int diamonds = DiamondManager::Instance->GetCurrentDiamonds();
+  Files::SetWriteFaultForTesting([](const fs::path& at) { return at == PurchasedMapSaver::PurchasedMapsFilePath(); });
+  MapData map;
+  map.mapName = "在线图";
+  map.authorId = "作者1";
+  map.level = 3;
+  Library().ShowPurchasePanel(map);
+  p.app.Step();
+  ASSERT_TRUE(p.Click("PurchasePanel/Box/ConfirmButton"));
+  EXPECT_EQ(LastTip(), "购买失败，请稍后再试");
+  EXPECT_EQ(DiamondManager::Instance->GetCurrentDiamonds(), diamonds);
+  EXPECT_FALSE(PurchasedMapSaver::IsMapPurchased("在线图", "作者1"));
 }
 
 }  // namespace

@@ -530,6 +530,12 @@ void BuildMapLibrary(Scene& scene, Transform& canvas) {
                             {"CloseButton", "关闭", {420, -260}, &maps.closeDetailButton}};
   for (const Action& a : actions) *a.field = MenuButton(d, a.name, a.key, a.at, {240, 90}, UiStyle::kControl, 34);
 
+  GameObject& purchase = Dialog(canvas, "PurchasePanel", "购买地图", {1000, 560});
+  Transform& b = BoxOf(purchase);
+  maps.purchasePanel = purchase;
+  maps.purchaseTipText = Value(b, "Text", 34, {0, 50}, {880, 200}, TextAnchor::MiddleCenter);
+  Answers(b, "购买", -170, maps.purchaseConfirmButton, maps.purchaseCancelButton);
+
   GameObject& create = Dialog(canvas, "CreateMapPanel", "新建地图", {1000, 600});
   Transform& c = BoxOf(create);
   maps.createMapPanel = create;

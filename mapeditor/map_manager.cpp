@@ -11,6 +11,9 @@
 #include "engine/platform/prefs.h"
 #include "engine/render/render.h"
 #include "mapeditor/map_data_saver.h"
+#include "economy/coin_manager.h"
+#include "economy/wallets.h"
+#include "mapeditor/purchased_map_saver.h"
 #include "match/aus.h"
 #include "persistence/file_manager.h"
 #include "match/main_menu.h"
@@ -87,6 +90,8 @@ void MapManager::Start() {
   Bind(cancelRenameButton, &MapManager::HideRenameMapPanel);
   Bind(renameDeleteButton, &MapManager::ShowDeleteAllMapsConfirm);
   Bind(importMapButton, &MapManager::ImportMap);
+  Bind(purchaseConfirmButton, &MapManager::OnPurchaseConfirm);
+  Bind(purchaseCancelButton, &MapManager::HidePurchasePanel);
   Bind(exportMapButton, &MapManager::ExportSelectedMap);
   if (engine::Dropdown* modes = mapModeDropdown.get()) {
     modes->ClearOptions();
@@ -552,6 +557,55 @@ void MapManager::ExportSelectedMap() {
   MapDataSaver::ExportMap(name, [self, name](bool ok) {
     if (self) self->Tip((ok ? "地图导出成功: " : "地图导出失败: ") + name);
   });
+}
+
+// Purchase
+
+void MapManager::ShowPurchasePanel(const MapData& map) {
+  pendingPurchaseMap = map;
+  SetActive(purchasePanel, true);
+  SetText(purchaseTipText, map.level == 2   ? "该地图为等级2地图，需要消耗1000金币购买后才能下载。是否购买？"
+                           : map.level == 3 ? "该地图为等级3地图，需要消耗10钻石购买后才能下载。是否购买？"
+                                            : "该地图无需购买，可直接下载。");
+}
+
+void MapManager::HidePurchasePanel() {
+  SetActive(purchasePanel, false);
+  pendingPurchaseMap.reset();
+}
+
+// The map is recorded before anything is spent, so a failed write costs the player nothing; a
+// refused spend takes the record back.
+void MapManager::OnPurchaseConfirm() {
+  if (!pendingPurchaseMap) return;
+  const MapData map = *pendingPurchaseMap;
+  auto fail = [this](const std::string& tip) {
+    if (aus* a = aus::instance) a->PlayFailSound();
+    Tip(tip);
+  };
+  CoinManager* coins = CoinManager::Instance;
+  DiamondManager* diamonds = DiamondManager::Instance;
+  if (map.level == 3 && (!diamonds || diamonds->GetCurrentDiamonds() < kLevel3Diamonds))
+    return fail("钻石不足，无法购买该地图");
+  if (map.level == 2 && (!coins || coins->GetCurrentCoins() < kLevel2Coins)) return fail("金币不足，无法购买该地图");
+  const bool hadRecord = PurchasedMapSaver::IsMapPurchased(map.mapName, map.authorId);
+  if (!PurchasedMapSaver::AddPurchasedMap(map.mapName, map.authorId)) return fail("购买失败，请稍后再试");
+  const bool spent = map.level == 3   ? diamonds->SpendDiamonds(kLevel3Diamonds)
+                     : map.level == 2 ? coins->SpendCoins(kLevel2Coins)
+                                      : true;
+  if (!spent) {
+    if (!hadRecord) (void)PurchasedMapSaver::RemovePurchasedMap(map.mapName, map.authorId);
+    return fail("购买失败，请稍后再试");
+  }
+  if (aus* a = aus::instance) a->PlayBuySound();
+  Tip("购买成功,您可以下载地图了");
+  HidePurchasePanel();
+  RewardAuthor(map);
+}
+
+void MapManager::RewardAuthor(const MapData& map) {
+  if (map.level == 3 && addDiamondReward) addDiamondReward(map.authorId);
+  else if (map.level == 2 && addCoinReward) addCoinReward(map.authorId);
 }
 
 // Play and edit

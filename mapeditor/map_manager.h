@@ -58,6 +58,16 @@ class MapManager : public engine::Component {
   engine::Ref<engine::Text> confirmDeleteText;
   engine::Ref<engine::Button> confirmDeleteButton, cancelDeleteButton, renameDeleteButton;
 
+  // purchase
+  engine::Ref<engine::GameObject> purchasePanel;
+  engine::Ref<engine::Text> purchaseTipText;
+  engine::Ref<engine::Button> purchaseConfirmButton, lookAdButton, purchaseCancelButton;
+  std::optional<MapData> pendingPurchaseMap;
+  static constexpr int64_t kLevel2Coins = 1000;
+  static constexpr int kLevel3Diamonds = 10;
+  // The author rewards of the map server's message client, wired by the menu scene (empty: none).
+  std::function<void(const std::string& authorId)> addCoinReward, addDiamondReward;
+
   std::vector<std::string> availableMapModes{"自由模式", "团队竞技", "占领模式"};
 
   std::vector<MapData> allMaps;
@@ -96,6 +106,10 @@ class MapManager : public engine::Component {
   void ImportMap();
   void ExportSelectedMap();
 
+  void ShowPurchasePanel(const MapData& map);
+  void HidePurchasePanel();
+  void OnPurchaseConfirm();
+
   void LoadSelectedMap();
   void ShowEditorMapPanel();
   void LoadMapDirectly(const MapData& map);
@@ -126,6 +140,7 @@ class MapManager : public engine::Component {
   engine::Routine DeleteMapNextFrame(MapData map);
   void DeleteAllMaps();
   void StartMatchOn(const MapData& map, bool play);
+  void RewardAuthor(const MapData& map);
   void Tip(const std::string& text);
   void ShowDetailCover(const std::string& mapName);
   bool HasSelection();
