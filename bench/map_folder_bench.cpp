@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/map_bench_support.h"
 #include "engine/core/log.h"
 #include "engine/platform/file_picker.h"
 #include "engine/platform/files.h"
@@ -28,15 +29,7 @@ namespace {
 
 void BM_GetAllMaps500(benchmark::State& state) {
   engine::HeadlessApp app{1.0 / 60, engine::WithPresentation::No};
-  for (int i = 0; i < 500; ++i) {
-    MapData m;
-    m.mapName = "地图" + std::to_string(i);
-    m.mapMode = "自由模式";
-    m.createTime = "2025-01-01 00:00:00";
-    m.createTimestamp = 638712864000000000 + i;
-    if (!MapDataSaver::SaveMapData(m)) state.SkipWithError("cannot save a record");
-    (void)engine::Files::WriteFileAtomic(*MapDataSaver::GetMapFilePath(m.mapName), std::string(4096, 'v'));
-  }
+  if (!MakeListedMaps(500)) state.SkipWithError("cannot make the map folders");
   engine::Log::SetEcho(false);  // the loaded lines would dominate the figure
   for (auto _ : state) {
     auto maps = MapDataSaver::GetAllMaps();
