@@ -279,6 +279,29 @@ std::optional<MapData> MapManager::GetMapByName(std::string_view name) const {
   return std::nullopt;
 }
 
+std::vector<MapData> MapManager::GetMapsByAuthor(std::string_view authorId) const {
+  const std::string wanted = Lower(authorId);
+  std::vector<MapData> out;
+  for (const MapData& m : allMaps)
+    if (Lower(m.authorId) == wanted) out.push_back(m);
+  return out;
+}
+
+MapStatistics MapManager::GetMapStatistics() const {
+  MapStatistics stats;
+  for (const MapData& m : allMaps) {
+    ++stats.totalMaps;
+    ++(m.isPublic ? stats.publicMaps : stats.privateMaps);
+    ++stats.mapsByMode[m.mapMode];
+  }
+  return stats;
+}
+
+void MapManager::ClearPurchasedMap() {
+  PurchasedMapSaver::ClearAllPurchasedMaps();
+  Tip("已清空购买记录");
+}
+
 bool MapManager::IsLocalCreatedMap(const std::optional<MapData>& mapData) const {
   return mapData && mapData->authorId == GetUserID();
 }

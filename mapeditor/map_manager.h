@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@
 #include "engine/ui/widgets.h"
 #include "mapeditor/map_data_saver.h"
 #include "match/session/map_data.h"
+
+struct MapStatistics {
+  int totalMaps = 0;
+  int publicMaps = 0;
+  int privateMaps = 0;
+  std::map<std::string, int> mapsByMode;
+};
 
 class MapManager : public engine::Component {
  public:
@@ -117,6 +125,10 @@ class MapManager : public engine::Component {
 
   std::vector<MapData> GetAllMaps() const { return allMaps; }
   std::optional<MapData> GetMapByName(std::string_view name) const;  // ignoring case
+  std::vector<MapData> GetMapsByAuthor(std::string_view authorId) const;  // ignoring case
+  MapStatistics GetMapStatistics() const;
+  // Developer operation: empties the bought list.
+  void ClearPurchasedMap();
   bool IsLocalCreatedMap(const std::optional<MapData>& mapData) const;
   static std::string GetUserID();
   static std::string GetUserName();
