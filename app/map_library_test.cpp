@@ -487,5 +487,24 @@ TEST_F(MapLibraryTest, PurchasesSpendThePriceOfTheLevelOnce) {
   EXPECT_FALSE(PurchasedMapSaver::IsMapPurchased("在线图", "作者1"));
 }
 
+// Without an online map browser the online list says so, and the waiting panel never stays up.
+TEST_F(MapLibraryTest, TheOnlineListWithoutABrowserSaysSoAndDoesNotWait) {
+  EXPECT_FALSE(p.Find("MapListPanel/Box/LocalButton")->GetComponent<Button>()->interactable());
+  ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineButton"));
+  p.app.Step();
+  EXPECT_EQ(LastTip(), "在线地图功能未初始化");
+  EXPECT_FALSE(p.Shown("LoadingPanel"));
+  EXPECT_FALSE(p.Shown("MapListPanel/Box/CreateButton"));
+  EXPECT_FALSE(p.Shown("MapListPanel/Box/DeleteAllButton"));
+  EXPECT_FALSE(p.Find("MapListPanel/Box/OnlineButton")->GetComponent<Button>()->interactable());
+  ASSERT_TRUE(p.Click("MapListPanel/Box/RefreshButton"));
+  p.app.Step();
+  EXPECT_FALSE(p.Shown("LoadingPanel"));
+  ASSERT_TRUE(p.Click("MapListPanel/Box/LocalButton"));
+  p.app.Step();
+  EXPECT_TRUE(p.Shown("MapListPanel/Box/CreateButton"));
+  EXPECT_FALSE(Library().isShowingOnlineMaps);
+}
+
 }  // namespace
 }  // namespace app

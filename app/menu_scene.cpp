@@ -497,6 +497,8 @@ void BuildMapLibrary(Scene& scene, Transform& canvas) {
   maps.refreshButton = MenuButton(box, "RefreshButton", "刷新", {0, -340}, {220, 80}, UiStyle::kControl, 34);
   maps.renameDeleteButton = MenuButton(box, "DeleteAllButton", "删除全部", {250, -340}, {220, 80}, UiStyle::kControl, 34);
   maps.closeButton = MenuButton(box, "CloseButton", "关闭", {500, -340}, {220, 80}, UiStyle::kControl, 34);
+  maps.localMapsButton = MenuButton(box, "LocalButton", "本地地图", {-420, 305}, {240, 70}, UiStyle::kControl, 30);
+  maps.onlineMapsButton = MenuButton(box, "OnlineButton", "在线地图", {420, 305}, {240, 70}, UiStyle::kControl, 30);
 
   GameObject& detail = Dialog(canvas, "MapDetailPanel", "地图详情", {1200, 780});
   Transform& d = BoxOf(detail);
@@ -529,6 +531,9 @@ void BuildMapLibrary(Scene& scene, Transform& canvas) {
                             {"DownloadButton", "下载", {140, -260}, &maps.downloadMapButton},
                             {"CloseButton", "关闭", {420, -260}, &maps.closeDetailButton}};
   for (const Action& a : actions) *a.field = MenuButton(d, a.name, a.key, a.at, {240, 90}, UiStyle::kControl, 34);
+
+  GameObject& waiting = Dialog(canvas, "LoadingPanel", "加载中...", {700, 300});
+  maps.loadingPanel = waiting;
 
   GameObject& purchase = Dialog(canvas, "PurchasePanel", "购买地图", {1000, 560});
   Transform& b = BoxOf(purchase);

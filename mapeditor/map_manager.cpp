@@ -83,6 +83,7 @@ void MapManager::Start() {
   Bind(deleteMapButton, &MapManager::DeleteSelectedMap);
   Bind(closeDetailButton, &MapManager::HideMapDetail);
   Bind(localMapsButton, &MapManager::ShowLocalMaps);
+  Bind(onlineMapsButton, &MapManager::ShowOnlineMaps);
   Bind(refreshButton, &MapManager::RefreshCurrentList);
   Bind(copyMapButton, &MapManager::CopySelectedMap);
   Bind(renameMapButton, &MapManager::ShowRenameMapPanel);
@@ -133,15 +134,35 @@ void MapManager::ShowLocalMaps() {
   aus::Click();
   isShowingOnlineMaps = false;
   RefreshMapList();
-  if (engine::Button* b = localMapsButton.get()) b->SetInteractable(false);
-  if (engine::Button* b = onlineMapsButton.get()) b->SetInteractable(true);
-  ShowButton(createNewMapButton, true);
-  ShowButton(renameDeleteButton, true);
+  SetListButtons();
+}
+
+// The waiting panel never stays up without a request under way.
+void MapManager::ShowOnlineMaps() {
+  aus::Click();
+  isShowingOnlineMaps = true;
+  if (loadOnlineMaps) {
+    SetActive(loadingPanel, true);
+    loadOnlineMaps();
+  } else {
+    Log::Warning("在线地图管理器未设置");
+    SetActive(loadingPanel, false);
+    Tip("在线地图功能未初始化");
+  }
+  SetListButtons();
+}
+
+void MapManager::SetListButtons() {
+  if (engine::Button* b = localMapsButton.get()) b->SetInteractable(isShowingOnlineMaps);
+  if (engine::Button* b = onlineMapsButton.get()) b->SetInteractable(!isShowingOnlineMaps);
+  ShowButton(createNewMapButton, !isShowingOnlineMaps);
+  ShowButton(renameDeleteButton, !isShowingOnlineMaps);
 }
 
 void MapManager::RefreshCurrentList() {
   aus::Click();
-  ShowLocalMaps();  // the online list comes with the online browser
+  if (isShowingOnlineMaps) ShowOnlineMaps();
+  else ShowLocalMaps();
 }
 
 void MapManager::RefreshMapList() {

@@ -61,6 +61,11 @@ class MapManager : public engine::Component {
   engine::Ref<engine::GameObject> renameMapPanel;
   engine::Ref<engine::InputField> renameMapInput;
   engine::Ref<engine::Button> confirmRenameButton, cancelRenameButton;
+  // waiting: shown only while an online list or a download is under way
+  engine::Ref<engine::GameObject> loadingPanel;
+  // The online map browser of online/, wired by the menu scene: loads its current page and raises
+  // the page through its own road (empty: no browser, the online list says so).
+  std::function<void()> loadOnlineMaps;
   // confirm; renameDeleteButton deletes every local map
   engine::Ref<engine::GameObject> confirmDeletePanel;
   engine::Ref<engine::Text> confirmDeleteText;
@@ -93,6 +98,7 @@ class MapManager : public engine::Component {
   void ShowMapList();
   void HideMapList();
   void ShowLocalMaps();
+  void ShowOnlineMaps();
   void RefreshCurrentList();
   // Reads the maps from disk again (newest first) and makes one entry per map.
   void RefreshMapList();
@@ -145,6 +151,7 @@ class MapManager : public engine::Component {
 
  private:
   void Bind(const engine::Ref<engine::Button>& button, void (MapManager::*handler)());
+  void SetListButtons();
   void CreateMapListItem(const MapData& map, engine::Transform& container);
   void AskToConfirm(const std::string& text, std::function<void()> onConfirm, std::function<void()> onCancel = {},
                     const std::string& confirmLabel = "确定");
