@@ -16,6 +16,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/json.h"
 #include "engine/platform/prefs.h"
+#include "engine/render/render.h"
 #include "engine/testing/local_test_server.h"
 #include "engine/testing/raw_zip.h"
 #include "mapeditor/map_data_saver.h"
@@ -485,6 +486,34 @@ TEST_F(MapLibraryTest, PurchasesSpendThePriceOfTheLevelOnce) {
   EXPECT_EQ(LastTip(), "购买失败，请稍后再试");
   EXPECT_EQ(DiamondManager::Instance->GetCurrentDiamonds(), diamonds);
   EXPECT_FALSE(PurchasedMapSaver::IsMapPurchased("在线图", "作者1"));
+}
+
+// The detail panel's cover: a picture is shown at 256 x 256; one over the side limit is refused
+// before it is decoded and the no-cover sign shows instead.
+TEST_F(MapLibraryTest, TheDetailCoverIsShownWithinItsLimits) {
+  MakeMap("abc");
+  struct Case {
+    const char* what;
+    int width, height;
+    bool shown;
+  };
+  for (const Case& c : {Case{"a small picture", 64, 32, true}, Case{"too wide", MapManager::maxCoverSide + 1, 4, false}}) {
+    SCOPED_TRACE(c.what);
+    Texture2D picture(c.width, c.height);
+    picture.Fill({0.2f, 0.4f, 0.6f, 1});
+    ASSERT_TRUE(Files::WriteFileAtomic(*MapDataSaver::GetLocalCoverPath("abc"), picture.EncodeToPNG()));
+    Select("abc");
+    EXPECT_EQ(p.Shown("MapDetailPanel/Box/Cover"), c.shown);
+    EXPECT_EQ(p.Shown("MapDetailPanel/Box/NoCover"), !c.shown);
+    if (c.shown) {
+      auto texture = std::dynamic_pointer_cast<Texture2D>(p.Find("MapDetailPanel/Box/Cover")->GetComponent<RawImage>()->texture);
+      ASSERT_NE(texture, nullptr);
+      EXPECT_EQ(texture->width(), MapManager::kDetailCoverSide);
+      EXPECT_EQ(texture->height(), MapManager::kDetailCoverSide);
+    }
+    ASSERT_TRUE(p.Click("MapDetailPanel/Box/CloseButton"));
+    p.app.Step();
+  }
 }
 
 // Without an online map browser the online list says so, and the waiting panel never stays up.
