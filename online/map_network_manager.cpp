@@ -433,12 +433,15 @@ engine::Status MapNetworkManager::InstallMap(const MapData& local, const std::ve
   const std::string& name = local.mapName;
   auto folder = MapDataSaver::GetMapFolder(name);
   if (!folder) return engine::Status::Fail("地图名称无效");
+  // The folder service's staged install replaces a map; a download never does.
+  if (MapDataSaver::MapExists(name) || MapDataSaver::MapFileExists(name))
+    return engine::Status::Fail("本地已存在相同名称地图,无法下载");
   const std::filesystem::path target = *folder;
-  // Everything is assembled in a staging folder beside the maps and moved in with one rename.
-  auto staging = engine::Files::CreateUniqueDirectory(engine::Paths::PersistentDataPath() / "map_staging", name);
-  if (!staging) return engine::Status::Fail(staging.error());
-  auto install = [&]() -> engine::Status {
-    const std::filesystem::path& dir = *staging;
+  auto scratch = engine::Files::CreateUniqueDirectory(
+      engine::Paths::PersistentDataPath() / MapDataSaver::stagingDirectory / "download", name);
+  if (!scratch) return engine::Status::Fail(scratch.error());
+  auto assemble = [&]() -> engine::Status {
+    const std::filesystem::path& dir = *scratch;
     if (auto s = engine::Files::WriteFileAtomic(dir / (name + ".map"), mapBytes); !s) return s;
     if (cover) {
       if (auto s = engine::Files::WriteFileAtomic(dir / (name + "_onlinecover.jpg"), *cover); !s) {
@@ -449,17 +452,11 @@ engine::Status MapNetworkManager::InstallMap(const MapData& local, const std::ve
         engine::Log::Info("已将在线封面缓存复制为本地封面: " + (target / (name + "_screenshot.jpg")).string());
       }
     }
-    if (auto s = engine::Files::WriteFileAtomic(dir / "mapdata.json", engine::WriteRecord(local, 4)); !s) return s;
-    std::error_code renameError;
-    if (std::filesystem::exists(target, renameError)) return engine::Status::Fail("本地已存在相同名称地图,无法下载");
-    std::filesystem::create_directories(target.parent_path(), renameError);
-    std::filesystem::rename(dir, target, renameError);
-    if (renameError) return engine::Status::Fail(renameError.message());
-    return {};
+    return engine::Files::WriteFileAtomic(dir / MapDataSaver::kMapDataFileName, engine::WriteRecord(local, 2));
   };
-  engine::Status installed = install();
-  std::error_code ec;
-  std::filesystem::remove_all(*staging, ec);
+  engine::Status installed = assemble();
+  if (installed && !MapDataSaver::InstallMapFolder(*scratch, name)) installed = engine::Status::Fail("保存地图文件失败");
+  (void)engine::Files::DeleteDirectory(*scratch);
   return installed;
 }
 

@@ -88,8 +88,9 @@ class MapNetworkManager : public engine::Component {
   // The quick download of a map awaiting review, by its typed name: the voxel file and the
   // record from the static tree, checked and installed whole. `done` gets the tip to show.
   void DownloadUnreviewedMap(const std::string& typed, std::function<void(const std::string&)> done);
-  // Installs a map folder whole or not at all: voxel file, optional cover (also as the local
-  // cover) and the record, assembled beside the maps and moved in with one rename.
+  // Installs a new map folder whole or not at all: voxel file, optional cover (also as the local
+  // cover) and the record, assembled in a scratch folder and put in place by the folder service's
+  // staged install. A local map of that name is never replaced.
   static engine::Status InstallMap(const MapData& local, const std::vector<uint8_t>& mapBytes,
                                    const std::vector<uint8_t>* cover);
   // Checks the daily limit and the cover, then starts the upload routine.

@@ -465,10 +465,17 @@ TEST_F(MapDownloadTest, BadMapBytesAndFailedWritesInstallNothing) {
   engine::Files::SetWriteFaultForTesting([](const std::filesystem::path& p) { return p.filename() == "mapdata.json"; });
   Download("共享1");
   engine::Files::SetWriteFaultForTesting(nullptr);
-  EXPECT_EQ(failures.size(), 3u);
+  // The staged install's last step, the move into maps/, fails.
+  engine::Files::SetMoveFaultForTesting([](const std::filesystem::path&) { return true; });
+  Download("共享1");
+  engine::Files::SetMoveFaultForTesting(nullptr);
+  EXPECT_EQ(failures.size(), 4u);
   EXPECT_EQ(successes, 0);
   EXPECT_FALSE(MapsHoldAnything());
   EXPECT_EQ(RecordFile(), "");
+  std::error_code ec;
+  const std::filesystem::path download = engine::Paths::PersistentDataPath() / MapDataSaver::stagingDirectory / "download";
+  EXPECT_TRUE(!std::filesystem::exists(download, ec) || std::filesystem::is_empty(download, ec));
 
   mapAnswer = {500, "{\"success\":false,\"message\":\"维护中\"}"};
   Download("共享1");

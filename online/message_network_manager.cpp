@@ -1,6 +1,5 @@
 #include "online/message_network_manager.h"
 
-#include <chrono>
 #include <utility>
 
 #include "economy/coin_manager.h"
@@ -8,6 +7,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/utf8.h"
+#include "engine/core/wall_clock.h"
 #include "engine/platform/base64.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/prefs.h"
@@ -15,11 +15,6 @@
 #include "match/session/build_settings.h"
 
 namespace {
-
-int64_t NowSeconds() {
-  if (MessageNetworkManager::clockForTesting) return MessageNetworkManager::clockForTesting();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 // At most `limit` code points, never cutting one in half.
 std::string CutCharacters(const std::string& text, size_t limit) {
@@ -109,7 +104,7 @@ void MessageNetworkManager::AddDiamondReward(const std::string& authorId) {
 engine::Routine MessageNetworkManager::RewardRoutine(std::string authorId, std::string rewardType) {
   if (!TrustedBase(messageServerUrl)) co_return;
   const BuildSettings& settings = BuildSettings::Current();
-  RewardRequest body{authorId, rewardType, NowSeconds(), ""};
+  RewardRequest body{authorId, rewardType, engine::WallClock::UnixNow(), ""};
   body.signature = GenerateMD5(engine::Format("{0}_{1}_{2}_{3}", authorId, rewardType, body.timestamp,
                                               settings.messageRewardSalt));
   auto request = engine::WebRequest::PostRaw(messageServerUrl + "?action=addReward", engine::WriteRecord(body),
@@ -147,7 +142,7 @@ engine::Routine MessageNetworkManager::ReadRoutine(std::string authorId) {
   }
   if (!TrustedBase(messageServerUrl)) co_return;
   const BuildSettings& settings = BuildSettings::Current();
-  const int64_t timestamp = NowSeconds();
+  const int64_t timestamp = engine::WallClock::UnixNow();
   const std::string signature =
       GenerateMD5(engine::Format("{0}_{1}_{2}", authorId, timestamp, settings.messageReadSalt));
   const std::string url = engine::Format("{0}?action=read&authorId={1}&timestamp={2}&signature={3}", messageServerUrl,

@@ -85,9 +85,6 @@ class MessageNetworkManager : public engine::Component {
   // The reply key: the stored part right-padded to 16 with the padding letter.
   static std::string ReplyKey();
 
-  // Unix seconds of the signatures; tests set it.
-  static inline std::function<int64_t()> clockForTesting;
-
  private:
   engine::Routine RewardRoutine(std::string authorId, std::string rewardType);
   engine::Routine ReadRoutine(std::string authorId);

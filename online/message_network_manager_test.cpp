@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/base64.h"
 #include "engine/platform/crypto.h"
+#include "engine/core/wall_clock.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/local_test_server.h"
 #include "online/read_only_store_test_support.h"
@@ -46,7 +47,7 @@ std::string ReadReply(const std::string& inner) {
 class MessageTest : public ::testing::Test {
  protected:
   MessageTest() {
-    MessageNetworkManager::clockForTesting = [] { return kNow; };
+    engine::WallClock::SetUnixNowForTesting(kNow);
     auto route = [this](const TestRequest& req, TestResponse& res) {
       std::lock_guard lock(mutex);
       requests.Add(req);
@@ -70,7 +71,7 @@ class MessageTest : public ::testing::Test {
   }
   ~MessageTest() override {
     BuildSettings::Reset();
-    MessageNetworkManager::clockForTesting = nullptr;
+    engine::WallClock::SetUnixNowForTesting(std::nullopt);
     MessageNetworkManager::showReward = nullptr;
   }
   size_t RequestCount() { return requests.Count(); }

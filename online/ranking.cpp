@@ -1,13 +1,13 @@
 #include "online/ranking.h"
 
 #include <charconv>
-#include <chrono>
 #include <utility>
 
 #include "economy/coin_manager.h"
 #include "economy/level_system.h"
 #include "economy/wallets.h"
 #include "engine/core/log.h"
+#include "engine/core/wall_clock.h"
 #include "engine/platform/base64.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/prefs.h"
@@ -16,11 +16,6 @@
 #include "match/session/build_settings.h"
 
 namespace {
-
-int64_t NowSeconds() {
-  if (ranking::clockForTesting) return ranking::clockForTesting();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 engine::Sha256Digest FieldKey() { return engine::Sha256(BuildSettings::Current().gameServerSecret); }
 
@@ -168,7 +163,7 @@ engine::Routine ranking::GetRankings(std::string type, bool forceRefresh) {
   if (forceRefresh) {
     engine::Prefs::DeleteKey(key);
   } else if (auto cached = engine::ReadRecord<CachedRankingData>(engine::Prefs::GetString(key, ""))) {
-    const int64_t age = NowSeconds() - cached->timestamp;
+    const int64_t age = engine::WallClock::UnixNow() - cached->timestamp;
     if (age >= 0 && age < CACHE_DURATION) {
       engine::Log::Info("使用缓存的" + type + "排行榜数据");
       Board(type) = std::move(cached->ranking);
@@ -192,7 +187,7 @@ engine::Routine ranking::GetRankings(std::string type, bool forceRefresh) {
     co_return;
   }
   if (response->ranking.size() > kMaxEntries) response->ranking.resize(kMaxEntries);
-  engine::Prefs::SetString(key, engine::WriteRecord(CachedRankingData{response->ranking, NowSeconds()}));
+  engine::Prefs::SetString(key, engine::WriteRecord(CachedRankingData{response->ranking, engine::WallClock::UnixNow()}));
   Board(type) = std::move(response->ranking);
   DisplayRankings();
 }

@@ -76,9 +76,6 @@ class ranking : public engine::Component {
   std::vector<RankingRow> rankingItems;
   std::function<void(const std::vector<RankingRow>&)> showRows;
 
-  // Unix seconds of the caches; tests set it.
-  static inline std::function<int64_t()> clockForTesting;
-
   void OpenRankingList();
   void SetNickName(const std::string& nickName);
   void OnLevelButtonClick();

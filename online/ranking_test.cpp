@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "economy/coin_manager.h"
+#include "engine/core/wall_clock.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/local_test_server.h"
 #include "match/session/build_settings.h"
@@ -33,7 +34,7 @@ std::string Board(const std::string& type) {
 class RankingTest : public ::testing::Test {
  protected:
   RankingTest() {
-    ranking::clockForTesting = [this] { return now; };
+    SetNow(1767225600);
     server.Post(std::string(ranking::kUploadPath), [this](const TestRequest& req, TestResponse& res) {
       uploads.Add(req);
       auto data = engine::ReadRecord<PlayerData>(req.body);
@@ -61,7 +62,7 @@ class RankingTest : public ::testing::Test {
   }
   ~RankingTest() override {
     BuildSettings::Reset();
-    ranking::clockForTesting = nullptr;
+    engine::WallClock::SetUnixNowForTesting(std::nullopt);
   }
 
   // Starts the sequence with the given figures and waits for it to end.
@@ -77,7 +78,11 @@ class RankingTest : public ::testing::Test {
   std::vector<std::string> uploaded;
   std::string uploadReply = "{\"success\":true}";
   std::string boardReply;
-  int64_t now = 1767225600;
+  void SetNow(int64_t seconds) {
+    now = seconds;
+    engine::WallClock::SetUnixNowForTesting(now);
+  }
+  int64_t now = 0;
   ranking* board = nullptr;
 };
 
@@ -93,14 +98,14 @@ TEST_F(RankingTest, AnUploadHappensOnlyWhenSomethingChangedAndTheCacheServesFor2
   EXPECT_EQ(board->rankingItems[1].playerNameText, "玩家 (我)");
   EXPECT_EQ(board->rankingItems[1].nameColor, ranking::kOwnColor);
 
-  now += 199;
+  SetNow(now + 199);
   Open();
   EXPECT_EQ(uploads.Count(), 1u);
   EXPECT_EQ(fetches.Count(), 3u);  // the level board from the cache
-  now += 1;                        // exactly 200 s
+  SetNow(now + 1);  // exactly 200 s
   Open();
   EXPECT_EQ(fetches.Count(), 4u);
-  now -= 1000;  // a cache stamped in the future
+  SetNow(now - 1000);  // a cache stamped in the future
   Open();
   EXPECT_EQ(fetches.Count(), 5u);
   EXPECT_EQ(uploads.Count(), 1u);

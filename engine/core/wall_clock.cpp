@@ -10,6 +10,11 @@ std::optional<LocalDateTime>& FixedNow() {
   return now;
 }
 
+std::optional<int64_t>& FixedUnixNow() {
+  static std::optional<int64_t> now;
+  return now;
+}
+
 // Days from 0001-01-01 in the proleptic Gregorian calendar.
 int64_t DaysSinceYearOne(int year, int month, int day) {
   const int64_t y = year - (month <= 2 ? 1 : 0);
@@ -35,6 +40,11 @@ LocalDateTime WallClock::NowLocal() {
   return ToLocal(std::time(nullptr));
 }
 
+int64_t WallClock::UnixNow() {
+  if (FixedUnixNow()) return *FixedUnixNow();
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
 std::string WallClock::Format(const LocalDateTime& t) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
@@ -48,5 +58,7 @@ int64_t WallClock::Ticks(const LocalDateTime& t) {
 }
 
 void WallClock::SetNowForTesting(std::optional<LocalDateTime> now) { FixedNow() = now; }
+
+void WallClock::SetUnixNowForTesting(std::optional<int64_t> now) { FixedUnixNow() = now; }
 
 }  // namespace engine

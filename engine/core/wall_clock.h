@@ -18,6 +18,8 @@ struct LocalDateTime {
 class WallClock {
  public:
   static LocalDateTime NowLocal();
+  // Seconds since 1970-01-01 UTC: the stamps servers sign and caches compare.
+  static int64_t UnixNow();
   // A moment (Unix seconds) as the process's time zone shows it.
   static LocalDateTime ToLocal(std::time_t unixSeconds);
   // "yyyy-MM-dd HH:mm:ss"
@@ -26,6 +28,8 @@ class WallClock {
 
   // Tests only: NowLocal answers this while set.
   static void SetNowForTesting(std::optional<LocalDateTime> now);
+  // Tests only: UnixNow answers this while set.
+  static void SetUnixNowForTesting(std::optional<int64_t> now);
 };
 
 }  // namespace engine

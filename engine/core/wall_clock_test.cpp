@@ -34,3 +34,12 @@ TEST(WallClock, TheOverrideFixesNowUntilCleared) {
   EXPECT_NE(WallClock::NowLocal(), fixed);
   EXPECT_GE(WallClock::NowLocal().year, 2024);
 }
+
+TEST(WallClock, TheUnixOverrideIsSeparateFromTheLocalOne) {
+  WallClock::SetUnixNowForTesting(1000);
+  WallClock::SetNowForTesting(std::nullopt);
+  EXPECT_EQ(WallClock::UnixNow(), 1000);
+  EXPECT_GE(WallClock::NowLocal().year, 2024);  // the local date still follows the real clock
+  WallClock::SetUnixNowForTesting(std::nullopt);
+  EXPECT_GE(WallClock::UnixNow(), int64_t{1735689600});  // 2025-01-01 UTC
+}
