@@ -337,6 +337,7 @@ TEST(BuildSettingsServer, OneOriginServesEveryService) {
   settings.UseServer("http://127.0.0.1:8123/");
   EXPECT_EQ(settings.gameServerBase, "http://127.0.0.1:8123");
   EXPECT_EQ(settings.timeServiceBase, "http://127.0.0.1:8123");
+  EXPECT_EQ(settings.giftCodeServiceBase, "http://127.0.0.1:8123");
   EXPECT_EQ(settings.mapServiceBase, "http://127.0.0.1:8123/voxel/Server/");
 }
 

@@ -15,7 +15,7 @@ BuildSettings& BuildSettings::Current() { return Slot(); }
 
 void BuildSettings::UseServer(std::string_view origin) {
   while (!origin.empty() && origin.back() == '/') origin.remove_suffix(1);
-  gameServerBase = timeServiceBase = std::string(origin);
+  gameServerBase = timeServiceBase = giftCodeServiceBase = std::string(origin);
   mapServiceBase = std::string(origin) + "/voxel/Server/";
 }
 

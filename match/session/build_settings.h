@@ -52,6 +52,12 @@ struct BuildSettings {
   int64_t codeMaxCoins = 100000000;
   int codeMaxDiamonds = 1000000;
 
+  // The platform's gift-code service: its origin, this game's client id (part of the signature)
+  // and the attempt's time-out.
+  std::string giftCodeServiceBase = "https://gift.voxelshooter.invalid";
+  std::string giftCodeClientId = "vs-desktop-client";
+  int giftCodeTimeoutSeconds = 30;
+
   std::string privacyContactEmail = "privacy@voxelshooter.invalid";
   std::string storeClientId;
   std::string storeClientToken;
@@ -67,6 +73,7 @@ struct BuildSettings {
 inline constexpr std::string_view kTimeServicePath = "/api/server/_stm";
 inline constexpr std::string_view kVersionQueryPath = "/GetVersion.php";
 inline constexpr std::string_view kTesterListPath = "/ids.txt";
+inline constexpr std::string_view kGiftCodePath = "/api/v1.0/cdk/game/submit-simple";
 
 // A server answer may steer the game only over HTTPS (the web layer always verifies
 // certificates) or, for the local test server, plain HTTP to a loopback host.
