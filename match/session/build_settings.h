@@ -73,7 +73,6 @@ struct BuildSettings {
 inline constexpr std::string_view kTimeServicePath = "/api/server/_stm";
 inline constexpr std::string_view kVersionQueryPath = "/GetVersion.php";
 inline constexpr std::string_view kTesterListPath = "/ids.txt";
-inline constexpr std::string_view kGiftCodePath = "/api/v1.0/cdk/game/submit-simple";
 
 // A server answer may steer the game only over HTTPS (the web layer always verifies
 // certificates) or, for the local test server, plain HTTP to a loopback host.

@@ -23,26 +23,6 @@ using engine::TestRequest;
 
 namespace {
 
-// The platform's gift-code records as the service reads and answers them.
-struct GiftRequest {
-  std::string client_id;
-  std::string gift_code;
-  std::string character_id;
-  std::string nonce_str;
-  std::string sign;
-  int64_t timestamp = 0;
-};
-GAME_JSON_RECORD(GiftRequest, client_id, gift_code, character_id, nonce_str, sign, timestamp)
-
-struct GiftResponse {
-  std::string activity_id;
-  std::vector<StandInGiftItem> content_obj;
-  int32_t error = 0;
-  bool success = false;
-};
-// `custom`, an object without members, is left out: readers keep its default.
-GAME_JSON_RECORD(GiftResponse, activity_id, content_obj, error, success)
-
 std::string Refusal(const std::string& message) { return engine::WriteRecord(ServerResponse{false, message}); }
 
 std::optional<int64_t> ParseInt(std::string_view text) {
@@ -147,7 +127,7 @@ GameServerStandIn::GameServerStandIn(Options options)
   Route(true, std::string(ranking::kUploadPath), &GameServerStandIn::RankingUpload);
   Route(false, std::string(ranking::kRankingsPath), &GameServerStandIn::Rankings);
   Route(true, std::string(CDK::kRedeemPath), &GameServerStandIn::RedeemCode);
-  Route(true, std::string(kGiftCodePath), &GameServerStandIn::GiftCode);
+  Route(true, std::string(CDKManager::SUBMIT_SIMPLE_API), &GameServerStandIn::GiftCode);
   Route(false, std::string(kTimeServicePath), &GameServerStandIn::Time);
   Route(false, std::string(kTesterListPath), &GameServerStandIn::TesterIds);
   Route(true, std::string(kVersionQueryPath), &GameServerStandIn::Version);
@@ -240,7 +220,7 @@ void GameServerStandIn::AddCode(const std::string& code, CodeReward reward) {
   codes_[code] = std::move(reward);
 }
 
-void GameServerStandIn::AddGiftCode(const std::string& code, std::vector<StandInGiftItem> items) {
+void GameServerStandIn::AddGiftCode(const std::string& code, std::vector<CDKItem> items) {
   std::lock_guard lock(mutex_);
   giftCodes_[code] = std::move(items);
 }
@@ -509,8 +489,8 @@ GameServerStandIn::Reply GameServerStandIn::RedeemCode(const TestRequest& req) {
 
 GameServerStandIn::Reply GameServerStandIn::GiftCode(const TestRequest& req) {
   const BuildSettings& settings = *settings_;
-  auto body = engine::ReadRecord<GiftRequest>(req.body);
-  GiftResponse response;
+  auto body = engine::ReadRecord<CDKRequest>(req.body);
+  CDKSubmitResponse response;
   if (!body || body->client_id != settings.giftCodeClientId ||
       body->sign != engine::ToHex(engine::Sha1(std::to_string(body->timestamp) + body->nonce_str + body->client_id))) {
     response.error = 1;

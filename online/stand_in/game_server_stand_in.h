@@ -18,16 +18,10 @@
 #include "engine/platform/json.h"
 #include "engine/testing/local_test_server.h"
 #include "match/session/map_data.h"
+#include "online/cdk_manager.h"
 #include "online/ranking.h"
 
 struct BuildSettings;
-
-// One item of a gift-code answer.
-struct StandInGiftItem {
-  std::string name;
-  int number = 0;
-};
-GAME_JSON_RECORD(StandInGiftItem, name, number)
 
 // A scripted answer of one route, used instead of the route's own.
 struct StandInAnswer {
@@ -91,7 +85,7 @@ class GameServerStandIn {
   std::optional<StoredMap> FindMap(const std::string& name) const;
   bool Approve(const std::string& name);
   void AddCode(const std::string& code, CodeReward reward);
-  void AddGiftCode(const std::string& code, std::vector<StandInGiftItem> items);
+  void AddGiftCode(const std::string& code, std::vector<CDKItem> items);
   void SetPending(const std::string& authorId, PendingMessages pending);
   std::optional<PendingMessages> Pending(const std::string& authorId) const;
   std::optional<RankingEntry> Player(const std::string& id) const;
@@ -143,7 +137,7 @@ class GameServerStandIn {
   std::set<std::string> readers_;
   std::map<std::string, CodeReward> codes_;
   std::set<std::string> usedCodes_;
-  std::map<std::string, std::vector<StandInGiftItem>> giftCodes_;
+  std::map<std::string, std::vector<CDKItem>> giftCodes_;
   std::set<std::string> usedGiftCodes_;
   std::vector<RankingEntry> board_;
   std::string testerIds_;

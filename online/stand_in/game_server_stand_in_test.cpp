@@ -105,9 +105,14 @@ TEST_F(StandInMapTest, TheSeededListPagesSortsAndFiltersByAuthor) {
     Load(c.page, c.sort, c.author);
     EXPECT_EQ(client->onlineMapTotalPages, c.totalPages);
     ASSERT_EQ(client->onlineMaps.size(), c.count);
-    if (c.count) EXPECT_EQ(client->onlineMaps.front().mapName, c.first);
-    for (const MapData& m : client->onlineMaps)
-      if (*c.author) EXPECT_EQ(m.authorId, c.author);
+    if (c.count) {
+      EXPECT_EQ(client->onlineMaps.front().mapName, c.first);
+    }
+    for (const MapData& m : client->onlineMaps) {
+      if (*c.author) {
+        EXPECT_EQ(m.authorId, c.author);
+      }
+    }
   }
   const TestRequest last = stand.RequestsTo(kList).back();
   EXPECT_EQ(last.Param("authorId"), "nobody");

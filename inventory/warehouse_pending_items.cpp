@@ -1,0 +1,61 @@
+#include "inventory/warehouse_pending_items.h"
+
+#include "engine/core/log.h"
+#include "engine/platform/prefs.h"
+
+namespace game {
+namespace {
+
+struct PendingList {
+  std::vector<PendingWarehouseItem> items;
+};
+GAME_JSON_RECORD(PendingList, items)
+
+engine::Status Store(const std::vector<PendingWarehouseItem>& items) {
+  if (items.empty()) return engine::Prefs::DeleteKey(WarehousePendingItems::kKey);
+  // The stored form is the bare list; the wrapper's member is cut off.
+  std::string text = engine::WriteRecord(PendingList{items});
+  text = text.substr(text.find('['));
+  text.pop_back();
+  return engine::Prefs::SetString(WarehousePendingItems::kKey, text);
+}
+
+}  // namespace
+
+std::vector<PendingWarehouseItem> WarehousePendingItems::Load() {
+  const std::string text = engine::Prefs::GetString(kKey, "");
+  if (text.empty()) return {};
+  auto list = engine::ReadRecord<PendingList>("{\"items\":" + text + "}");
+  if (!list || list->items.size() > kMaxItems) {
+    engine::Log::Warning("待发放仓库物品无法读取，已忽略");
+    return {};
+  }
+  return std::move(list->items);
+}
+
+engine::Status WarehousePendingItems::Add(const std::string& name, int32_t number) {
+  if (name.empty() || number < 1) return engine::Status::Fail("invalid pending item");
+  std::vector<PendingWarehouseItem> items = Load();
+  if (items.size() >= kMaxItems) return engine::Status::Fail("warehouse queue full");
+  items.push_back({name, number});
+  return Store(items);
+}
+
+int WarehousePendingItems::PlaceAll(const std::function<bool(const PendingWarehouseItem&)>& place) {
+  int placed = 0;
+  engine::Status written = engine::Prefs::Batch([&] {
+    std::vector<PendingWarehouseItem> left;
+    for (const PendingWarehouseItem& item : Load()) {
+      if (place(item)) ++placed;
+      else left.push_back(item);
+    }
+    if (placed > 0) (void)Store(left);
+  });
+  if (!written) {
+    engine::Log::Error("待发放仓库物品保存失败: " + written.error);
+    return 0;
+  }
+  return placed;
+}
+
+}  // namespace game
