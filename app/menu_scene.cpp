@@ -36,9 +36,14 @@
 #include "match/session/build_settings.h"
 #include "match/session/configuration.h"
 #include "match/settlement.h"
+#include "online/cdk.h"
+#include "online/cdk_input_ui.h"
+#include "online/cdk_manager.h"
+#include "online/internal_testing.h"
 #include "online/mods/mod_list_ui.h"
 #include "online/mods/mod_ui.h"
-#include "online/internal_testing.h"
+#include "online/message_network_manager.h"
+#include "online/ranking.h"
 #include "persistence/file_manager.h"
 #include "persistence/permission_manager.h"
 #include "persistence/platform/example.h"
@@ -792,6 +797,118 @@ GameObject& MakePopup(Scene& scene, Transform* parent) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// The game server's panels: rankings, author messages, reward codes and gift codes
+
+// Replaces the rows under `content` with one plain-text line each (server text is never markup).
+std::vector<Text*> ReplaceRows(Transform& content, size_t count, float height) {
+  for (Transform* child : std::vector<Transform*>(content.children())) content.gameObject().scene().DestroyImmediate(child->gameObject());
+  std::vector<Text*> rows;
+  for (size_t i = 0; i < count; ++i) {
+    GameObject& row = UiFactory::CreateObject(content, "Row" + std::to_string(i));
+    row.AddComponent<LayoutElement>().preferredHeight = height;
+    rows.push_back(&row.AddComponent<Text>());
+    rows.back()->supportRichText = false;
+    rows.back()->fontSize = 30;
+  }
+  return rows;
+}
+
+void BuildRankingPanel(main& menu, Scene& scene, Transform& canvas) {
+  GameObject& panel = Dialog(canvas, "RankingPanel", "排行榜", {1200, 860});
+  Transform& box = BoxOf(panel);
+  ranking& board = scene.CreateObject("Ranking").AddComponent<ranking>();
+  board.rankingPanel = &panel;
+  ScrollRect& list = UiFactory::CreateScrollView(box, "RankingList", true, 4);
+  UiFactory::Place(list.gameObject(), {0, -30}, {1080, 560});
+  Transform& content = list.content->gameObject().transform();
+  board.showRows = [&content](const std::vector<RankingRow>& shown) {
+    std::vector<Text*> rows = ReplaceRows(content, shown.size(), 44);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      rows[i]->SetText(shown[i].rankText + "  " + shown[i].playerNameText + "  " + shown[i].scoreText);
+      rows[i]->color = shown[i].nameColor;
+    }
+  };
+  const struct {
+    const char* name;
+    const char* key;
+    float x;
+    void (ranking::*select)();
+  } tabs[] = {{"LevelTab", "等级", -300, &ranking::OnLevelButtonClick},
+              {"GoldTab", "金币", 0, &ranking::OnGoldButtonClick},
+              {"DiamondTab", "钻石", 300, &ranking::OnDiamondButtonClick}};
+  for (const auto& tab : tabs)
+    OnClick(MenuButton(box, tab.name, tab.key, {tab.x, 290}, {260, 70}, UiStyle::kControl, 32), board,
+            [&board, select = tab.select] { (board.*select)(); });
+  OnClick(MenuButton(box, "CloseButton", "关闭", {0, -370}, {300, 80}, UiStyle::kControl, 34), board,
+          [&board] { board.OnCloseButtonClick(); });
+  OnClick(MenuButton(*canvas.Find("MainButtons"), "RankingButton", "排行榜", {440, -340}, {300, 90}, UiStyle::kControl),
+          menu, [&board] { board.OpenRankingList(); });
+}
+
+void BuildAuthorMessages(Scene& scene, Transform& canvas) {
+  GameObject& panel = Dialog(canvas, "AuthorMessagePanel", "留言", {1100, 700});
+  Transform& box = BoxOf(panel);
+  ScrollRect& list = UiFactory::CreateScrollView(box, "MessageList", true, 6);
+  UiFactory::Place(list.gameObject(), {0, 0}, {1000, 440});
+  Transform& content = list.content->gameObject().transform();
+  MessageNetworkManager& messages = scene.CreateObject("MessageNetworkManager").AddComponent<MessageNetworkManager>();
+  messages.messagePlane = &panel;
+  messages.showRows = [&content](const std::vector<std::string>& shown) {
+    std::vector<Text*> rows = ReplaceRows(content, shown.size(), 48);
+    for (size_t i = 0; i < shown.size(); ++i) rows[i]->SetText(shown[i]);
+  };
+  OnClick(MenuButton(box, "CloseButton", "关闭", {0, -290}, {300, 80}, UiStyle::kControl, 34), messages,
+          [&messages] { messages.HideMessagePlane(); });
+  // Opening the library starts the read of this author's messages.
+  OnClick(*canvas.Find("MainButtons/MapButton")->gameObject().GetComponent<Button>(), messages,
+          [&messages] { messages.OpenMapList(); });
+}
+
+void BuildCodePanels(Scene& scene, Transform& canvas) {
+  Transform& account = *canvas.Find("AccountPanel/Box");
+
+  GameObject& codes = Dialog(canvas, "CdkPanel", "兑换码", {1000, 520});
+  Transform& cbox = BoxOf(codes);
+  InputField& codeField = UiFactory::CreateInputField(cbox, "CodeInput", "请输入兑换码");
+  UiFactory::Place(codeField.gameObject(), {0, 40}, {700, 80});
+  CDK& cdk = AddWired<CDK>(cbox.gameObject(), [&](CDK& c) {
+    c.plan = &codes;
+    c.cdkInput = &codeField;
+  });
+  OnClick(MenuButton(cbox, "RedeemButton", "兑换", {-170, -140}, {300, 90}, kStart), cdk,
+          [&cdk] { cdk.OnCDKButtonClick(); });
+  OnClick(MenuButton(cbox, "CloseButton", "关闭", {170, -140}, {300, 90}, UiStyle::kControl), cdk,
+          [&cdk] { cdk.HideCDK(); });
+  OnClick(MenuButton(account, "CdkButton", "兑换码", {-170, -40}, {300, 80}), cdk, [&cdk] { cdk.ShowCDK(); });
+
+  if (!CDKManager::instance) {
+    GameObject& go = scene.CreateObject("CDKManager");
+    go.AddComponent<CDKManager>();
+    scene.DontDestroyOnLoad(go);
+  }
+  GameObject& gifts = Dialog(canvas, "GiftCodePanel", "兑换礼包码", {1000, 560});
+  Transform& gbox = BoxOf(gifts);
+  InputField& giftField = UiFactory::CreateInputField(gbox, "CodeInput", "请输入兑换码");
+  UiFactory::Place(giftField.gameObject(), {0, 70}, {700, 80});
+  Text& giftText = UiFactory::CreateText(gbox, "Message", "", 30);
+  giftText.supportRichText = false;
+  UiFactory::Place(giftText.gameObject(), {0, -30}, {860, 70});
+  Button& confirm = MenuButton(gbox, "ConfirmButton", "兑换", {-170, -170}, {300, 90}, kStart);
+  Button& close = MenuButton(gbox, "CloseButton", "关闭", {170, -170}, {300, 90}, UiStyle::kControl);
+  CDKInputUI& input = AddWired<CDKInputUI>(gifts, [&](CDKInputUI& ui) {
+    ui.cdkInputUIPlan = &gifts;
+    ui.cdkInputField = &giftField;
+    ui.confirmButton = &confirm;
+    ui.closeButton = &close;
+    ui.messageText = &giftText;
+    ui.titleText = gbox.Find("Title")->gameObject().GetComponent<Text>();
+    if (auto weapons = LoadWeapons())
+      for (const auto& w : weapons->weaponDatas) ui.weaponNames.push_back(w->weaponName);
+  });
+  OnClick(MenuButton(account, "GiftButton", "礼包码", {170, -40}, {300, 80}), input, [&input] { input.OpenCDKUI(); });
+}
+
 void BuildMenuScene(Scene& scene) {
   GameObject& camGo = scene.CreateObject("Main Camera");
   camGo.SetTag("MainCamera");
@@ -818,6 +935,9 @@ void BuildMenuScene(Scene& scene) {
   BuildLottery(menu, scene, c);
   BuildModPanel(menu, scene, c);
   BuildAccountPanel(menu, *c.Find("MainButtons"), c);
+  BuildRankingPanel(menu, scene, c);
+  BuildAuthorMessages(scene, c);
+  BuildCodePanels(scene, c);
   Transform& o = overlay.transform();
   BuildPlatformPanels(menu, scene, o);
   BuildPermissionPanel(scene, o);

@@ -12,6 +12,8 @@ class OfflineServices : public ::testing::Environment {
     BuildSettings& s = BuildSettings::Current();
     s.gameServerBase = "http://127.0.0.1:9";
     s.timeServiceBase = "http://127.0.0.1:9";
+    s.giftCodeServiceBase = "http://127.0.0.1:9";
+    s.mapServiceBase = "http://127.0.0.1:9/voxel/Server/";
   }
 };
 

@@ -1,0 +1,152 @@
+// The game server's panels on the real menu, against the stand-in: the ranking board from its
+// menu button with the own row in gold, the author messages that opening the map library reads,
+// and the two code panels of the account panel, all pressed with the pointer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/pointer_test_support.h"
+#include "economy/coin_manager.h"
+#include "economy/wallets.h"
+#include "engine/platform/device_id.h"
+#include "engine/platform/prefs.h"
+#include "engine/testing/local_test_server.h"
+#include "engine/ui/input_field.h"
+#include "match/session/build_settings.h"
+#include "online/cdk.h"
+#include "online/cdk_manager.h"
+#include "online/ranking.h"
+#include "online/stand_in/game_server_stand_in.h"
+
+namespace app {
+namespace {
+
+using engine::GameObject;
+using engine::StepUntil;
+using engine::Text;
+
+class OnlinePanelsTest : public ::testing::Test {
+ protected:
+  OnlinePanelsTest() {
+    EXPECT_TRUE(stand.Start());
+    BuildSettings::Current().UseServer(stand.Url());
+    engine::DeviceId::SetForTesting("00112233445566778899aabbccddeeff");
+  }
+  ~OnlinePanelsTest() override {
+    engine::DeviceId::SetForTesting(std::nullopt);
+    BuildSettings::Current().UseServer("http://127.0.0.1:9");  // the app tests' offline address
+  }
+
+  void Open() {
+    p.OpenMenuAndLogIn();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // Each class of the first visit is replaced by the reloaded menu's.
+    ASSERT_NE(CoinManager::Instance, nullptr);
+  }
+  bool Until(const std::function<bool()>& done) { return StepUntil(p.app, done); }
+  std::vector<std::string> Rows(std::string_view content) {
+    std::vector<std::string> rows;
+    if (GameObject* go = p.Find(content))
+      for (engine::Transform* row : go->transform().children())
+        if (auto* text = row->gameObject().GetComponent<Text>()) rows.push_back(text->text());
+    return rows;
+  }
+  void Type(std::string_view field, const std::string& text) {
+    GameObject* target = p.Find(field);
+    GameObject* top = target ? p.driver.TopAt(engine::UiDriver::ScreenCenter(*target)) : nullptr;
+    ASSERT_TRUE(p.Click(field)) << field << " covered by " << (top ? top->name() : "nothing") << " active "
+                                << (target && target->activeInHierarchy());
+    if (auto* input = p.Find(field)->GetComponent<engine::InputField>()) input->SetText("");
+    p.app.input().TypeText(text);
+    p.app.Step();
+  }
+
+  GameServerStandIn stand;
+  PointerApp p;
+};
+
+TEST_F(OnlinePanelsTest, TheRankingButtonShowsTheThreeBoardsWithTheOwnRowInGold) {
+  Open();
+  ASSERT_TRUE(p.ClickLabelled("排行榜"));
+  auto* board = engine::Scene::Active()->FindObjectOfType<ranking>();
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(Until([&] { return !board->isLoading && !board->levelRanking.empty(); }));
+  p.app.Step(2);
+  EXPECT_TRUE(p.Shown("RankingPanel"));
+  const std::string me = engine::Prefs::GetString("unionId");
+  ASSERT_FALSE(me.empty());
+  ASSERT_TRUE(stand.Player(me));  // uploaded
+  const std::vector<std::string> level = Rows("RankingPanel/Box/RankingList/Viewport/Content");
+  EXPECT_EQ(level.size(), 31u);
+  bool gold = false;
+  for (engine::Transform* row : p.Find("RankingPanel/Box/RankingList/Viewport/Content")->transform().children()) {
+    auto* text = row->gameObject().GetComponent<Text>();
+    if (text->text().find(" (我)") != std::string::npos) gold = text->color == ranking::kOwnColor;
+  }
+  EXPECT_TRUE(gold);
+  EXPECT_FALSE(board->goldRanking.empty());
+  EXPECT_FALSE(board->diamondRanking.empty());
+
+  ASSERT_TRUE(p.Click("RankingPanel/Box/GoldTab"));
+  EXPECT_EQ(board->currentRankingType, "gold");
+  ASSERT_TRUE(p.Click("RankingPanel/Box/CloseButton"));
+  EXPECT_FALSE(p.Shown("RankingPanel"));
+  EXPECT_TRUE(board->levelRanking.empty());
+}
+
+TEST_F(OnlinePanelsTest, OpeningTheMapLibraryShowsTheSeededAuthorReward) {
+  Open();
+  const int64_t before = CoinManager::Instance->GetCurrentCoins();
+  ASSERT_TRUE(p.Click("MainButtons/MapButton"));
+  ASSERT_TRUE(Until([&] { return p.Shown("AuthorMessagePanel"); }));
+  p.app.Step(2);
+  const std::vector<std::string> rows = Rows("AuthorMessagePanel/Box/MessageList/Viewport/Content");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "地图奖励结算：金币：700 钻石：0");
+  EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), before + 700);
+  ASSERT_TRUE(p.Click("AuthorMessagePanel/Box/CloseButton"));
+  EXPECT_FALSE(p.Shown("AuthorMessagePanel"));
+}
+
+TEST_F(OnlinePanelsTest, TheAccountPanelRedeemsRewardCodesAndGiftCodes) {
+  Open();
+  auto* cdk = engine::Scene::Active()->FindObjectOfType<CDK>(true);
+  ASSERT_NE(cdk, nullptr);
+  std::vector<std::string> said;
+  auto token = cdk->onMessage.Subscribe([&](const std::string& text) { said.push_back(text); });
+  const int64_t before = CoinManager::Instance->GetCurrentCoins();
+
+  ASSERT_TRUE(p.ClickLabelled("账号"));
+  ASSERT_TRUE(p.Click("AccountPanel/Box/CdkButton"));
+  ASSERT_TRUE(p.Shown("CdkPanel"));
+  for (const char* expected : {"获得金币:100", "您已经兑换过了"}) {
+    p.app.StepSeconds(CDK::CLICK_INTERVAL + 0.1);
+    Type("CdkPanel/Box/CodeInput", "VS-COIN-100");
+    const size_t count = said.size();
+    ASSERT_TRUE(p.Click("CdkPanel/Box/RedeemButton"));
+    ASSERT_TRUE(Until([&] { return said.size() > count && !cdk->isRedeeming; }));
+    EXPECT_EQ(said.back(), expected);
+    // A reward shows in the message panel, a refusal in the passing message box.
+    if (p.Shown("MsgUI")) ASSERT_TRUE(p.Click("MsgUI/Box/CloseButton"));
+    p.app.StepSeconds(3.5);
+  }
+  EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), before + 100);
+  ASSERT_TRUE(p.Click("CdkPanel/Box/CloseButton"));
+  EXPECT_FALSE(p.Shown("CdkPanel"));
+
+  ASSERT_TRUE(p.Click("AccountPanel/Box/GiftButton"));
+  ASSERT_TRUE(p.Shown("GiftCodePanel"));
+  p.app.Step(2);
+  EXPECT_EQ(p.Find("GiftCodePanel/Box/Title")->GetComponent<Text>()->text(), "兑换礼包码");
+  Type("GiftCodePanel/Box/CodeInput", "VS-GIFT");
+  ASSERT_TRUE(p.Click("GiftCodePanel/Box/ConfirmButton"));
+  ASSERT_TRUE(Until([&] { return !p.Shown("GiftCodePanel"); }));
+  EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), before + 600);
+  const auto requests = stand.RequestsTo(CDKManager::SUBMIT_SIMPLE_API);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].body.find("\"character_id\":\"00112233445566778899aabbccddeeff\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace app
