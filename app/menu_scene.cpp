@@ -19,6 +19,7 @@
 #include "economy/coin_manager.h"
 #include "economy/level_system.h"
 #include "economy/lottery.h"
+#include "economy/store/item_model.h"
 #include "economy/wallets.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -909,6 +910,54 @@ void BuildCodePanels(Scene& scene, Transform& canvas) {
   OnClick(MenuButton(account, "GiftButton", "礼包码", {170, -40}, {300, 80}), input, [&input] { input.OpenCDKUI(); });
 }
 
+// The reward panel: a tap anywhere dismisses the shown record once its hint is up.
+void BuildRewardDisplay(Scene& scene, Transform& overlay) {
+  Image& dim = UiFactory::CreateImage(overlay, "RewardDisplay", kDim);
+  dim.GetComponent<RectTransform>()->Stretch();
+  Button& tap = dim.gameObject().AddComponent<Button>();
+  Image& box = UiFactory::CreatePanel(dim.transform(), "Box");
+  UiFactory::Place(box.gameObject(), {0, 0}, {600, 440});
+  Image& icon = UiFactory::CreateImage(box.transform(), "Icon");
+  UiFactory::Place(icon.gameObject(), {0, 70}, {160, 160});
+  Text& name = UiFactory::CreateText(box.transform(), "Name", "", 40);
+  UiFactory::Place(name.gameObject(), {0, -50}, {560, 60});
+  Text& number = UiFactory::CreateText(box.transform(), "Number", "", 36);
+  UiFactory::Place(number.gameObject(), {0, -110}, {560, 50});
+  Text& hint = Label(box.transform(), "HideHint", "点击任意处关闭", 26, {0, -180}, {560, 40});
+  hint.color = UiStyle::kHint;
+  auto disc = [](Color c) {
+    auto t = std::make_shared<Texture2D>(32, 32);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const float dx = x - 15.5f, dy = y - 15.5f;
+        t->SetPixel(x, y, dx * dx + dy * dy < 225 ? c : Color{0, 0, 0, 0});
+      }
+    t->Apply();
+    return Sprite::Create(t);
+  };
+  ItemModel& model = AddWired<ItemModel>(scene.CreateObject("ItemModel"), [&](ItemModel& m) {
+    m.modelPlan = &dim.gameObject();
+    m.numberText = &number;
+    m.nameText = &name;
+    m.iconImage = &icon;
+    m.hideHint = &hint.gameObject();
+    m.itemObjs = {&icon.gameObject(), &name.gameObject(), &number.gameObject()};
+    m.goldCoinSprite = disc(kGold);
+    m.diamondSprite = disc({0.35f, 0.8f, 1, 1});
+    m.currencySprite = disc({0.4f, 0.9f, 0.45f, 1});
+    m.clickSound = [] { aus::Click(); };
+  });
+  OnClick(tap, model, [&model] { model.Hide(); });
+  dim.gameObject().SetActive(false);
+  ShowModelData::translate = [](std::string_view key) { return Translate(key); };
+  // The givers of the online services hand their entries over here.
+  auto show = [](const std::string& rewardName, int type, int amount) {
+    if (ItemModel* display = ItemModel::Instance) display->AddShow(ShowModelData(rewardName, type, amount));
+  };
+  MessageNetworkManager::showReward = show;
+  CDKInputUI::showReward = show;
+}
+
 void BuildMenuScene(Scene& scene) {
   GameObject& camGo = scene.CreateObject("Main Camera");
   camGo.SetTag("MainCamera");
@@ -942,6 +991,7 @@ void BuildMenuScene(Scene& scene) {
   BuildPlatformPanels(menu, scene, o);
   BuildPermissionPanel(scene, o);
   BuildMessages(menu, scene, o);
+  BuildRewardDisplay(scene, o);
 
   PanelStack& stack = scene.CreateObject("PanelStack").AddComponent<PanelStack>();
   stack.canvases = {canvas, overlay};

@@ -105,6 +105,13 @@ TEST_F(OnlinePanelsTest, OpeningTheMapLibraryShowsTheSeededAuthorReward) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], "地图奖励结算：金币：700 钻石：0");
   EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), before + 700);
+  // The reward display shows what was paid; a tap dismisses it once its hint is up.
+  ASSERT_TRUE(p.Shown("RewardDisplay"));
+  EXPECT_EQ(p.Find("RewardDisplay/Box/Name")->GetComponent<Text>()->text(), "金币");
+  EXPECT_EQ(p.Find("RewardDisplay/Box/Number")->GetComponent<Text>()->text(), "700");
+  p.app.StepSeconds(0.3);
+  ASSERT_TRUE(p.Click("RewardDisplay/Box"));
+  EXPECT_FALSE(p.Shown("RewardDisplay"));
   ASSERT_TRUE(p.Click("AuthorMessagePanel/Box/CloseButton"));
   EXPECT_FALSE(p.Shown("AuthorMessagePanel"));
 }
@@ -143,6 +150,15 @@ TEST_F(OnlinePanelsTest, TheAccountPanelRedeemsRewardCodesAndGiftCodes) {
   ASSERT_TRUE(p.Click("GiftCodePanel/Box/ConfirmButton"));
   ASSERT_TRUE(Until([&] { return !p.Shown("GiftCodePanel"); }));
   EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), before + 600);
+  // 金币, diamond and ticket, one after another on the reward display.
+  std::vector<std::string> shown;
+  for (int i = 0; i < 3 && p.Shown("RewardDisplay"); ++i) {
+    shown.push_back(p.Find("RewardDisplay/Box/Name")->GetComponent<Text>()->text());
+    p.app.StepSeconds(0.3);
+    ASSERT_TRUE(p.Click("RewardDisplay/Box"));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"金币", "钻石", "货币"}));
+  EXPECT_FALSE(p.Shown("RewardDisplay"));
   const auto requests = stand.RequestsTo(CDKManager::SUBMIT_SIMPLE_API);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests[0].body.find("\"character_id\":\"00112233445566778899aabbccddeeff\""), std::string::npos);
