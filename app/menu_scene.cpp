@@ -41,7 +41,9 @@
 #include "online/cdk_input_ui.h"
 #include "online/cdk_manager.h"
 #include "online/internal_testing.h"
+#include "online/map_network_manager.h"
 #include "online/mods/mod_list_ui.h"
+#include "online/online_map_manager.h"
 #include "online/mods/mod_ui.h"
 #include "online/message_network_manager.h"
 #include "online/ranking.h"
@@ -802,8 +804,20 @@ GameObject& MakePopup(Scene& scene, Transform* parent) {
 // The game server's panels: rankings, author messages, reward codes and gift codes
 
 // Replaces the rows under `content` with one plain-text line each (server text is never markup).
+// A scroll list in a dialog's box; answers the content its rows go under.
+Transform& BoxList(Transform& box, std::string name, Vector2 at, Vector2 size, float spacing) {
+  ScrollRect& list = UiFactory::CreateScrollView(box, std::move(name), true, spacing);
+  UiFactory::Place(list.gameObject(), at, size);
+  return list.content->gameObject().transform();
+}
+
+void ClearChildren(Transform& content) {
+  for (Transform* child : std::vector<Transform*>(content.children()))
+    content.gameObject().scene().DestroyImmediate(child->gameObject());
+}
+
 std::vector<Text*> ReplaceRows(Transform& content, size_t count, float height) {
-  for (Transform* child : std::vector<Transform*>(content.children())) content.gameObject().scene().DestroyImmediate(child->gameObject());
+  ClearChildren(content);
   std::vector<Text*> rows;
   for (size_t i = 0; i < count; ++i) {
     GameObject& row = UiFactory::CreateObject(content, "Row" + std::to_string(i));
@@ -820,9 +834,7 @@ void BuildRankingPanel(main& menu, Scene& scene, Transform& canvas) {
   Transform& box = BoxOf(panel);
   ranking& board = scene.CreateObject("Ranking").AddComponent<ranking>();
   board.rankingPanel = &panel;
-  ScrollRect& list = UiFactory::CreateScrollView(box, "RankingList", true, 4);
-  UiFactory::Place(list.gameObject(), {0, -30}, {1080, 560});
-  Transform& content = list.content->gameObject().transform();
+  Transform& content = BoxList(box, "RankingList", {0, -30}, {1080, 560}, 4);
   board.showRows = [&content](const std::vector<RankingRow>& shown) {
     std::vector<Text*> rows = ReplaceRows(content, shown.size(), 44);
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -850,9 +862,7 @@ void BuildRankingPanel(main& menu, Scene& scene, Transform& canvas) {
 void BuildAuthorMessages(Scene& scene, Transform& canvas) {
   GameObject& panel = Dialog(canvas, "AuthorMessagePanel", "留言", {1100, 700});
   Transform& box = BoxOf(panel);
-  ScrollRect& list = UiFactory::CreateScrollView(box, "MessageList", true, 6);
-  UiFactory::Place(list.gameObject(), {0, 0}, {1000, 440});
-  Transform& content = list.content->gameObject().transform();
+  Transform& content = BoxList(box, "MessageList", {0, 0}, {1000, 440}, 6);
   MessageNetworkManager& messages = scene.CreateObject("MessageNetworkManager").AddComponent<MessageNetworkManager>();
   messages.messagePlane = &panel;
   messages.showRows = [&content](const std::vector<std::string>& shown) {
@@ -908,6 +918,71 @@ void BuildCodePanels(Scene& scene, Transform& canvas) {
       for (const auto& w : weapons->weaponDatas) ui.weaponNames.push_back(w->weaponName);
   });
   OnClick(MenuButton(account, "GiftButton", "礼包码", {170, -40}, {300, 80}), input, [&input] { input.OpenCDKUI(); });
+}
+
+// The online map browser, reached from the map library: pages of the map service with their
+// paging, sort choice, only-my-maps toggle and quick download; a row downloads its map.
+void BuildOnlineMapBrowser(Scene& scene, Transform& canvas) {
+  GameObject& panel = Dialog(canvas, "OnlineMapPanel", "在线地图", {1400, 900});
+  Transform& box = BoxOf(panel);
+  Transform& content = BoxList(box, "OnlineMapList", {0, 10}, {1260, 500}, 6);
+  MapNetworkManager& client = scene.CreateObject("MapNetworkManager").AddComponent<MapNetworkManager>();
+  GameObject& holder = scene.CreateObject("OnlineMapManager");
+  Text& page = UiFactory::CreateText(box, "PageInfo", "", 32);
+  UiFactory::Place(page.gameObject(), {0, -290}, {300, 60});
+  GameObject& quick = Dialog(canvas, "QuickDownloadPanel", "快速下载", {900, 460});
+  InputField& quickName = UiFactory::CreateInputField(BoxOf(quick), "MapNameInput", "请输入地图名称");
+  UiFactory::Place(quickName.gameObject(), {0, 30}, {700, 80});
+  OnlineMapManager& online = AddWired<OnlineMapManager>(holder, [&](OnlineMapManager& o) {
+    o.networkManager = &client;
+    o.pageInfoText = &page;
+    o.startPageButton = &MenuButton(box, "StartPageButton", "首页", {-480, -290}, {180, 70}, UiStyle::kControl, 30);
+    o.prevPageButton = &MenuButton(box, "PrevPageButton", "上一页", {-280, -290}, {180, 70}, UiStyle::kControl, 30);
+    o.nextPageButton = &MenuButton(box, "NextPageButton", "下一页", {280, -290}, {180, 70}, UiStyle::kControl, 30);
+    o.endPageButton = &MenuButton(box, "EndPageButton", "尾页", {480, -290}, {180, 70}, UiStyle::kControl, 30);
+    o.mapModeDropdown = &UiFactory::CreateDropdown(box, "SortDropdown", {});
+    UiFactory::Place(o.mapModeDropdown->gameObject(), {-480, 320}, {280, 64});
+    o.onlyMyMapToggle = &UiFactory::CreateToggle(box, "OnlyMyMapToggle", "只看我的地图");
+    o.onlyMyMapToggle->SetIsOnWithoutNotify(false);
+    UiFactory::Place(o.onlyMyMapToggle->gameObject(), {-120, 320}, {320, 64});
+    o.quickDownloadButton = &MenuButton(box, "QuickDownloadButton", "快速下载", {480, 320}, {240, 70}, kStart, 30);
+    o.quickDownloadPanel = &quick;
+    o.quickDownloadInput = &quickName;
+    o.quickDownloadConfirmButton = &MenuButton(BoxOf(quick), "ConfirmButton", "下载", {-170, -130}, {300, 90}, kStart);
+    o.quickDownloadCancelButton =
+        &MenuButton(BoxOf(quick), "CancelButton", "取消", {170, -130}, {300, 90}, UiStyle::kControl);
+  });
+  // One row per listed map, as plain text; a press downloads it (a priced map of another author
+  // only once bought).
+  online.libraryOnlineMapsLoaded = [&content, &online, &client](const std::vector<MapData>& maps) {
+    ClearChildren(content);
+    for (size_t i = 0; i < maps.size(); ++i) {
+      const MapData& m = maps[i];
+      Button& row = UiFactory::CreateButton(content, "Row" + std::to_string(i),
+                                            m.mapName + "    " + m.authorName + "    " + m.mapMode +
+                                                "    等级" + std::to_string(m.level) + "    下载 " +
+                                                std::to_string(m.downloadCount));
+      row.gameObject().AddComponent<LayoutElement>().preferredHeight = 56;
+      if (auto* text = row.GetComponentInChildren<Text>()) text->supportRichText = false;
+      OnClick(row, online, [&online, &client, m] {
+        online.ShowOnlineMapDetail(m);
+        if (!client.TryDownloadMap(&m, {}) && main::Instance) main::Instance->Tip("该地图需要购买");
+      });
+    }
+  };
+  OnClick(MenuButton(box, "CloseButton", "关闭", {0, -380}, {300, 70}, UiStyle::kControl, 32), online, [&online, &panel] {
+    aus::Click();
+    online.HideOnlineMapsUI();
+    panel.SetActive(false);
+  });
+  Transform& library = BoxOf(canvas.Find("MapListPanel")->gameObject());
+  OnClick(MenuButton(library, "OnlineMapButton", "在线地图", {-420, -340}, {300, 80}, kStart, 34), online,
+          [&online, &panel] {
+            aus::Click();
+            panel.SetActive(true);
+            online.ShowOnlineMapsUI();
+            online.LoadOnlineMaps();
+          });
 }
 
 // The reward panel: a tap anywhere dismisses the shown record once its hint is up.
@@ -987,6 +1062,7 @@ void BuildMenuScene(Scene& scene) {
   BuildRankingPanel(menu, scene, c);
   BuildAuthorMessages(scene, c);
   BuildCodePanels(scene, c);
+  BuildOnlineMapBrowser(scene, c);
   Transform& o = overlay.transform();
   BuildPlatformPanels(menu, scene, o);
   BuildPermissionPanel(scene, o);

@@ -16,6 +16,7 @@
 #include "match/session/build_settings.h"
 #include "online/cdk.h"
 #include "online/cdk_manager.h"
+#include "mapeditor/map_data_saver.h"
 #include "online/ranking.h"
 #include "online/stand_in/game_server_stand_in.h"
 
@@ -162,6 +163,48 @@ TEST_F(OnlinePanelsTest, TheAccountPanelRedeemsRewardCodesAndGiftCodes) {
   const auto requests = stand.RequestsTo(CDKManager::SUBMIT_SIMPLE_API);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests[0].body.find("\"character_id\":\"00112233445566778899aabbccddeeff\""), std::string::npos);
+}
+
+TEST_F(OnlinePanelsTest, TheOnlineMapsPageDownloadAndQuickDownloadFromTheMapLibrary) {
+  Open();
+  const MapData awaiting{"待审地图", "自由模式", "me", "我", "", true, "2026-03-04 10:00:00", 1, 0, 1, "", 0};
+  stand.AddMap({awaiting, GameServerStandIn::SampleMapFile(4), {}, false});
+  ASSERT_TRUE(p.Click("MainButtons/MapButton"));
+  // The seeded author reward shows first; it is dismissed as a person would.
+  ASSERT_TRUE(Until([&] { return p.Shown("RewardDisplay"); }));
+  p.app.StepSeconds(0.3);
+  ASSERT_TRUE(p.Click("RewardDisplay/Box"));
+  ASSERT_TRUE(p.Click("AuthorMessagePanel/Box/CloseButton"));
+  ASSERT_TRUE(p.Shown("MapListPanel"));
+
+  ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineMapButton"));
+  ASSERT_TRUE(p.Shown("OnlineMapPanel"));
+  Text* pageLine = p.Find("OnlineMapPanel/Box/PageInfo")->GetComponent<Text>();
+  ASSERT_TRUE(Until([&] { return pageLine->text() == "第1/3页"; }));
+  EXPECT_TRUE(p.Shown("OnlineMapPanel/Box/SortDropdown"));
+  EXPECT_TRUE(p.Shown("OnlineMapPanel/Box/OnlyMyMapToggle"));
+  p.app.Step(2);
+  const std::string content = "OnlineMapPanel/Box/OnlineMapList/Viewport/Content";
+  EXPECT_EQ(p.Find(content)->transform().childCount(), 10);
+  ASSERT_TRUE(p.Click("OnlineMapPanel/Box/NextPageButton"));
+  ASSERT_TRUE(Until([&] { return pageLine->text() == "第2/3页"; }));
+  p.app.Step(2);
+
+  // Page 2, newest first: 样例地图15, 14, 13 (level 1, free).
+  ASSERT_TRUE(p.Click(content + "/Row2"));
+  ASSERT_TRUE(Until([&] { return MapDataSaver::MapExists("样例地图13"); }));
+  EXPECT_EQ(stand.FindMap("样例地图13")->record.downloadCount, 41);  // 40 seeded + this first download
+  // A priced map of another author is not downloaded without buying it.
+  ASSERT_TRUE(p.Click(content + "/Row0"));  // 样例地图15, level 3
+  p.app.Step(5);
+  EXPECT_FALSE(MapDataSaver::MapExists("样例地图15"));
+
+  ASSERT_TRUE(p.Click("OnlineMapPanel/Box/QuickDownloadButton"));
+  ASSERT_TRUE(p.Shown("QuickDownloadPanel"));
+  Type("QuickDownloadPanel/Box/MapNameInput", "待审地图");
+  ASSERT_TRUE(p.Click("QuickDownloadPanel/Box/ConfirmButton"));
+  ASSERT_TRUE(Until([&] { return MapDataSaver::MapExists("待审地图"); }));
+  EXPECT_FALSE(p.Shown("QuickDownloadPanel"));
 }
 
 }  // namespace
