@@ -6,6 +6,7 @@
 #include "app/menu_scene.h"
 
 #include "app/map_files_window.h"
+#include "app/online_debug_window.h"
 #include "app/mod_debug_window.h"
 #include "app/panel_stack.h"
 
@@ -933,8 +934,19 @@ void BuildOnlineMapBrowser(Scene& scene, Transform& canvas) {
   GameObject& quick = Dialog(canvas, "QuickDownloadPanel", "快速下载", {900, 460});
   InputField& quickName = UiFactory::CreateInputField(BoxOf(quick), "MapNameInput", "请输入地图名称");
   UiFactory::Place(quickName.gameObject(), {0, 30}, {700, 80});
+  GameObject& upload = Dialog(canvas, "UploadPanel", "上传地图", {900, 500});
+  Text& uploadName = UiFactory::CreateText(BoxOf(upload), "MapName", "", 36);
+  uploadName.supportRichText = false;
+  UiFactory::Place(uploadName.gameObject(), {0, 60}, {800, 60});
+  Text& uploadStatus = UiFactory::CreateText(BoxOf(upload), "Status", "", 30);
+  UiFactory::Place(uploadStatus.gameObject(), {0, -20}, {800, 50});
   OnlineMapManager& online = AddWired<OnlineMapManager>(holder, [&](OnlineMapManager& o) {
     o.networkManager = &client;
+    o.uploadPanel = &upload;
+    o.uploadMapNameInput = &uploadName;
+    o.uploadStatusText = &uploadStatus;
+    o.confirmUploadButton = &MenuButton(BoxOf(upload), "ConfirmButton", "上传", {-170, -150}, {300, 90}, kStart);
+    o.cancelUploadButton = &MenuButton(BoxOf(upload), "CancelButton", "取消", {170, -150}, {300, 90}, UiStyle::kControl);
     o.pageInfoText = &page;
     o.startPageButton = &MenuButton(box, "StartPageButton", "首页", {-480, -290}, {180, 70}, UiStyle::kControl, 30);
     o.prevPageButton = &MenuButton(box, "PrevPageButton", "上一页", {-280, -290}, {180, 70}, UiStyle::kControl, 30);
@@ -1077,6 +1089,7 @@ void BuildMenuScene(Scene& scene) {
   popups.canvasTransform = overlay.gameObject();
   popups.popupPrefab = [](Scene& s, Transform* parent) -> GameObject& { return MakePopup(s, parent); };
   scene.CreateObject("MapFilesWindow").AddComponent<MapFilesWindow>();  // shown in development builds only
+  scene.CreateObject("OnlineDebugWindow").AddComponent<OnlineDebugWindow>();  // development builds only
   menuGo.SetActive(true);
 }
 

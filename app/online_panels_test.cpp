@@ -9,7 +9,11 @@
 #include "app/pointer_test_support.h"
 #include "economy/coin_manager.h"
 #include "economy/wallets.h"
+#include "engine/core/dev_tools.h"
+#include "engine/core/wall_clock.h"
 #include "engine/platform/device_id.h"
+#include "engine/platform/files.h"
+#include "engine/ui/debug_gui.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/local_test_server.h"
 #include "engine/ui/input_field.h"
@@ -61,6 +65,18 @@ class OnlinePanelsTest : public ::testing::Test {
     if (auto* input = p.Find(field)->GetComponent<engine::InputField>()) input->SetText("");
     p.app.input().TypeText(text);
     p.app.Step();
+  }
+
+  // 地图, then 在线地图: the seeded author reward shows first and is dismissed as a person would.
+  void OpenOnlineMaps() {
+    ASSERT_TRUE(p.Click("MainButtons/MapButton"));
+    ASSERT_TRUE(Until([&] { return p.Shown("RewardDisplay"); }));
+    p.app.StepSeconds(0.3);
+    ASSERT_TRUE(p.Click("RewardDisplay/Box"));
+    ASSERT_TRUE(p.Click("AuthorMessagePanel/Box/CloseButton"));
+    ASSERT_TRUE(p.Shown("MapListPanel"));
+    ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineMapButton"));
+    ASSERT_TRUE(p.Shown("OnlineMapPanel"));
   }
 
   GameServerStandIn stand;
@@ -169,15 +185,8 @@ TEST_F(OnlinePanelsTest, TheOnlineMapsPageDownloadAndQuickDownloadFromTheMapLibr
   Open();
   const MapData awaiting{"待审地图", "自由模式", "me", "我", "", true, "2026-03-04 10:00:00", 1, 0, 1, "", 0};
   stand.AddMap({awaiting, GameServerStandIn::SampleMapFile(4), {}, false});
-  ASSERT_TRUE(p.Click("MainButtons/MapButton"));
-  // The seeded author reward shows first; it is dismissed as a person would.
-  ASSERT_TRUE(Until([&] { return p.Shown("RewardDisplay"); }));
-  p.app.StepSeconds(0.3);
-  ASSERT_TRUE(p.Click("RewardDisplay/Box"));
-  ASSERT_TRUE(p.Click("AuthorMessagePanel/Box/CloseButton"));
-  ASSERT_TRUE(p.Shown("MapListPanel"));
-
-  ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineMapButton"));
+  OpenOnlineMaps();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(p.Shown("OnlineMapPanel"));
   Text* pageLine = p.Find("OnlineMapPanel/Box/PageInfo")->GetComponent<Text>();
   ASSERT_TRUE(Until([&] { return pageLine->text() == "第1/3页"; }));
@@ -205,6 +214,54 @@ TEST_F(OnlinePanelsTest, TheOnlineMapsPageDownloadAndQuickDownloadFromTheMapLibr
   ASSERT_TRUE(p.Click("QuickDownloadPanel/Box/ConfirmButton"));
   ASSERT_TRUE(Until([&] { return MapDataSaver::MapExists("待审地图"); }));
   EXPECT_FALSE(p.Shown("QuickDownloadPanel"));
+}
+
+// Development builds: a local map with a cover goes up through "在线调试" and the upload panel,
+// awaits review, and is listed once the same window approved it.
+TEST_F(OnlinePanelsTest, TheOnlineDebugWindowUploadsAndApprovesALocalMap) {
+  if (!engine::DevTools::Enabled()) GTEST_SKIP() << "the window exists in development builds only";
+  Open();
+  engine::WallClock::SetNowForTesting(engine::LocalDateTime{2026, 6, 1, 10, 0, 0});
+  MapData record;
+  record.mapName = "我的上传";
+  record.mapMode = "自由模式";
+  record.authorId = engine::Prefs::GetString("unionId");
+  record.authorName = "我";
+  record.createTime = "2026-06-01 10:00:00";
+  record.createTimestamp = engine::WallClock::Ticks({2026, 6, 1, 10, 0, 0});  // newer than every sample
+  ASSERT_TRUE(MapDataSaver::SaveMapData(record));
+  ASSERT_TRUE(engine::Files::WriteFileAtomic(*MapDataSaver::GetMapFilePath(record.mapName),
+                                             GameServerStandIn::SampleMapFile(5)));
+  ASSERT_TRUE(engine::Files::WriteFileAtomic(*MapDataSaver::GetLocalCoverPath(record.mapName),
+                                             GameServerStandIn::SampleCover(5, 64)));
+  auto press = [&](std::string_view label) {
+    p.app.Step();
+    const std::optional<engine::Vector2> at = engine::DebugGui::ButtonCenter(label);
+    ASSERT_TRUE(at) << label;
+    p.ClickAt(*at);
+  };
+  press("本地地图");
+  p.app.input().TypeText("我的上传");
+  p.app.Step(2);
+  press("打开上传面板");
+  ASSERT_TRUE(p.Shown("UploadPanel"));
+  EXPECT_EQ(p.Find("UploadPanel/Box/MapName")->GetComponent<Text>()->text(), "我的上传");
+  ASSERT_TRUE(p.Click("UploadPanel/Box/ConfirmButton"));
+  Text* status = p.Find("UploadPanel/Box/Status")->GetComponent<Text>();
+  ASSERT_TRUE(Until([&] { return status->text() == "上传成功！"; }));
+  EXPECT_FALSE(p.Shown("UploadPanel"));
+  ASSERT_TRUE(stand.FindMap("我的上传"));
+  EXPECT_FALSE(stand.FindMap("我的上传")->approved);
+
+  press("审核通过");
+  ASSERT_TRUE(Until([&] { return stand.FindMap("我的上传")->approved; }));
+  engine::WallClock::SetNowForTesting(std::nullopt);
+
+  OpenOnlineMaps();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string first = "OnlineMapPanel/Box/OnlineMapList/Viewport/Content/Row0";
+  ASSERT_TRUE(Until([&] { return p.Find(first) != nullptr; }));
+  EXPECT_EQ(p.Find(first)->GetComponentInChildren<Text>()->text().rfind("我的上传", 0), 0u);
 }
 
 }  // namespace
