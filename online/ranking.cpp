@@ -13,6 +13,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/web.h"
 #include "match/aus.h"
+#include "match/main_menu.h"
 #include "match/session/build_settings.h"
 
 namespace {
@@ -101,6 +102,7 @@ void ranking::SetNickName(const std::string& nickName) {
 engine::Routine ranking::UploadAndGetRankings() {
   if (isLoading) co_return;
   isLoading = true;
+  toldNoConnection_ = false;
   bool uploaded = false;
   if (GetUserID().empty()) {
     engine::Log::Warning("未登录，跳过排行榜数据上传");
@@ -129,6 +131,7 @@ engine::Routine ranking::UploadData(bool& ok) {
   const std::string base = settings.gameServerBase;
   if (!IsTrustedServerBase(base)) {
     engine::Log::Warning("服务器地址不受信任，已跳过");
+    SayNoConnection();
     co_return;
   }
   auto level = EncryptData(std::to_string(currentLevel));
@@ -144,6 +147,7 @@ engine::Routine ranking::UploadData(bool& ok) {
   engine::WebResponse reply = co_await engine::Web::Send(std::move(request));
   if (!reply.ok()) {
     engine::Log::Error("上传玩家数据失败: " + reply.error);
+    SayNoConnection();
     co_return;
   }
   engine::Log::Info("上传响应: " + reply.text());
@@ -179,6 +183,7 @@ engine::Routine ranking::GetRankings(std::string type, bool forceRefresh) {
   engine::WebResponse reply = co_await engine::Web::Send(std::move(request));
   if (!reply.ok()) {
     engine::Log::Error("获取排行榜失败: " + reply.error);
+    SayNoConnection();
     co_return;
   }
   auto response = engine::ReadRecord<RankingResponse>(reply.text());
@@ -190,6 +195,13 @@ engine::Routine ranking::GetRankings(std::string type, bool forceRefresh) {
   engine::Prefs::SetString(key, engine::WriteRecord(CachedRankingData{response->ranking, engine::WallClock::UnixNow()}));
   Board(type) = std::move(response->ranking);
   DisplayRankings();
+}
+
+void ranking::SayNoConnection() {
+  if (toldNoConnection_) return;
+  toldNoConnection_ = true;
+  onTip.Invoke("无法连接服务器，请稍后再试");
+  if (main* menu = main::Instance) menu->Tip("无法连接服务器，请稍后再试");
 }
 
 void ranking::DisplayRankings() {

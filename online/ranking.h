@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/platform/json.h"
@@ -75,6 +76,8 @@ class ranking : public engine::Component {
   // The rows on screen; the menu builds their widgets through showRows.
   std::vector<RankingRow> rankingItems;
   std::function<void(const std::vector<RankingRow>&)> showRows;
+  // What the player is told (the menu's tip shows it too): a server that cannot be reached.
+  engine::Event<const std::string&> onTip;
 
   void OpenRankingList();
   void SetNickName(const std::string& nickName);
@@ -100,4 +103,7 @@ class ranking : public engine::Component {
   static const char* CacheKey(std::string_view type);
   void DisplayRankings();
   void SelectTab(const char* type, const char* caption);
+  // Once per opening: no reply came, or the address is not trusted.
+  void SayNoConnection();
+  bool toldNoConnection_ = false;
 };

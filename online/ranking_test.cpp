@@ -14,6 +14,7 @@
 #include "economy/coin_manager.h"
 #include "engine/core/wall_clock.h"
 #include "engine/platform/prefs.h"
+#include "engine/testing/local_port.h"
 #include "engine/testing/local_test_server.h"
 #include "match/session/build_settings.h"
 #include "online/request_log_test_support.h"
@@ -160,9 +161,29 @@ TEST_F(RankingTest, AStalledFetchEndsAtTheTimeOut) {
   BuildSettings::Current().gameServerBase = stalled.Url();
   BuildSettings::Current().gameServerTimeoutSeconds = 1;
   engine::Prefs::SetString("unionId", "");
+  std::vector<std::string> tips;
+  auto told = board->onTip.Subscribe([&](const std::string& t) { tips.push_back(t); });
   Open();
   EXPECT_FALSE(board->isLoading);
   EXPECT_TRUE(board->levelRanking.empty());
+  EXPECT_EQ(tips, std::vector<std::string>{"无法连接服务器，请稍后再试"});
+}
+
+// No server (a closed port) or an untrusted one: the opening ends and says so, once.
+TEST_F(RankingTest, NoServerIsSaidPlainlyOnce) {
+  std::vector<std::string> tips;
+  auto told = board->onTip.Subscribe([&](const std::string& t) { tips.push_back(t); });
+  for (const std::string base : {"http://127.0.0.1:" + std::to_string(engine::UnusedLocalPort()),
+                                 "http://127.0.0.2:" + std::to_string(engine::UnusedLocalPort())}) {
+    SCOPED_TRACE(base);
+    tips.clear();
+    engine::Prefs::DeleteKey(ranking::CACHE_KEY_PLAYER);
+    BuildSettings::Current().gameServerBase = base;
+    Open();
+    EXPECT_EQ(tips, std::vector<std::string>{"无法连接服务器，请稍后再试"});
+    EXPECT_TRUE(board->levelRanking.empty());
+  }
+  EXPECT_EQ(uploads.Count(), 0u);
 }
 
 }  // namespace
