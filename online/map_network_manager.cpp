@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kUploadDateKey = "MapUploadDate";
 constexpr const char* kUploadCountKey = "MapUploadCount";
 constexpr const char* kNoConnection = "无法连接服务器，请稍后再试";
+constexpr const char* kListFailed = "在线地图加载失败";
 
 // Code points of UTF-8 text; a malformed byte reads as U+FFFD and counts as one character.
 std::vector<char32_t> CodePoints(std::string_view text) {
@@ -238,6 +239,8 @@ engine::Routine MapNetworkManager::ListRoutine(std::string url) {
   engine::WebResponse reply = co_await engine::Web::Send(std::move(request));
   if (!reply.ok()) {
     engine::Log::Warning("地图列表请求失败: " + reply.error);
+    const bool noReply = reply.result == engine::WebResult::ConnectionError || reply.timedOut;
+    OnOnlineMapsLoadFailed.Invoke(noReply ? kNoConnection : kListFailed);
     co_return;
   }
   const std::string body = reply.text();
@@ -245,6 +248,7 @@ engine::Routine MapNetworkManager::ListRoutine(std::string url) {
   std::optional<MapListResponse> list = ParseMapList(body);
   if (!list || !list->success) {
     engine::Log::Error("地图列表解析失败");
+    OnOnlineMapsLoadFailed.Invoke(kListFailed);
     co_return;
   }
   onlineMaps = std::move(list->data);

@@ -60,6 +60,9 @@ class MapNetworkManager : public engine::Component {
   int maxRetryCount = 3;  // configuration only: nothing retries
 
   engine::Event<const std::vector<MapData>&> OnOnlineMapsLoaded;
+  // A list request that delivered no page: "在线地图加载失败", or "无法连接服务器，请稍后再试" when no
+  // reply came. The previous page stays.
+  engine::Event<const std::string&> OnOnlineMapsLoadFailed;
   engine::Event<const MapData&> OnMapUploadSuccess;
   engine::Event<const std::string&> OnMapUploadFailed;
   engine::Event<const std::string&> OnMapDownloadSuccess;

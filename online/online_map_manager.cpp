@@ -49,6 +49,10 @@ void OnlineMapManager::Start() {
       UpdatePageInfo();
       if (libraryOnlineMapsLoaded) libraryOnlineMapsLoaded(onlineMaps);
     }));
+    tokens_.push_back(client->OnOnlineMapsLoadFailed.Subscribe([this](const std::string& text) {
+      if (hideLibraryLoading) hideLibraryLoading();
+      Tip(text);
+    }));
     tokens_.push_back(client->OnMapUploadSuccess.Subscribe([this](const MapData& map) {
       if (uploadStatusText) uploadStatusText->SetText("上传成功！");
       Tip("地图 '" + map.mapName + "' 上传成功，等待审核");

@@ -10,6 +10,7 @@
 
 #include "engine/core/wall_clock.h"
 #include "engine/platform/files.h"
+#include "engine/testing/local_port.h"
 #include "engine/platform/prefs.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/dropdown.h"
@@ -196,6 +197,37 @@ TEST_F(OnlineBrowserTest, TheQuickDownloadTipsEveryOutcome) {
   }
   EXPECT_TRUE(MapDataSaver::MapExists("待审地图"));
   EXPECT_FALSE(MapDataSaver::MapExists("不存在的地图"));
+}
+
+TEST_F(OnlineBrowserTest, AListThatDoesNotArriveKeepsThePageAndSaysWhy) {
+  Delivered([&] { browser->LoadOnlineMaps(); });
+  Delivered([&] { browser->OnNextPage(); });
+  const std::vector<MapData> shown = browser->onlineMaps;
+  struct Case {
+    const char* what;
+    StandInAnswer answer;
+    std::string tip;
+  };
+  const Case cases[] = {
+      {"a 500", {500, "", "application/json", 0, {}}, "在线地图加载失败"},
+      {"not JSON", {200, "<html>", "text/html", 0, {}}, "在线地图加载失败"},
+      {"refused", {200, "{\"success\":false}", "application/json", 0, {}}, "在线地图加载失败"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    said.clear();
+    stand.Script(kList, c.answer);
+    browser->LoadOnlineMaps();
+    ASSERT_TRUE(StepUntil(app, [&] { return !said.empty(); }));
+    EXPECT_EQ(said, std::vector<std::string>{c.tip});
+    EXPECT_EQ(browser->pageInfoText->text(), "第2/3页");
+    EXPECT_EQ(browser->onlineMaps.size(), shown.size());
+  }
+  said.clear();
+  client->serverBaseUrl = "http://127.0.0.1:" + std::to_string(engine::UnusedLocalPort()) + "/voxel/Server/";
+  browser->LoadOnlineMaps();
+  ASSERT_TRUE(StepUntil(app, [&] { return !said.empty(); }));
+  EXPECT_EQ(said, std::vector<std::string>{"无法连接服务器，请稍后再试"});
 }
 
 }  // namespace
