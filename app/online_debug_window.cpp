@@ -13,7 +13,7 @@ using namespace engine;
 
 void OnlineDebugWindow::Start() {
   if (!DevTools::Enabled()) return;
-  window_ = DebugGui::AddWindow("在线调试", [this] { Draw(); }, {460, 420}, true);
+  window_ = DebugGui::AddWindow("在线调试", [this] { Draw(); }, {860, 80}, true);
   // Only the lines the window's own actions write are listed.
   logs_ = Log::Subscribe([this](const LogEntry& e) {
     if (capturing_) Add(e.message);
