@@ -264,5 +264,25 @@ TEST_F(OnlinePanelsTest, TheOnlineDebugWindowUploadsAndApprovesALocalMap) {
   EXPECT_EQ(p.Find(first)->GetComponentInChildren<Text>()->text().rfind("我的上传", 0), 0u);
 }
 
+// Without a server (the placeholder-free offline address of the app tests) the ranking board and
+// the online list end at once and say so; the menu still answers.
+TEST_F(OnlinePanelsTest, WithoutAServerTheScreensSaySo) {
+  BuildSettings::Current().UseServer("http://127.0.0.1:9");
+  Open();
+  Text* tip = p.Find("Tip/Text")->GetComponent<Text>();
+  ASSERT_TRUE(p.ClickLabelled("排行榜"));
+  auto* board = engine::Scene::Active()->FindObjectOfType<ranking>();
+  ASSERT_TRUE(Until([&] { return !board->isLoading && tip->text() == "无法连接服务器，请稍后再试"; }));
+  p.app.StepSeconds(3);  // the tip passes
+  GameObject* top = p.driver.TopAt(engine::UiDriver::ScreenCenter(*p.Find("RankingPanel/Box/CloseButton")));
+  ASSERT_TRUE(p.Click("RankingPanel/Box/CloseButton")) << (top ? top->name() : "nothing");
+  tip->SetText("");
+  ASSERT_TRUE(p.Click("MainButtons/MapButton"));
+  ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineMapButton"));
+  ASSERT_TRUE(Until([&] { return tip->text() == "无法连接服务器，请稍后再试"; }));
+  EXPECT_EQ(p.Find("OnlineMapPanel/Box/PageInfo")->GetComponent<Text>()->text(), "第1/1页");
+  EXPECT_EQ(stand.Requests().size(), 0u);
+}
+
 }  // namespace
 }  // namespace app
