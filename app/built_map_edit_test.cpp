@@ -14,6 +14,7 @@
 #include "mapeditor/simple_voxel_ui.h"
 #include "match/session/configuration.h"
 #include "player/player.h"
+#include "weapons/fp_weapon_controller.h"
 #include "world/simple_voxel_system.h"
 
 namespace app {
@@ -98,6 +99,9 @@ TEST_F(BuiltMapEdit, ClicksEditWhereThePlayersEyeLooks) {
   EXPECT_EQ(world.GetVoxelCount(), voxels);
   Click(0);
   EXPECT_TRUE(world.HasVoxel(*cell));
+  FP_WeaponController* weapons = FP_WeaponController::instance;
+  ASSERT_TRUE(weapons && weapons->currentWeapon);
+  EXPECT_EQ(weapons->currentWeapon->shotCount, 0) << "the clicks were edits, never shots";
   // Z takes the newest edit back; E picks the next material.
   p.Tap(KeyCode::Z);
   EXPECT_FALSE(world.HasVoxel(*cell));

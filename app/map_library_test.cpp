@@ -518,6 +518,7 @@ TEST_F(MapLibraryTest, TheDetailCoverIsShownWithinItsLimits) {
 
 // Without an online map browser the online list says so, and the waiting panel never stays up.
 TEST_F(MapLibraryTest, TheOnlineListWithoutABrowserSaysSoAndDoesNotWait) {
+  Library().loadOnlineMaps = nullptr;  // the menu's browser taken away
   EXPECT_FALSE(p.Find("MapListPanel/Box/LocalButton")->GetComponent<Button>()->interactable());
   ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineButton"));
   p.app.Step();

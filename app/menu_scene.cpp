@@ -986,15 +986,20 @@ void BuildOnlineMapBrowser(Scene& scene, Transform& canvas) {
     aus::Click();
     online.HideOnlineMapsUI();
     panel.SetActive(false);
+    if (MapManager* maps = MapManager::instance) maps->ShowLocalMaps();  // the library's own list again
   });
-  Transform& library = BoxOf(canvas.Find("MapListPanel")->gameObject());
-  OnClick(MenuButton(library, "OnlineMapButton", "在线地图", {-420, -340}, {300, 80}, kStart, 34), online,
-          [&online, &panel] {
-            aus::Click();
-            panel.SetActive(true);
-            online.ShowOnlineMapsUI();
-            online.LoadOnlineMaps();
-          });
+  // The library's "在线地图" opens this browser, which shows its own waiting state.
+  if (MapManager* maps = MapManager::instance) {
+    Ref<GameObject> shown = panel;
+    Ref<OnlineMapManager> browser = online;
+    maps->loadOnlineMaps = [shown, browser, maps = Ref<MapManager>(*maps)] {
+      if (!shown || !browser) return;
+      if (maps && maps->loadingPanel) maps->loadingPanel->SetActive(false);
+      shown->SetActive(true);
+      browser->ShowOnlineMapsUI();
+      browser->LoadOnlineMaps();
+    };
+  }
 }
 
 // The reward panel: a tap anywhere dismisses the shown record once its hint is up.

@@ -75,7 +75,7 @@ class OnlinePanelsTest : public ::testing::Test {
     ASSERT_TRUE(p.Click("RewardDisplay/Box"));
     ASSERT_TRUE(p.Click("AuthorMessagePanel/Box/CloseButton"));
     ASSERT_TRUE(p.Shown("MapListPanel"));
-    ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineMapButton"));
+    ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineButton"));
     ASSERT_TRUE(p.Shown("OnlineMapPanel"));
   }
 
@@ -152,7 +152,9 @@ TEST_F(OnlinePanelsTest, TheAccountPanelRedeemsRewardCodesAndGiftCodes) {
     ASSERT_TRUE(Until([&] { return said.size() > count && !cdk->isRedeeming; }));
     EXPECT_EQ(said.back(), expected);
     // A reward shows in the message panel, a refusal in the passing message box.
-    if (p.Shown("MsgUI")) ASSERT_TRUE(p.Click("MsgUI/Box/CloseButton"));
+    if (p.Shown("MsgUI")) {
+      ASSERT_TRUE(p.Click("MsgUI/Box/CloseButton"));
+    }
     p.app.StepSeconds(3.5);
   }
   EXPECT_EQ(CoinManager::Instance->GetCurrentCoins(), before + 100);
@@ -278,7 +280,7 @@ TEST_F(OnlinePanelsTest, WithoutAServerTheScreensSaySo) {
   ASSERT_TRUE(p.Click("RankingPanel/Box/CloseButton")) << (top ? top->name() : "nothing");
   tip->SetText("");
   ASSERT_TRUE(p.Click("MainButtons/MapButton"));
-  ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineMapButton"));
+  ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineButton"));
   ASSERT_TRUE(Until([&] { return tip->text() == "无法连接服务器，请稍后再试"; }));
   EXPECT_EQ(p.Find("OnlineMapPanel/Box/PageInfo")->GetComponent<Text>()->text(), "第1/1页");
   EXPECT_EQ(stand.Requests().size(), 0u);
