@@ -147,7 +147,7 @@ class FP_Weapon : public engine::Component {
   bool fakeLensShown() const { return fakeLensShown_; }
   // Marks aiming and blends the arms' aim pose to 1 or 0 in 0.5 s.
   void SetAim(bool aim);
-  // The model kick still on the model: pitch and yaw in degrees, back in centimetres.
+  // The model kick still on the model: pitch and yaw in degrees, back in millimetres.
   engine::Vector3 modelKick() const { return kick_; }
 
  private:

@@ -184,7 +184,9 @@ TEST_F(WeaponAimTest, SomeWeaponsNeverAim) {
     EXPECT_EQ(set->currentAimState, AimState::None);
     EXPECT_FALSE(Tab(c.tab)->isAim);
     EXPECT_FLOAT_EQ(Fov(), rig.look->DefaultFov);
-    if (c.tab != 3) EXPECT_FALSE(aimButton.activeSelf()) << "hidden for special weapons and hideAim";
+    if (c.tab != 3) {
+      EXPECT_FALSE(aimButton.activeSelf()) << "hidden for special weapons and hideAim";
+    }
     Release(0.1);
   }
   rifle->hideAim = false;
