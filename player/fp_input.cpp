@@ -83,6 +83,8 @@ void FP_Input::ReadKeyboardMouse(Frame& f) {
   }
   heldAtLastRead_ = held;
   const bool editing = editorTakesKeys && editorTakesKeys();
+  // The map editor's clicks place and remove voxels: they are no shot and no aim.
+  if (editing) f.fire = f.aim = false;
   f.lean = (!editing && Input::GetKey(k.peekRight) ? 1 : 0) - (Input::GetKey(k.peekLeft) ? 1 : 0);
 }
 

@@ -26,8 +26,8 @@ class FP_Input : public engine::Component {
   static inline bool UseMobileInputStatic = false;
   // The observer view is active (the HUD then leaves the controls alone).
   static inline bool isObserverMode = false;
-  // True while another tool owns the keys the player would lean with (the map editor's E); set
-  // by the scene that has one.
+  // True while another tool owns the keys the player would lean with (the map editor's E) and the
+  // mouse buttons (its clicks edit); set by the scene that has one.
   static inline std::function<bool()> editorTakesKeys;
   static inline FP_Input* instance = nullptr;
 

@@ -94,6 +94,29 @@ TEST_F(WeaponSetTest, PauseAndControlLockStopTheRequests) {
   EXPECT_TRUE(set->isFiring) << "a tool pause leaves the weapon working";
 }
 
+// While the map editor owns the clicks (create mode), they place and remove voxels: no shot, no aim.
+TEST_F(WeaponSetTest, TheMapEditorsClicksAreNoShotsAndNoAim) {
+  struct EditorOwnsClicks {
+    EditorOwnsClicks() { FP_Input::editorTakesKeys = [] { return true; }; }
+    ~EditorOwnsClicks() { FP_Input::editorTakesKeys = nullptr; }
+  };
+  set->longPress = true;
+  {
+    EditorOwnsClicks editing;
+    for (int button : {0, 1}) {
+      input().PressMouse(button);
+      app.Step(3);
+      EXPECT_FALSE(set->isFiring) << button;
+      EXPECT_FALSE(weapon->isAim) << button;
+      input().ReleaseMouse(button);
+      app.Step();
+    }
+  }
+  input().PressMouse(1);
+  app.Step();
+  EXPECT_TRUE(weapon->isAim) << "out of the editor the right button aims again";
+}
+
 // "A newcomer's road": Escape frees the cursor; while it is free the right button aims nothing,
 // and the left click in the view that holds it again is no shot for as long as it stays down.
 TEST_F(WeaponSetTest, TheClickThatHoldsAFreedCursorAgainFiresNothing) {
