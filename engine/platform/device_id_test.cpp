@@ -6,6 +6,7 @@
 
 #include "engine/platform/files.h"
 #include "engine/platform/paths.h"
+#include "engine/testing/headless_app.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using engine::DeviceId;
 std::filesystem::path KeptFile() { return engine::Paths::PersistentDataPath() / std::string(DeviceId::kFileName); }
 
 TEST(DeviceId, MadeOnceKeptAndReplacedOnlyWhenMalformed) {
+  engine::HeadlessApp app;  // a data folder of this test's own: tests run side by side
   (void)engine::Files::Delete(KeptFile());
   const std::string id = DeviceId::Get();
   ASSERT_EQ(id.size(), 32u);
@@ -34,6 +36,7 @@ TEST(DeviceId, MadeOnceKeptAndReplacedOnlyWhenMalformed) {
 }
 
 TEST(DeviceId, LogsShowOnlyTheLastFourCharacters) {
+  engine::HeadlessApp app;
   EXPECT_EQ(DeviceId::ForLog("00112233445566778899aabbccddeeff"), "…eeff");
   EXPECT_EQ(DeviceId::ForLog("ab"), "…ab");
   DeviceId::SetForTesting("scripted-device");
