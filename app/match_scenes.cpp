@@ -1,3 +1,4 @@
+#include "app/built_map_props.h"
 #include "app/match_scenes.h"
 
 #include <string>
@@ -508,6 +509,7 @@ void BuildBuiltMap(Scene& scene) {
   if (library) world.materialLibrary = *library;
   else Log::Error("体素材质库读取失败: " + library.error());
   auto& props = InactiveObject(scene, "CustomPrefabSystem").AddComponent<CustomPrefabSystem>();
+  props.prefabLibrary = CreateBuiltMapPropLibrary();
   auto& destroyer = InactiveObject(scene, "CustomPrefabDestroyer").AddComponent<CustomPrefabDestroyer>();
   auto& editorObject = InactiveObject(scene, "SimpleVoxelUI");
   auto& editor = editorObject.AddComponent<SimpleVoxelUI>();

@@ -1,7 +1,7 @@
 #include "mapeditor/custom_prefab_system.h"
 
 #include <algorithm>
-
+#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
@@ -12,6 +12,30 @@ namespace {
 // The light a prop carries: its range and intensity are what maps store.
 engine::Light* LightOf(engine::GameObject& prop) { return prop.GetComponentInChildren<engine::Light>(true); }
 
+bool Finite(const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const engine::Quaternion& q) {
+  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
+
+// The map file is outside input: the physics engine must never see a NaN transform.
+bool FiniteRecord(const CustomPrefabSystem::PlacedPrefabData& d) {
+  return Finite(d.position) && Finite(d.rotation) && Finite(d.scale) && std::isfinite(d.lightRange) &&
+         std::isfinite(d.lightIntensity);
+}
+
+// A rotation not of unit length is normalised; a zero one reads as no rotation.
+engine::Quaternion UnitRotation(const engine::Quaternion& q) {
+  const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+  if (len < 1e-6f) return engine::Quat::identity;
+  return engine::Quaternion(q.w / len, q.x / len, q.y / len, q.z / len);
+}
+
+// The placed list position stands in for a prop that lacks its index component.
+int IndexOf(const engine::GameObject& prop, size_t position) {
+  const auto* item = prop.GetComponent<customPrefabItem>();
+  return item ? item->prefabIndex : static_cast<int>(position);
+}
+
 }  // namespace
 
 std::vector<CustomPrefabSystem::PlacedPrefabData> CustomPrefabSystem::GetAllPlacedPrefabData() const {
@@ -21,8 +45,7 @@ std::vector<CustomPrefabSystem::PlacedPrefabData> CustomPrefabSystem::GetAllPlac
   for (size_t i = 0; i < props.size(); ++i) {
     engine::GameObject& prop = *props[i];
     PlacedPrefabData d;
-    const auto* index = prop.GetComponent<PlacedPrefabIndex>();
-    d.prefabIndex = index ? index->prefabIndex : static_cast<int>(i);
+    d.prefabIndex = IndexOf(prop, i);
     d.position = prop.transform().position();
     d.rotation = prop.transform().rotation();
     d.scale = prop.transform().localScale();
@@ -52,23 +75,35 @@ void CustomPrefabSystem::ClearPlacedPrefabs() {
   for (auto& ref : placed_)
     if (auto* go = ref.get()) gameObject().scene().DestroyImmediate(*go);
   placed_.clear();
+  placedRoots_.clear();
+  highlighted_ = {};
+}
+
+void CustomPrefabSystem::DestroyAllPrefabs() {
+  ClearPlacedPrefabs();
+  engine::Log::Info("销毁所有预制体");
 }
 
 void CustomPrefabSystem::RestorePlacedPrefab(const PlacedPrefabData& d) {
-  if (d.prefabIndex < 0 || d.prefabIndex >= static_cast<int>(prefabLibrary.size())) return;
-  const PrefabEntry& entry = prefabLibrary[d.prefabIndex];
-  if (!entry.prefab) return;
-  engine::GameObject& prop = engine::Instantiate(entry.prefab, d.position, d.rotation);
+  const CustomPrefabInfo* info = GetPrefabInfo(d.prefabIndex);
+  if (!info || !info->prefab) return;
+  if (!FiniteRecord(d)) {
+    engine::Log::Warning("跳过数值无效的预制体记录: " + std::to_string(d.prefabIndex));
+    return;
+  }
+  engine::GameObject& prop = engine::Instantiate(info->prefab, d.position, UnitRotation(d.rotation));
   prop.transform().SetLocalScale(d.scale);
-  prop.SetName(entry.displayName + "_" + std::to_string(nextNameNumber_++));
-  if (!prop.GetComponent<PlacedPrefabIndex>()) prop.AddComponent<PlacedPrefabIndex>().prefabIndex = d.prefabIndex;
+  prop.SetName(info->displayName + "_" + std::to_string(placed_.size()));
+  auto* item = prop.GetComponent<customPrefabItem>();
+  if (!item) item = &prop.AddComponent<customPrefabItem>();
+  item->prefabIndex = d.prefabIndex;
   if (!prop.GetComponentInChildren<engine::Collider>(true)) prop.AddComponent<engine::BoxCollider>();
   if (d.hasLightData)
     if (engine::Light* light = LightOf(prop)) {
       light->range = d.lightRange;
       light->intensity = d.lightIntensity;
     }
-  placed_.emplace_back(prop);
+  AddPlacedPrefab(prop);
 }
 
 std::vector<engine::GameObject*> CustomPrefabSystem::GetAllPlacedPrefabs() const {
@@ -84,11 +119,13 @@ void CustomPrefabSystem::ApplyLightDataToPrefabs(const std::vector<LightData>& l
   for (size_t i = 0; i < props.size(); ++i) {
     engine::Light* light = LightOf(*props[i]);
     if (!light) continue;
-    const auto* index = props[i]->GetComponent<PlacedPrefabIndex>();
-    const int prefabIndex = index ? index->prefabIndex : static_cast<int>(i);
+    const int prefabIndex = IndexOf(*props[i], i);
     const engine::Vector3 at = props[i]->transform().position();
     for (const LightData& d : list) {
-      if (d.prefabIndex != prefabIndex || engine::Vec3::Distance(d.position, at) >= kLightMatchDistance) continue;
+      if (d.prefabIndex != prefabIndex) continue;
+      if (!Finite(d.position) || !std::isfinite(d.range) || !std::isfinite(d.intensity)) continue;
+      // Written so that a NaN distance matches nothing.
+      if (!(engine::Vec3::Distance(d.position, at) < kLightMatchDistance)) continue;
       light->range = d.range;
       light->intensity = d.intensity;
       break;
@@ -96,16 +133,24 @@ void CustomPrefabSystem::ApplyLightDataToPrefabs(const std::vector<LightData>& l
   }
 }
 
-void CustomPrefabSystem::AddPlacedPrefab(engine::GameObject& prop) { placed_.emplace_back(prop); }
-
-void CustomPrefabSystem::PlacePrefab() {}  // the prop preview belongs to the editor's placing tool
+void CustomPrefabSystem::AddPlacedPrefab(engine::GameObject& prop) {
+  placed_.emplace_back(prop);
+  placedRoots_.insert(&prop);
+}
 
 void CustomPrefabSystem::DestroyPrefab(engine::GameObject& prop) {
   auto it = std::find_if(placed_.begin(), placed_.end(), [&](const auto& ref) { return ref.get() == &prop; });
   if (it == placed_.end()) return;
   placed_.erase(it);
+  placedRoots_.erase(&prop);
+  if (highlighted_.get() == &prop) highlighted_ = {};
   engine::Log::Info("销毁预制体: " + prop.name());
   gameObject().scene().Destroy(prop);
 }
 
-void CustomPrefabSystem::StartMap() { engine::Log::Info("CustomPrefabSystem.StartMap"); }
+void customPrefabItem::ChangeMode(bool editor) {
+  if (auto* c = meshCollider.get()) c->SetEnabled(editor);
+  for (auto& model : showModels)
+    if (auto* go = model.get()) go->SetActive(editor);
+}
+

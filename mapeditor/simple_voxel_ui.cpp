@@ -135,11 +135,11 @@ void SimpleVoxelUI::SyncPlacedPrefabLightData() {
   auto* props = customPrefabSystem.get();
   if (!props) return;
   for (engine::GameObject* prop : props->GetAllPlacedPrefabs()) {
-    const auto* index = prop->GetComponent<PlacedPrefabIndex>();
+    const auto* index = prop->GetComponent<customPrefabItem>();
     const auto* light = prop->GetComponentInChildren<engine::Light>(true);
-    if (!index || !light || index->prefabIndex != currentPrefabIndex) continue;
-    if (auto* s = prefabLightRangeSlider.get()) s->SetValueWithoutNotify(light->range);
-    if (auto* s = prefabLightIntensitySlider.get()) s->SetValueWithoutNotify(light->intensity);
+    if (!index || !light || index->prefabIndex != currentSelectedCustomPrefabIndex) continue;
+    if (auto* s = lightObjRangeSlider.get()) s->SetValueWithoutNotify(light->range);
+    if (auto* s = lightObjIntensitySlider.get()) s->SetValueWithoutNotify(light->intensity);
     return;
   }
 }

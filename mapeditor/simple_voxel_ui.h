@@ -36,10 +36,10 @@ class SimpleVoxelUI : public engine::Component {
   engine::Ref<DropdownControl> skyboxDropdown;
   engine::Ref<SliderControl> lightIntensitySlider;
   engine::Ref<DropdownControl> weatherDropdown;
-  engine::Ref<SliderControl> prefabLightRangeSlider;
-  engine::Ref<SliderControl> prefabLightIntensitySlider;
+  engine::Ref<SliderControl> lightObjRangeSlider;
+  engine::Ref<SliderControl> lightObjIntensitySlider;
   engine::Ref<CustomPrefabSystem> customPrefabSystem;
-  int currentPrefabIndex = 0;
+  int currentSelectedCustomPrefabIndex = -1;
   engine::Ref<engine::Text> _observerModeText;   // caption of the flight button last used
   engine::Ref<SliderControl> flightSpeedSlider;  // shown only while flying
 

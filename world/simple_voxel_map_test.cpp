@@ -39,10 +39,10 @@ class MapFiles : public WorldFixture {
   }
 
   void PlaceProp(int index, Vector3 pos, engine::Quaternion rot, Vector3 scale, engine::Light** light) {
-    engine::GameObject& go = props->prefabLibrary[index].prefab(app.scene(), nullptr);
+    engine::GameObject& go = props->prefabLibrary->prefabs[index].prefab(app.scene(), nullptr);
     go.transform().SetPositionAndRotation(pos, rot);
     go.transform().SetLocalScale(scale);
-    go.AddComponent<PlacedPrefabIndex>().prefabIndex = index;
+    go.AddComponent<customPrefabItem>().prefabIndex = index;
     if (light) *light = go.GetComponent<engine::Light>();
     props->AddPlacedPrefab(go);
   }
@@ -444,7 +444,7 @@ TEST_F(MapFiles, ALoadReplacesThePropsAlreadyPlaced) {
     ASSERT_EQ(Load("测试地图"), std::optional<bool>(true));
     app.Step();  // let destroyed objects go
     EXPECT_EQ(props->GetAllPlacedPrefabs().size(), c.stored.size());
-    EXPECT_EQ(app.scene().FindObjectsOfType<PlacedPrefabIndex>().size(), c.stored.size());
+    EXPECT_EQ(app.scene().FindObjectsOfType<customPrefabItem>().size(), c.stored.size());
   }
 }
 

@@ -166,7 +166,13 @@ class WorldFixture : public ::testing::Test {
     switchButton = &app.scene().CreateObject("SwitchModeButton");
     ui->switchModeButton = *switchButton;
     props = &app.scene().CreateObject("CustomPrefabSystem").AddComponent<CustomPrefabSystem>();
-    props->prefabLibrary = {{"木箱", PropPrefab(false)}, {"路灯", PropPrefab(true)}};
+    props->prefabLibrary = std::make_shared<CustomPrefabLibrary>();
+    props->prefabLibrary->prefabs.resize(2);
+    props->prefabLibrary->prefabs[0].prefab = PropPrefab(false);
+    props->prefabLibrary->prefabs[0].displayName = "木箱";
+    props->prefabLibrary->prefabs[1].prefab = PropPrefab(true);
+    props->prefabLibrary->prefabs[1].displayName = "路灯";
+    props->prefabLibrary->prefabs[1].hasLight = true;
     ui->customPrefabSystem = *props;
     hud = &app.scene().CreateObject("UiControl").AddComponent<UiControl>();
     game = &app.scene().CreateObject("Game").AddComponent<Game>();
