@@ -516,6 +516,10 @@ void BuildBuiltMap(Scene& scene) {
   editor.modeDropdown = editorObject.AddComponent<DropdownControl>();
   editor.customPrefabSystem = props;
   ConnectEditorFlight(editor);
+  editor.saveVoxelMap = [w = Ref<SimpleVoxelSystem>(world)](const std::string& name) {
+    return w ? w->SaveMap(name) : Status::Fail("体素世界不存在");
+  };
+  editor.clearScores = [] { Player::ClearScores(); };
   world.voxelUI = editor;
   world.customPrefabSystem = props;
   world.isTouchInput = [] { return FP_Input::UseMobileInputStatic; };

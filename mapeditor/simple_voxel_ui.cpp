@@ -2,11 +2,15 @@
 
 #include "ai/soldier/ai.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/render/components.h"
 #include "match/camp_select.h"
 #include "match/capture_point.h"
 #include "match/game.h"
+#include "mapeditor/map_data_saver.h"
 #include "match/session/configuration.h"
+#include "ui/model_ui.h"
+#include "ui/ui_control.h"
 
 void SimpleVoxelUI::Awake() { engine::ClaimSingleton(this, Instance); }
 
@@ -35,22 +39,94 @@ void SimpleVoxelUI::SetmodeDropdownValue() {
   dropdown->SetValueWithoutNotify(mode == "团队竞技" ? 1 : mode == "占领模式" ? 2 : 0);
 }
 
-void SimpleVoxelUI::SwitchToCreateMode(bool createMode, bool /*saveWhenLeaving*/) {
+void SimpleVoxelUI::SwitchToCreateMode(bool createMode, bool saveWhenLeaving) {
+  engine::Log::Info(std::string("切换模式") + (createMode ? "True" : "False"));
+  const bool leaving = isCreateMode && !createMode;
+  if (auto* props = customPrefabSystem.get()) {
+    props->SetEnabled(createMode);
+    props->SetAllPlacedPrefabEditMode(createMode);
+  }
   isCreateMode = createMode;
   createModeChanged.Invoke(createMode);
-  if (!createMode) {  // play mode never starts in flight
-    SetEnterObserverMode(false);
-    ShowFlight();
+  // The routine restarts with every entry into create mode and is forgotten in play mode.
+  autoSaving_ = createMode;
+  autoSaveTimer_ = 0;
+  if (createMode) return EnterCreateMode();
+  if (leaving && saveWhenLeaving) (void)SaveMap();
+  SetEnterObserverMode(false);  // play mode never starts in flight
+  ShowFlight();
+  EnterPlayMode();
+}
+
+// The editor's objects in create mode, the match's interface and the weapon holder in play mode.
+void SimpleVoxelUI::ShowBuildingSet(bool create) {
+  for (auto& v : vocels)
+    if (auto* go = v.get()) go->SetActive(create);
+  if (auto* holder = weaponHolder.get()) {
+    holder->transform().SetLocalScale(create ? engine::Vector3{0, 0, 0} : engine::Vector3{1, 1, 1});
+    holder->transform().SetLocalPosition(create ? engine::Vector3{0, 100, 0} : engine::Vector3{0, 0, 0});
   }
+  for (auto& u : uis)
+    if (auto* go = u.get()) go->SetActive(!create);
+}
+
+// Building: what play mode started ends, so that the next play opens a fresh match.
+void SimpleVoxelUI::EnterCreateMode() {
+  CancelInvoke(&SimpleVoxelUI::StartGame);
+  ShowBuildingSet(true);
+  if (auto* camp = campSelect::Instance)
+    for (auto& u : camp->tdUis)
+      if (auto* go = u.get()) go->SetActive(false);
+  if (auto* hud = ModelUi::instance) hud->SetCapturePointUi(false, 0);
+  if (clearScores) clearScores();
+  if (auto* icons = CapturePointUIManager::Instance) icons->Clear();
   Game* game = Game::Instance;
   if (!game || !game->mc) return;
-  if (createMode) {  // building: no fighters
-    game->redList->clear();
-    game->blueList->clear();
-    return;
+  for (auto& point : game->capturePoints)
+    if (auto* p = point.get()) p->Reset();
+  game->capturePoints.clear();
+  for (const DamageableListPtr& list : {game->redList, game->blueList}) {
+    for (auto& fighter : *list)
+      if (auto* f = fighter.get(); f && f->gameObject().name() != "Player") f->gameObject().scene().Destroy(f->gameObject());
+    list->clear();
   }
+  // Editing a loaded map: the body was never placed, so nobody would fly.
+  if (auto* body = game->playerObject.get(); body && !body->activeSelf()) game->InitPlayer();
+}
+
+void SimpleVoxelUI::EnterPlayMode() {
+  ShowBuildingSet(false);
+  Game* game = Game::Instance;
+  if (!game || !game->mc) return;
   game->GameInit();
   Invoke(&SimpleVoxelUI::StartGame, 1.0f);
+}
+
+engine::Status SimpleVoxelUI::SaveMap() {
+  configuration* config = configuration::instance;
+  if (!config) return engine::Status::Fail("没有地图配置");
+  const int mode = modeDropdown.get() ? modeDropdown->value() : 0;
+  config->mapData.mapMode = mode == 1 ? "团队竞技" : mode == 2 ? "占领模式" : "自由模式";
+  if (!MapDataSaver::SaveMapData(config->mapData)) return engine::Status::Fail("地图信息保存失败");
+  if (!saveVoxelMap) return engine::Status::Fail("没有体素世界");
+  return saveVoxelMap(config->mapData.mapName);
+}
+
+void SimpleVoxelUI::Update() {
+  if (!autoSaving_ || !isCreateMode) return;
+  autoSaveTimer_ += engine::Time::deltaTime();
+  if (autoSaveTimer_ < autoSaveInterval) return;
+  autoSaveTimer_ = 0;
+  AutoSave();
+}
+
+// The voxel file only: mapdata.json changes only when the map is saved by hand or left.
+void SimpleVoxelUI::AutoSave() {
+  const configuration* config = configuration::instance;
+  if (!config || !saveVoxelMap) return;
+  if (!saveVoxelMap(config->mapData.mapName)) return;  // the writer tipped its failure
+  engine::Log::Info("[自动保存] 地图已自动保存");
+  if (UiControl::Instance) UiControl::Instance->ShowTip("地图已自动保存");
 }
 
 void SimpleVoxelUI::StartUi() {

@@ -11,6 +11,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/core/result.h"
 #include "engine/ui/text.h"
 #include "mapeditor/custom_prefab_system.h"
 #include "ui/control_values.h"
@@ -49,6 +50,15 @@ class SimpleVoxelUI : public engine::Component {
   std::function<void(bool)> setObserverMode;
   std::function<void(float)> setObserverSpeed;
 
+  // What create mode shows (`vocels`) and hides (`uis`), and the weapon holder put out of sight.
+  std::vector<engine::Ref<engine::GameObject>> vocels, uis;
+  engine::Ref<engine::GameObject> weaponHolder;
+  float autoSaveInterval = 120;  // seconds of create mode between two writes of the voxel file
+  // Wired by the scene: the world's voxel file writer and the player's score reset sit beyond the
+  // editor's reach.
+  std::function<engine::Status(const std::string&)> saveVoxelMap;
+  std::function<void()> clearScores;
+
   // Raised by SwitchToCreateMode after the flag is set; the voxel world listens, so that the
   // editor need not know the world.
   engine::Event<bool> createModeChanged;
@@ -63,6 +73,9 @@ class SimpleVoxelUI : public engine::Component {
   // false, so that starting a map in play mode never writes it.
   void SwitchToCreateMode(bool createMode, bool saveWhenLeaving = true);
   void RefreshMaterialList();
+  // The dropdown's mode into the map's record, then mapdata.json, then the voxel file.
+  engine::Status SaveMap();
+  void Update() override;
 
   // The built map's start: the mode drop-down filled from the map.
   void StartUi();
@@ -90,4 +103,10 @@ class SimpleVoxelUI : public engine::Component {
   engine::EventToken flightSpeedToken_;
   EnvironmentInfo& Environment();
   int materialListRefreshCount_ = 0;
+  void EnterCreateMode();
+  void ShowBuildingSet(bool create);
+  void EnterPlayMode();
+  void AutoSave();
+  bool autoSaving_ = false;
+  float autoSaveTimer_ = 0;
 };

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/core/log.h"
 #include "engine/testing/headless_app.h"
 #include "engine/ui/text.h"
 #include "match/camp_select.h"
 #include "match/capture_point.h"
 #include "match/game.h"
+#include "match/session/configuration.h"
+#include "mapeditor/map_data_saver.h"
+#include "mapeditor/map_folder_test_support.h"
+#include "ui/ui_control.h"
 
 namespace {
 
@@ -151,4 +158,127 @@ TEST(SimpleVoxelUIFlight, WithoutAPlayerNothingFlies) {
   f.m.ui->SwitchObserverMode(f.caption);
   EXPECT_EQ(f.caption->text(), "飞行(关)");
   EXPECT_FALSE(f.SliderShown());
+}
+
+namespace {
+
+// A built map opened for editing whose voxel file writer is counted, not run.
+struct Editing {
+  BuiltMap m;
+  configuration* config = nullptr;
+  UiControl* hud = nullptr;
+  int voxelWrites = 0;
+  bool writeFails = false;
+
+  Editing() {
+    config = &m.app.scene().CreateObject("configuration").AddComponent<configuration>();
+    config->mapData.mapName = "小镇";
+    hud = &m.app.scene().CreateObject("UiControl").AddComponent<UiControl>();
+    m.ui->saveVoxelMap = [this](const std::string& name) {
+      EXPECT_EQ(name, "小镇");
+      ++voxelWrites;
+      return writeFails ? engine::Status::Fail("磁盘已满") : engine::Status::Ok();
+    };
+  }
+  std::string MapDataFile() const { return map_folder_test::Read(MapDataSaver::MapsPath() / "小镇" / "mapdata.json"); }
+};
+
+}  // namespace
+
+TEST(SimpleVoxelUISaving, OnlyLeavingCreateModeWithSavingOnWritesTheMap) {
+  struct Case {
+    const char* what;
+    bool startInCreate;
+    bool saveWhenLeaving;
+    int writes;
+  };
+  const Case cases[] = {
+      {"leaving create mode of an edited map", true, true, 1},
+      {"the start road of a played map", false, false, 0},
+      {"leaving create mode on the start road", true, false, 0},
+      {"play mode again", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    Editing e;
+    e.m.ui->isCreateMode = c.startInCreate;
+    e.m.modes->SetValueWithoutNotify(2);
+    e.m.ui->SwitchToCreateMode(false, c.saveWhenLeaving);
+    EXPECT_EQ(e.voxelWrites, c.writes) << c.what;
+    EXPECT_EQ(e.MapDataFile().find("占领模式") != std::string::npos, c.writes == 1) << c.what;
+  }
+}
+
+TEST(SimpleVoxelUISaving, TheModeDropdownReadsAndWritesTheModeText) {
+  struct Case {
+    const char* stored;
+    int value;
+    const char* saved;
+  };
+  for (const Case& c : {Case{"自由模式", 0, "自由模式"}, Case{"团队竞技", 1, "团队竞技"}, Case{"占领模式", 2, "占领模式"},
+                        Case{"创造模式", 0, "自由模式"}, Case{"", 0, "自由模式"}}) {
+    Editing e;
+    e.config->mapData.mapMode = c.stored;
+    e.m.ui->SetmodeDropdownValue();
+    EXPECT_EQ(e.m.modes->value(), c.value) << c.stored;
+    ASSERT_TRUE(e.m.ui->SaveMap()) << c.stored;
+    EXPECT_EQ(e.config->mapData.mapMode, c.saved) << c.stored;
+  }
+}
+
+TEST(SimpleVoxelUISaving, TheAutoSaveWritesTheVoxelFileEvery120SecondsOfCreateMode) {
+  Editing e;
+  std::vector<std::string> log;
+  engine::LogSubscription sub = engine::Log::Subscribe([&](const engine::LogEntry& l) { log.push_back(l.message); });
+  e.m.ui->SwitchToCreateMode(true, false);
+  e.m.app.StepSeconds(119);
+  EXPECT_EQ(e.voxelWrites, 0);
+  e.m.app.StepSeconds(2);
+  EXPECT_EQ(e.voxelWrites, 1);
+  EXPECT_EQ(e.MapDataFile(), "<missing>");  // the voxel file only
+  EXPECT_EQ(std::count(log.begin(), log.end(), "[自动保存] 地图已自动保存"), 1);
+  EXPECT_EQ(e.hud->currentTip(), "地图已自动保存");
+  e.writeFails = true;
+  e.hud->ShowTip("");
+  e.m.app.StepSeconds(120);
+  EXPECT_EQ(e.voxelWrites, 2);
+  EXPECT_NE(e.hud->currentTip(), "地图已自动保存");  // a failed write is never reported as saved
+  EXPECT_EQ(std::count(log.begin(), log.end(), "[自动保存] 地图已自动保存"), 1);
+  e.m.ui->SwitchToCreateMode(false, false);
+  e.m.app.StepSeconds(300);
+  EXPECT_EQ(e.voxelWrites, 2);  // nothing outside create mode
+}
+
+TEST(SimpleVoxelUIPlay, EnteringCreateModeEndsWhatPlayModeStarted) {
+  BuiltMap m;
+  auto& camp = m.app.scene().CreateObject("camp").AddComponent<campSelect>();
+  m.ui->SwitchToCreateMode(false, false);
+  auto& soldier = m.app.scene().CreateObject("Soldier_3");
+  auto& player = m.app.scene().CreateObject("Player");
+  m.game->redList->push_back(soldier.AddComponent<IDamageable>());
+  m.game->blueList->push_back(player.AddComponent<IDamageable>());
+  m.app.StepSeconds(0.5);
+  m.ui->SwitchToCreateMode(true, false);  // back within the second
+  m.app.StepSeconds(2);
+  EXPECT_FALSE(camp.started());
+  EXPECT_TRUE(m.game->redList->empty());
+  EXPECT_TRUE(m.game->blueList->empty());
+  EXPECT_TRUE(soldier.destroyRequested() || !m.app.scene().FindObject("Soldier_3"));
+  EXPECT_NE(m.app.scene().FindObject("Player"), nullptr);
+}
+
+TEST(SimpleVoxelUIPlay, EachModeShowsItsOwnSetAndMovesTheWeaponHolder) {
+  BuiltMap m;
+  auto& palette = m.app.scene().CreateObject("Palette");
+  auto& hud = m.app.scene().CreateObject("Hud");
+  auto& holder = m.app.scene().CreateObject("WeaponHolder");
+  m.ui->vocels.emplace_back(palette);
+  m.ui->uis.emplace_back(hud);
+  m.ui->weaponHolder = holder;
+  for (bool create : {true, false, true}) {
+    m.ui->SwitchToCreateMode(create, false);
+    EXPECT_EQ(palette.activeSelf(), create);
+    EXPECT_EQ(hud.activeSelf(), !create);
+    EXPECT_EQ(holder.transform().localScale(), create ? engine::Vector3(0, 0, 0) : engine::Vector3(1, 1, 1));
+    EXPECT_EQ(holder.transform().localPosition(), create ? engine::Vector3(0, 100, 0) : engine::Vector3(0, 0, 0));
+  }
 }
