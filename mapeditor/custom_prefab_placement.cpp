@@ -205,8 +205,7 @@ void CustomPrefabSystem::PlacePrefab() {
   if (!preview || !info || !info->prefab) return;
   Vector3 at = (isFixedPreview_ ? fixedPreviewPosition_ : lastPreviewPos) + positionOffset;
   if (info->forceGridSnap) at = RoundHalfEven(at);
-  GameObject& prop = engine::Instantiate(info->prefab, at, Yaw(currentRotation));
-  prop.transform().SetLocalScale(currentScale);
+  GameObject& prop = BuildAt(info->prefab, at, Yaw(currentRotation), currentScale);
   prop.SetName(info->displayName + "_" + std::to_string(GetAllPlacedPrefabs().size()));
   prop.isStatic = true;
   EnsureColliders(prop);

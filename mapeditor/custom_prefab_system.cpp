@@ -71,6 +71,23 @@ void CustomPrefabSystem::RestorePlacedPrefabs(const std::vector<PlacedPrefabData
   for (const PlacedPrefabData& d : list) RestorePlacedPrefab(d);
 }
 
+// Built under an inactive holder and moved into place before its colliders wake: a template's
+// colliders made at the origin would all meet there, and a load of many props would pay for it.
+engine::GameObject& CustomPrefabSystem::BuildAt(const engine::Prefab& prefab, const engine::Vector3& position,
+                                               const engine::Quaternion& rotation, const engine::Vector3& scale) {
+  engine::GameObject* holder = staging_.get();
+  if (!holder) {
+    holder = &gameObject().scene().CreateObject("PrefabStaging");
+    holder->SetActive(false);
+    staging_ = *holder;
+  }
+  engine::GameObject& prop = engine::Instantiate(prefab, &holder->transform());
+  prop.transform().SetPositionAndRotation(position, rotation);
+  prop.transform().SetLocalScale(scale);
+  prop.transform().SetParent(nullptr);
+  return prop;
+}
+
 void CustomPrefabSystem::ClearPlacedPrefabs() {
   for (auto& ref : placed_)
     if (auto* go = ref.get()) gameObject().scene().DestroyImmediate(*go);
@@ -91,8 +108,7 @@ void CustomPrefabSystem::RestorePlacedPrefab(const PlacedPrefabData& d) {
     engine::Log::Warning("跳过数值无效的预制体记录: " + std::to_string(d.prefabIndex));
     return;
   }
-  engine::GameObject& prop = engine::Instantiate(info->prefab, d.position, UnitRotation(d.rotation));
-  prop.transform().SetLocalScale(d.scale);
+  engine::GameObject& prop = BuildAt(info->prefab, d.position, UnitRotation(d.rotation), d.scale);
   prop.SetName(info->displayName + "_" + std::to_string(placed_.size()));
   auto* item = prop.GetComponent<customPrefabItem>();
   if (!item) item = &prop.AddComponent<customPrefabItem>();

@@ -189,6 +189,9 @@ class CustomPrefabSystem : public engine::Component {
   void ShowToggles();
   void FreezePreview(bool fixed, const char* verb, const char* onLog, const char* offLog);
   engine::GameObject& EnsureColliders(engine::GameObject& prop);
+  engine::GameObject& BuildAt(const engine::Prefab& prefab, const engine::Vector3& position,
+                              const engine::Quaternion& rotation, const engine::Vector3& scale);
+  engine::Ref<engine::GameObject> staging_;
   std::vector<engine::Ref<engine::GameObject>> placed_;
   std::unordered_set<const engine::GameObject*> placedRoots_;  // membership of a hit, walking up
   engine::Ref<engine::GameObject> preview_;

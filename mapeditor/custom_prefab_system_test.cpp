@@ -118,7 +118,10 @@ TEST(CustomPrefabRecordsTest, RestoreNamesIndexesCollidesAndNormalisesRotations)
     const engine::Quaternion q = go->transform().rotation();
     EXPECT_NEAR(q.w, 1, 1e-6f);
     EXPECT_NE(go->GetComponent<engine::BoxCollider>(), nullptr);
+    EXPECT_TRUE(go->activeInHierarchy());  // out of the inactive holder it was built under
+    EXPECT_EQ(go->transform().parent(), nullptr);
   }
+  EXPECT_EQ(placed[1]->transform().position(), engine::Vector3(2, 0, 0));
   EXPECT_EQ(placed[1]->GetComponent<customPrefabItem>()->prefabIndex, 1);
   EXPECT_FLOAT_EQ(p.LightOf(placed[1])->range, 6);
   EXPECT_FLOAT_EQ(p.LightOf(placed[1])->intensity, 0.25f);

@@ -1,5 +1,7 @@
 #include "mapeditor/simple_voxel_ui.h"
 
+#include <cmath>
+
 #include "ai/soldier/ai.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -195,6 +197,41 @@ void SimpleVoxelUI::PlayerGame() {
 }
 
 void SimpleVoxelUI::RefreshMaterialList() { ++materialListRefreshCount_; }
+
+int SimpleVoxelUI::PaletteColumns(float viewportWidth, float itemSize, float spacing) {
+  const int columns = static_cast<int>(std::floor((viewportWidth - spacing) / (spacing + itemSize)));
+  return columns < 2 ? 1 : columns;
+}
+
+void SimpleVoxelUI::SwitchBuildMode(BuildMode mode) {
+  if (mode == currentMode) return;
+  currentMode = mode;
+  const bool props = mode == BuildMode::CustomPrefab;
+  for (auto* go : {undoButton.get(), lineAlgorithmDropdown.get()})
+    if (go) go->SetActive(!props);
+  if (auto* system = customPrefabSystem.get()) {
+    system->SetEnabled(props);
+    system->UpdateButtonVisibilityByMode();
+  }
+  if (props) SelectCustomPrefab(0);
+  RefreshMaterialList();
+  engine::Log::Info(std::string("切换到") + (props ? "自定义预制体" : "体素") + "模式");
+}
+
+void SimpleVoxelUI::SelectCustomPrefab(int index) {
+  CustomPrefabSystem* system = customPrefabSystem.get();
+  const CustomPrefabInfo* info = system ? system->GetPrefabInfo(index) : nullptr;
+  if (!info) return;
+  currentSelectedCustomPrefabIndex = index;
+  system->SetCurrentPrefab(index);
+  auto show = [](const engine::Ref<SliderControl>& s, bool on) {
+    if (auto* slider = s.get()) slider->gameObject().SetActive(on);
+  };
+  show(rotationSlider, !info->disableRotation);
+  show(scaleSlider, !info->disableScaling);
+  show(lightObjRangeSlider, info->hasLight);
+  show(lightObjIntensitySlider, info->hasLight);
+}
 
 SimpleVoxelUI::EnvironmentInfo& SimpleVoxelUI::Environment() {
   if (!environmentInfo) environmentInfo.emplace();

@@ -73,6 +73,16 @@ class SimpleVoxelUI : public engine::Component {
   // false, so that starting a map in play mode never writes it.
   void SwitchToCreateMode(bool createMode, bool saveWhenLeaving = true);
   void RefreshMaterialList();
+
+  // Palette: fixed columns of `itemSize` cells `spacing` apart, one when fewer than two fit.
+  float itemSize = 60, spacing = 5;
+  static int PaletteColumns(float viewportWidth, float itemSize = 60, float spacing = 5);
+  // Build modes: prop mode hides the undo button and the line tool and selects prop 0.
+  engine::Ref<engine::GameObject> undoButton, lineAlgorithmDropdown;
+  engine::Ref<SliderControl> rotationSlider, scaleSlider;
+  void SwitchBuildMode(BuildMode mode);
+  // A palette entry: indices outside the library are ignored; the sliders follow the prop's flags.
+  void SelectCustomPrefab(int index);
   // The dropdown's mode into the map's record, then mapdata.json, then the voxel file.
   engine::Status SaveMap();
   void Update() override;

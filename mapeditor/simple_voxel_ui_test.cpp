@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/render/components.h"
 #include "engine/testing/headless_app.h"
 #include "engine/ui/text.h"
 #include "match/camp_select.h"
@@ -281,4 +282,60 @@ TEST(SimpleVoxelUIPlay, EachModeShowsItsOwnSetAndMovesTheWeaponHolder) {
     EXPECT_EQ(holder.transform().localScale(), create ? engine::Vector3(0, 0, 0) : engine::Vector3(1, 1, 1));
     EXPECT_EQ(holder.transform().localPosition(), create ? engine::Vector3(0, 100, 0) : engine::Vector3(0, 0, 0));
   }
+}
+
+TEST(SimpleVoxelUIPalette, ColumnsAreWhatFitsAndNeverFewerThanOne) {
+  for (auto [width, columns] : {std::pair{60.0f, 1}, {134.0f, 1}, {135.0f, 2}, {199.0f, 2}, {200.0f, 3}, {1000.0f, 15}})
+    EXPECT_EQ(SimpleVoxelUI::PaletteColumns(width), columns) << width;
+}
+
+TEST(SimpleVoxelUIPalette, PropModeSelectsTheFirstPropAndShowsTheSlidersItsFlagsAllow) {
+  BuiltMap m;
+  m.props->prefabLibrary = std::make_shared<CustomPrefabLibrary>();
+  auto& lib = m.props->prefabLibrary->prefabs;
+  lib.resize(3);
+  for (auto& info : lib)
+    info.prefab = [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
+      auto& go = s.CreateObject("Lamp", parent);
+      s.CreateObject("Light", &go.transform()).AddComponent<engine::Light>();  // a lamp in every template
+      return go;
+    };
+  lib[0].disableRotation = true;
+  lib[1].disableScaling = true;
+  lib[1].hasLight = true;
+  auto slider = [&](const char* name) { return &m.app.scene().CreateObject(name).AddComponent<SliderControl>(); };
+  SliderControl *rotation = slider("Rotation"), *scale = slider("Scale"), *range = slider("Range"),
+                *intensity = slider("Intensity");
+  m.ui->rotationSlider = *rotation;
+  m.ui->scaleSlider = *scale;
+  m.ui->lightObjRangeSlider = *range;
+  m.ui->lightObjIntensitySlider = *intensity;
+  auto& undo = m.app.scene().CreateObject("Undo");
+  m.ui->undoButton = undo;
+  m.ui->isCreateMode = true;
+  m.ui->SwitchBuildMode(SimpleVoxelUI::BuildMode::CustomPrefab);
+  EXPECT_FALSE(undo.activeSelf());
+  EXPECT_EQ(m.ui->currentSelectedCustomPrefabIndex, 0);
+  EXPECT_EQ(m.props->currentPrefabIndex, 0);
+  struct Case {
+    int index;
+    bool rotation, scale, light;
+  };
+  for (const Case& c : {Case{1, true, false, true}, Case{2, true, true, false}, Case{0, false, true, false}}) {
+    m.ui->SelectCustomPrefab(c.index);
+    EXPECT_EQ(rotation->gameObject().activeSelf(), c.rotation) << c.index;
+    EXPECT_EQ(scale->gameObject().activeSelf(), c.scale) << c.index;
+    EXPECT_EQ(range->gameObject().activeSelf(), c.light) << c.index;  // by the flag, not by the template's light
+    EXPECT_EQ(intensity->gameObject().activeSelf(), c.light) << c.index;
+  }
+  for (int ignored : {-1, 3}) {
+    m.ui->SelectCustomPrefab(ignored);
+    EXPECT_EQ(m.ui->currentSelectedCustomPrefabIndex, 0) << ignored;
+  }
+  const int refreshes = m.ui->materialListRefreshCount();
+  m.ui->SwitchBuildMode(SimpleVoxelUI::BuildMode::CustomPrefab);  // the current mode: nothing rebuilt
+  EXPECT_EQ(m.ui->materialListRefreshCount(), refreshes);
+  m.ui->SwitchBuildMode(SimpleVoxelUI::BuildMode::Voxel);
+  EXPECT_TRUE(undo.activeSelf());
+  EXPECT_EQ(m.props->currentPrefabIndex, -1);
 }
