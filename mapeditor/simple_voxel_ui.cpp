@@ -180,19 +180,31 @@ void SimpleVoxelUI::PlayerGame() {
   game->gameMode = mode == 2 ? Game::GameMode::CapturePoint : mode == 1 ? Game::GameMode::Td : Game::GameMode::freeCam;
   CustomPrefabSystem* props = customPrefabSystem.get();
   if (!props) return;
-  std::vector<engine::Ref<engine::GameObject>> blue, red, blueNav, redNav;
+  std::vector<engine::Ref<engine::GameObject>> blue, red, nav;
   game->capturePoints.clear();
+  // Each placed marker is one thing: capture before red before blue before navigation.
   for (engine::GameObject* prop : props->GetAllPlacedPrefabs()) {
-    if (auto* point = prop->GetComponentInChildren<CapturePoint>(true)) game->AddCapturePoint(*point);
-    if (prop->CompareTag(Game::kBluePointTag)) blue.push_back(*prop);
-    else if (prop->CompareTag(Game::kRedPointTag)) red.push_back(*prop);
-    else if (prop->CompareTag(Game::kBlueNavPointTag)) blueNav.push_back(*prop);
-    else if (prop->CompareTag(Game::kRedNavPointTag)) redNav.push_back(*prop);
+    const auto* item = prop->GetComponent<customPrefabItem>();
+    if (!item) continue;
+    if (CapturePoint* point = item->capturePoint.get()) {
+      const size_t i = game->capturePoints.size();
+      game->AddCapturePoint(*point);
+      point->index = static_cast<int>(i);
+      // Past the end of the names a point takes its number, so that no two share a name.
+      point->capturePointName =
+          i < game->capturePointNames.size() ? game->capturePointNames[i] : std::to_string(i + 1);
+    } else if (item->redPoint) {
+      red.emplace_back(*prop);
+    } else if (item->bluePoint) {
+      blue.emplace_back(*prop);
+    } else if (item->isFindPath) {
+      nav.emplace_back(*prop);
+    }
   }
   Game::bluePoints = blue.empty() ? Game::_bluePoints : blue;
   Game::redPoints = red.empty() ? Game::_bluePoints : red;
-  if (!blueNav.empty()) Game::blueNavPoints = blueNav;
-  if (!redNav.empty()) Game::redNavPoints = redNav;
+  Game::blueNavPoints = nav;
+  Game::redNavPoints = nav;
   if (auto* icons = CapturePointUIManager::Instance) icons->StartGame(game->capturePoints);
 }
 

@@ -47,26 +47,45 @@ struct BuiltMap {
 
 }  // namespace
 
-TEST(SimpleVoxelUIPlay, PlayerGameTakesModeAndPointsFromTheMap) {
+TEST(SimpleVoxelUIPlay, PlayerGameTakesModeAndPointsFromTheMarkers) {
   BuiltMap m;
   m.modes->SetValueWithoutNotify(2);
-  engine::GameObject& zoneA = m.Prop("Untagged");
-  auto& a = zoneA.AddComponent<CapturePoint>();
-  auto& b = m.Prop("Untagged").AddComponent<CapturePoint>();
-  b.capturePointName = "自带名";
-  engine::GameObject& red = m.Prop(Game::kRedPointTag);
+  auto marker = [&](bool capture, bool redPoint, bool bluePoint, bool nav) -> engine::GameObject& {
+    engine::GameObject& go = m.app.scene().CreateObject("Marker");
+    auto& item = go.AddComponent<customPrefabItem>();
+    if (capture) item.capturePoint = go.AddComponent<CapturePoint>();
+    item.redPoint = redPoint;
+    item.bluePoint = bluePoint;
+    item.isFindPath = nav;
+    m.props->AddPlacedPrefab(go);
+    return go;
+  };
+  auto* a = marker(true, true, false, false).GetComponent<CapturePoint>();  // capture wins over red
+  auto* b = marker(true, false, false, false).GetComponent<CapturePoint>();
+  b->capturePointName = "自带名";
+  engine::GameObject& red = marker(false, true, true, false);  // red wins over blue
+  engine::GameObject& nav = marker(false, false, false, true);
   m.ui->PlayerGame();
   EXPECT_EQ(m.game->gameMode, Game::GameMode::CapturePoint);
   ASSERT_EQ(m.game->capturePoints.size(), 2u);
-  EXPECT_EQ(a.capturePointName, "A点");
-  EXPECT_EQ(b.capturePointName, "自带名");  // fewer names than points
-  EXPECT_EQ(b.index, 1);
+  EXPECT_EQ(a->capturePointName, "A点");
+  EXPECT_EQ(a->index, 0);
+  EXPECT_EQ(b->capturePointName, "2");  // more points than names: its number
+  EXPECT_EQ(b->index, 1);
   ASSERT_EQ(Game::redPoints.size(), 1u);
   EXPECT_EQ(Game::redPoints[0].get(), &red);
   EXPECT_EQ(Game::bluePoints.size(), 2u);  // none placed: the loaded blue points
+  ASSERT_EQ(Game::blueNavPoints.size(), 1u);
+  EXPECT_EQ(Game::blueNavPoints[0].get(), &nav);
+  EXPECT_EQ(Game::redNavPoints.size(), 1u);
+  m.ui->PlayerGame();  // a second play lists each point once
+  EXPECT_EQ(m.game->capturePoints.size(), 2u);
+  m.props->DestroyPrefab(nav);
   m.modes->SetValueWithoutNotify(1);
   m.ui->PlayerGame();
   EXPECT_EQ(m.game->gameMode, Game::GameMode::Td);
+  EXPECT_TRUE(Game::blueNavPoints.empty());  // no navigation markers: none at all
+  EXPECT_TRUE(Game::redNavPoints.empty());
 }
 
 TEST(SimpleVoxelUIPlay, LeavingCreateModeStartsTheMatchASecondLater) {
