@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.h"
+#include "engine/render/render.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
@@ -10,6 +13,7 @@
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
+#include "mapeditor/custom_prefab_destroyer.h"
 #include "mapeditor/custom_prefab_system.h"
 #include "mapeditor/simple_voxel_ui.h"
 
@@ -308,4 +312,27 @@ TEST(PropPressAndHoldTest, TheSettersClampAndTheSliderDoesNot) {
   }
   s.props->OnPositionAdjustStepChanged(3);  // the slider's handler writes what it is given
   EXPECT_FLOAT_EQ(s.props->positionAdjustStep, 3);
+}
+
+TEST(PropRemoverTest, OnlyAPropsOwnColliderRemovesIt) {
+  struct Case {
+    const char* what;
+    bool childCollider;
+    bool removed;
+  };
+  for (const Case& c : {Case{"the root's collider", false, true}, Case{"a child's collider", true, false}}) {
+    PropScene s;
+    auto& remover = s.app.scene().CreateObject("CustomPrefabDestroyer").AddComponent<CustomPrefabDestroyer>();
+    auto& prop = s.app.scene().CreateObject("Prop");
+    prop.transform().SetPosition({0, 1, 4});
+    auto& part = s.app.scene().CreateObject("Part", &prop.transform());
+    (c.childCollider ? part : prop).AddComponent<engine::BoxCollider>();
+    s.props->AddPlacedPrefab(prop);
+    std::vector<std::string> log;
+    engine::LogSubscription sub = engine::Log::Subscribe([&](const engine::LogEntry& l) { log.push_back(l.message); });
+    s.app.Step(4);
+    remover.TryDestroyPrefab({engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f, 0});
+    EXPECT_EQ(s.props->GetAllPlacedPrefabs().size(), c.removed ? 0u : 1u) << c.what;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "点击的对象不是可销毁的预制体"), c.removed ? 0 : 1) << c.what;
+  }
 }
