@@ -60,5 +60,25 @@ TEST(SoldierDemo, TenSoldiersPatrolMeetAndFreezeWithP) {
   for (AI* ai : soldiers) EXPECT_FALSE(ai->paused());
 }
 
+TEST(SoldierDemo, TheSidesFireAtEachOtherAndSoldiersFall) {
+  HeadlessApp app;
+  BuildSoldierDemoScene(app.scene());
+  app.Step(1);
+  Game* game = Game::Instance;
+  ASSERT_NE(game, nullptr);
+  std::vector<AI*> soldiers = Soldiers(*game);
+  ASSERT_EQ(soldiers.size(), 10u);
+  bool hurt = false, fell = false;
+  for (int i = 0; i < 60 * 40 && !fell; ++i) {
+    app.Step(1);
+    for (AI* ai : soldiers) {
+      hurt = hurt || ai->damageable()->health < ai->baseHealth;
+      fell = fell || ai->dead();
+    }
+  }
+  EXPECT_TRUE(hurt) << "shots land";
+  EXPECT_TRUE(fell) << "a soldier dies within 40 s";
+}
+
 }  // namespace
 }  // namespace app

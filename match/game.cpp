@@ -201,8 +201,8 @@ void Game::GameInit() {
 // A built map played again: the last match's soldiers, lists and panel go.
 void Game::ClearLastMatch() {
   CancelInvoke(&Game::ShowHud);
-  for (auto& ref : allAIs)
-    if (MatchAI* ai = ref.get()) engine::Destroy(ai->gameObject());
+  // The dead wait for their rebirth outside the list: they go too.
+  for (MatchAI* ai : gameObject().scene().FindObjectsOfType<MatchAI>(true)) engine::Destroy(ai->gameObject());
   allAIs.clear();
   aiIndex_ = 0;
   redList->clear();

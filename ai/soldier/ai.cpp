@@ -321,14 +321,6 @@ void AI::MovementStates() {
   if (combatMovement && combatMovement->IsMoving() && currentTarget.get()) combatMovement->FaceEnemyDuringMovement();
 }
 
-// The least search step: the search ends at its first step, which comes at the tick after the one
-// that gave the target up (so that tick's suppression burst survives it): the soldier patrols again.
-void AI::HandleModularSearch() {
-  if (engine::Time::time() <= targetLostTime) return;
-  if (searchBehavior) searchBehavior->EndSearch();
-  ResetToPatrol();
-}
-
 void AI::TacticalReloadCheck() {
   if (MagazineBelowReloadLine() && (currentState == AIState::SeekingCover || engine::Random::value() < 0.3f))
     ChangeBullet();
@@ -566,6 +558,9 @@ void AI::Reborn() {
   }
   over = false;
   isPlayerHit = false;
+  SetGrenadeProbability();
+  _hasGrenade = true;
+  _isThrowingGrenade = false;
   ShowBody(true);
   if (engine::NavMeshAgent* a = UsableAgent()) a->SetIsStopped(false);
   ResetTimers();

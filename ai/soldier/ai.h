@@ -4,7 +4,9 @@
 //
 // The class is split by concern:
 //   ai.cpp            set-up, the tick, the state machine, locomotion, resets, pause and resume,
-//                     death and rebirth, the least fighting steps
+//                     death and rebirth
+//   ai_combat.cpp     the gun fight: combat step, retreats, cover, flanking, suppression, search,
+//                     grenade throws
 //   ai_perception.cpp enemy checks, sight, target score and selection, path to the target, facing
 //   ai_patrol.cpp     patrol destinations, extraction patrol set-up, capture points
 //   ai_routines.cpp   the time-sliced routines: observe, patrol and its waits, look-around, cover
@@ -25,6 +27,7 @@
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/core/prefab.h"
 #include "match/match_ai.h"
 #include "weapons/damage/idamageable.h"
 
@@ -62,6 +65,7 @@ class AI : public MatchAI, public IDamageOwner {
 
   // ---- authored settings
   float baseHealth = 100;
+  engine::Prefab grenade;  // the hand grenade a throw releases
   const FP_WeaponData* grenadeData = nullptr;
   bool handGrenade = false;
   float attackRange = 10;
@@ -113,6 +117,7 @@ class AI : public MatchAI, public IDamageOwner {
   float _nextKnifeAttackTime = 0, _nextKnifePrepareTime = 0, lastKnifeMoveTime = 0;
   bool isKnifeModeActive = false, isKnifePostAttackMoving = false;
   bool isRetreating = false;
+  float retreatEndTime = 0;
   engine::Vector3 lastKnownTargetPosition{0, 0, 0};
   float targetLostTime = 0, lineOfSightLostTime = 0;
   engine::Vector3 _headTransform{0, 0, 0};  // the target's aim point
@@ -185,25 +190,32 @@ class AI : public MatchAI, public IDamageOwner {
   void PlayAttackSound();
   void PlayAttackSound2();
   void KnifeAttack() {}
-  void AnimEventThrowGrenade() {}
-  void AnimEventThrowGrenadeEnd() {}
-  void SetGrenadeProbability(float) {}
+  // Release: the grenade 1.5 m above the soldier, thrown along its forward. End: the throw is over.
+  void AnimEventThrowGrenade();
+  void AnimEventThrowGrenadeEnd();
+  // A new life's chance of carrying a grenade, by difficulty.
+  void SetGrenadeProbability();
+  void ThrowGrenade();
   bool IsHero() const;
   engine::GameObject* GetPlayer();
   void ResetAIState();
   void FullReset();
   void ResetToPatrol();
 
-  // ---- fighting (the least steps; the fighting work completes them)
-  void HandleCombatBehavior(const engine::Vector3& targetPos) { FaceToPositionWithError(targetPos); }
+  // ---- fighting (ai_combat.cpp; the knife steps are still the least ones)
+  void HandleCombatBehavior(const engine::Vector3& targetPos);
+  void ShootAtTarget(const engine::Vector3& point);
+  void HandleModularCombatMovement(float sqrDistance);
+  void StartModularRetreat();
+  bool TryModularSeekCover();
   void HandleKnifeCombatBehavior(const engine::Vector3& targetPos, float /*now*/) { FaceToPosition(targetPos); }
-  void HandleRetreat() { isRetreating = false; }
-  void HandleModularCoverSeeking() { currentState = AIState::Attacking; }
-  void HandleModularFlanking() { currentState = AIState::Attacking; }
+  void HandleRetreat();
+  void HandleModularCoverSeeking();
+  void HandleModularFlanking();
   void HandleModularSearch();
-  void StartEmergencyRetreat() {}
-  void StartModularSearch() {}
-  void HandleSuppressionFire() {}
+  void StartEmergencyRetreat();
+  void StartModularSearch();
+  void HandleSuppressionFire();
   void HandleKnifeAttackStep() {}
   void HandleKnifeChaseStep() {}
   void HandleKnifePostAttackMove() {}

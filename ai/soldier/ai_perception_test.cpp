@@ -260,7 +260,8 @@ TEST(SoldierTargets, ABlockedTargetIsKeptUnderASecondAndThenGivenUpWithABurst) {
     if (c.kept) continue;
     EXPECT_GE(engine::Time::timeAsDouble() - start, 1 - 1e-3);
     EXPECT_EQ(h.ai->currentState, State::Searching);
-    EXPECT_EQ(h.ai->_isSuppressing, c.burst) << "the burst still runs at the end of the tick that gave the target up";
+    // No gun in this hand: the burst is set up, and its first step ends it for want of a weapon.
+    EXPECT_EQ(h.ai->_suppressionEndTime > engine::Time::time(), c.burst);
     if (c.burst) {
       const float burst = h.ai->_suppressionEndTime - engine::Time::time();
       EXPECT_GE(burst, 0.5f);
@@ -269,7 +270,8 @@ TEST(SoldierTargets, ABlockedTargetIsKeptUnderASecondAndThenGivenUpWithABurst) {
     EXPECT_NEAR(h.ai->lastKnownTargetPosition.z, 8, 1e-4f);
     h.Step(1);
     h.ai->TickAI();
-    EXPECT_EQ(h.ai->currentState, State::Patrolling) << "the search ends: it patrols again";
+    EXPECT_EQ(h.ai->currentState, State::Searching);
+    EXPECT_TRUE(h.ai->searchBehavior->IsSearching()) << "it searches around the last known point";
   }
 }
 

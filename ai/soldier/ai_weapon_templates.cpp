@@ -174,6 +174,8 @@ engine::Prefab TemplateOf(const Spec& spec) {
 
 engine::Prefab AiRifleTemplate() { return TemplateOf(kRifle); }
 engine::Prefab AiPistolTemplate() { return TemplateOf(kPistol); }
+const FP_WeaponData* SoldierGrenadeData() { return WeaponDataNamed("Grenade"); }
+
 engine::Prefab AiKnifeTemplate() { return TemplateOf(kKnife); }
 
 void SetSoldierWeaponTemplates(Game& game) {

@@ -18,5 +18,9 @@ engine::Prefab AiRifleTemplate();
 engine::Prefab AiPistolTemplate();
 engine::Prefab AiKnifeTemplate();
 
+class FP_WeaponData;
+// The hand grenade's record in the weapon table (none when the table lacks it).
+const FP_WeaponData* SoldierGrenadeData();
+
 // `aiWeapons` = rifle and pistol, `aKnifeWeapons` = knife.
 void SetSoldierWeaponTemplates(Game& game);

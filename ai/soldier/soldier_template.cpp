@@ -7,6 +7,8 @@
 #include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
+#include "ai/soldier/ai_weapon_templates.h"
+#include "weapons/damage/damage_templates.h"
 #include "weapons/damage/humanoid_body.h"
 
 using engine::AnimationClip;
@@ -132,6 +134,9 @@ engine::GameObject& CreateSoldier(engine::Scene& scene, engine::Transform* paren
   ai.audioSource = audio;
   ai.mapArrow = mapArrow;
   ai.safeObstacleMask = kSightMask;
+  ai.grenade = HandGrenadeTemplate();
+  ai.grenadeData = SoldierGrenadeData();
+  ai.handGrenade = true;  // the first life carries one; a rebirth draws by difficulty
   if (animated) {
     ai.body = *animated;
     for (IDamageable* part : b.parts) ai.renderList.emplace_back(part->gameObject());
