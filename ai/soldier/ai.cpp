@@ -546,26 +546,37 @@ void AI::Reborn() {
   IDamageable* self = receiver.get();
   Game* game = Game::Instance;
   if (!self || !over) return;
-  self->health = self->maxHealth = baseHealth;
+  // The point comes first: with none the soldier stays dead and hidden and tries again later,
+  // rather than standing up inert where it fell.
+  engine::Ref<engine::GameObject> point;
   if (game) {
-    engine::Ref<engine::GameObject> point = game->GetRespawnPoint(static_cast<int>(self->team));
-    if (engine::GameObject* p = point.get()) {
-      // A built map's start points are props: their parent carries the facing.
-      engine::Transform* facing = game->mc && p->transform().parent() ? p->transform().parent() : &p->transform();
-      transform().SetPositionAndRotation(p->transform().position(), facing->rotation());
-      if (engine::NavMeshAgent* a = UsableAgent()) a->Warp(p->transform().position());
+    point = game->GetRespawnPoint(static_cast<int>(self->team));
+    if (!point.get()) {
+      Invoke(&AI::Reborn, kRebornSeconds);
+      return;
     }
   }
-  over = false;
-  isPlayerHit = false;
   SetGrenadeProbability();
+  isPlayerHit = false;
+  self->health = self->maxHealth = baseHealth;
+  if (engine::GameObject* p = point.get()) {
+    // A built map's start points are props: their parent carries the facing.
+    engine::Transform* facing = game->mc && p->transform().parent() ? p->transform().parent() : &p->transform();
+    transform().SetPositionAndRotation(p->transform().position(), facing->rotation());
+    if (engine::NavMeshAgent* a = UsableAgent()) a->Warp(p->transform().position());
+  }
+  // A new life: the modules forget the last one's panic, search, cover and move.
+  FullReset();
+  ResetTimers();
   _hasGrenade = true;
   _isThrowingGrenade = false;
+  over = false;
   ShowBody(true);
   if (engine::NavMeshAgent* a = UsableAgent()) a->SetIsStopped(false);
-  ResetTimers();
   if (game) game->AddAI(*this);
   Invoke(&AI::StartNavigation, 1);
+  // The game clock runs on through a pause: a soldier reborn then waits for the resume with the others.
+  if (Game::Stop) PauseAI();
 }
 
 // The lit shader colours by vertex: the chest is rebuilt in its side's colour when that changes.

@@ -77,3 +77,45 @@ TEST(SoldierAI, DeathHidesTheBodyAndRebirthUsesTheRespawnPoint) {
   EXPECT_EQ(s.ai->transform().position().x, 7);
   EXPECT_EQ(s.game->allAIs.size(), 1u);
 }
+
+TEST(SoldierAI, WithoutARespawnPointTheDeadStayHiddenAndTryAgain) {
+  Soldier s(IDamageable::Team::Blue);  // the scene has only a red point
+  Game::bluePoints.clear();
+  s.d->Die();
+  s.app.StepSeconds(3.1);
+  EXPECT_TRUE(s.ai->dead());
+  EXPECT_FALSE(s.ai->body->activeSelf());
+  EXPECT_TRUE(s.game->allAIs.empty());
+  auto& point = s.app.scene().CreateObject("BluePoint");
+  point.transform().SetPosition({-4, 0, 2});
+  Game::bluePoints = {point};
+  s.app.StepSeconds(3);
+  EXPECT_FALSE(s.ai->dead()) << "the next try finds the point";
+  EXPECT_EQ(s.ai->transform().position().x, -4);
+  EXPECT_EQ(s.game->allAIs.size(), 1u);
+  Game::bluePoints.clear();
+}
+
+TEST(SoldierAI, RebirthIsANewLife) {
+  struct Case {
+    const char* name;
+    bool stopped;
+  } cases[] = {{"running game", false}, {"paused game: reborn paused", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Soldier s(IDamageable::Team::Red);
+    s.app.Step(2);
+    s.ai->humanBehavior->PanicLevel = 0.9f;
+    s.ai->_hasGrenade = false;
+    s.ai->SetUsingCover(true);
+    s.d->Die();
+    Game::Stop = c.stopped;
+    s.app.StepSeconds(3.1);
+    EXPECT_FALSE(s.ai->dead());
+    EXPECT_EQ(s.ai->humanBehavior->PanicLevel, 0);
+    EXPECT_FALSE(s.ai->UsingCover());
+    EXPECT_TRUE(s.ai->_hasGrenade) << "one grenade per life";
+    EXPECT_EQ(s.ai->paused(), c.stopped);
+    Game::Stop = false;
+  }
+}
