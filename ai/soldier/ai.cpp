@@ -507,7 +507,13 @@ void AI::TakeDamage(const FP_WeaponData* weaponHit, float remainingHealth, IDama
 
 void AI::Hit(const FP_WeaponData* weaponHit, float remainingHealth, IDamageable* attacker, float, bool) {
   if (over) return;
+  if (engine::Animator* anim = animator.get()) {
+    anim->SetLayerWeight(2, 0.5f);
+    anim->SetTrigger("hit");
+  }
   weaponData = weaponHit;
+  if (Game* g = Game::Instance; g && audioSource.get())
+    if (auto clip = g->GetRandomHitSound()) audioSource->PlayOneShot(clip);
   if (remainingHealth > 0) {
     HandleNonLethalDamage(attacker);
     return;

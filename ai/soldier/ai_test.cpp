@@ -119,3 +119,13 @@ TEST(SoldierAI, RebirthIsANewLife) {
     Game::Stop = false;
   }
 }
+
+TEST(SoldierAI, AHitFlinchesTheUpperBodyAtHalfWeight) {
+  Soldier s(IDamageable::Team::Red);
+  s.app.Step(2);
+  s.ai->Hit(nullptr, 50, nullptr, 50, false);
+  EXPECT_FLOAT_EQ(s.ai->animator->GetLayerWeight(2), 0.5f);
+  s.app.Step(3);
+  const engine::Animator& a = *s.ai->animator;
+  EXPECT_TRUE(a.GetCurrentAnimatorStateInfo(2).IsName("Hit") || a.GetNextAnimatorStateInfo(2).IsName("Hit"));
+}
