@@ -8,9 +8,6 @@
 // under 0.1 ms, Shoot under 5 us; no allocation per call after warm-up ("allocs" counter).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "ai/soldier/ai_combat_movement.h"
@@ -19,6 +16,7 @@
 #include "ai/soldier/ai_weapon.h"
 #include "ai/soldier/ai_weapon_templates.h"
 #include "app/match_scenes.h"
+#include "bench/alloc_counter.h"
 #include "economy/fp_weapon_data.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -27,18 +25,6 @@
 #include "engine/testing/headless_app.h"
 #include "world/simple_voxel_chunk.h"
 #include "world/simple_voxel_system.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -95,9 +81,9 @@ struct Field {
 template <class F>
 void Measure(benchmark::State& state, const Field& field, F&& call) {
   for (int i = 0; i < 16; ++i) call();  // warm-up
-  const long before = gAllocations.load();
+  const long before = bench::Allocations();
   for (auto _ : state) call();
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before) /
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
                                                 static_cast<double>(state.iterations()));
   state.counters["navTriangles"] = field.triangles;
 }
@@ -201,19 +187,19 @@ void BM_CanShootAndShoot(benchmark::State& state) {
   };
   for (int i = 0; i < 16; ++i) shoot();
   f.app.Step(10, 0.35);
-  const long before = gAllocations.load();
+  const long before = bench::Allocations();
   long untimed = 0;
   for (auto _ : state) {
     shoot();
     if (++shots % 20 == 0) {
       state.PauseTiming();
-      const long at = gAllocations.load();
+      const long at = bench::Allocations();
       f.app.Step(10, 0.35);
-      untimed += gAllocations.load() - at;
+      untimed += bench::Allocations() - at;
       state.ResumeTiming();
     }
   }
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before - untimed) /
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before - untimed) /
                                                 static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_CanShootAndShoot)->Unit(benchmark::kMicrosecond);

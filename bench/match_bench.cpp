@@ -12,13 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "ai/soldier/ai.h"
+#include "bench/alloc_counter.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/nav/nav.h"
@@ -28,18 +27,6 @@
 #include "ui/kill_feed_manager.h"
 #include "ui/model_ui.h"
 #include "world/simple_voxel_system.h"
-
-// Allocations counted for the soldier rows' per-frame figure.
-namespace {
-std::atomic<long long> gAllocations{0};
-}  // namespace
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -209,11 +196,11 @@ struct FrameStats {
   long long allocations = 0;
   template <class F>
   void Time(F&& work) {
-    const long long before = gAllocations.load();
+    const long before = bench::Allocations();
     const auto t0 = std::chrono::steady_clock::now();
     work();
     const auto t1 = std::chrono::steady_clock::now();
-    allocations += gAllocations.load() - before;
+    allocations += bench::Allocations() - before;
     us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
   }
   void Report(benchmark::State& state, const char* prefix) const {
