@@ -66,7 +66,7 @@ void AIHumanBehavior::UpdatePlayerBehaviorAnalysis(float currentTime) {
   lastPlayerBehaviorCheck = currentTime;
   const engine::Vector3 p = target->GetPosition();
   if (lastPlayerPosition != engine::Vector3(0)) {
-    playerMovementSpeed = glm::length(p - lastPlayerPosition) * 0.5f;
+    playerMovementSpeed = glm::length(p - lastPlayerPosition) / BEHAVIOR_ANALYSIS_INTERVAL;
     const IDamageable* self = damageable.get();
     PlayerIsAggressive = playerMovementSpeed > kAggressiveSpeed && self &&
                          glm::length(p - self->GetPosition()) < kAggressiveRange;

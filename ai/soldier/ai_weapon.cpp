@@ -98,9 +98,7 @@ void AiWeapon::ChangeBullet() {
 }
 
 void AiWeapon::ResetWeapon() {
-  CancelInvoke(&AiWeapon::ChangeBullet);
-  currentAmmo = weaponData ? weaponData->maxAmmo : currentAmmo;
-  _isReload = false;
+  ChangeBullet();
   shotsFiredInBurst = 0;
   shotsInCurrentBurst = 0;
   burstPauseEndTime = 0;
