@@ -78,7 +78,7 @@ void SimpleVoxelSystem::MergeAllChunksToSingleMesh() {
                                 static_cast<int>(materials.size())});
     bool any = false;
     for (int s = 0; s < count; ++s) {
-      if (!chunk->voxelMaterials[s] || mesh->GetTriangles(s).empty()) continue;
+      if (!chunk->voxelMaterials[s] || mesh->indexCount(s) == 0) continue;
       pieces[s].push_back({mesh, s, chunk->transform().localToWorldMatrix()});
       any = true;
     }
