@@ -618,9 +618,8 @@ PackedIndices PackIndices(const Mesh& mesh) {
   for (int s = 0; s < mesh.subMeshCount(); ++s) total += static_cast<size_t>(mesh.indexCount(s));
   p.bytes.resize(total * (p.wide ? 4 : 2));
   size_t at = 0;
-  for (int s = 0; s < mesh.subMeshCount(); ++s) {
-    const std::vector<uint32_t> tris = mesh.GetTriangles(s);
-    p.subMeshes.push_back({at, tris.size()});
+  // Read in the width the mesh stores them (one of the two spans is empty), with no copy.
+  const auto put = [&](auto tris) {
     for (uint32_t i : tris) {
       if (p.wide) {
         std::memcpy(p.bytes.data() + at * 4, &i, 4);
@@ -630,6 +629,11 @@ PackedIndices PackIndices(const Mesh& mesh) {
       }
       ++at;
     }
+  };
+  for (int s = 0; s < mesh.subMeshCount(); ++s) {
+    p.subMeshes.push_back({at, static_cast<size_t>(mesh.indexCount(s))});
+    put(mesh.indices16(s));
+    put(mesh.indices32(s));
   }
   return p;
 }
