@@ -777,10 +777,11 @@ class RuleMesher {
     return count;
   }
 
-  // What a corner draws: its AO and light.
-  Color CornerColour(const Vector3Int& localCorner) const {
+  // What a corner draws: its AO (from its count) and light.
+  Color CornerColour(const Vector3Int& localCorner) const { return CornerColour(localCorner, CornerCount(localCorner)); }
+  Color CornerColour(const Vector3Int& localCorner, int count) const {
     const Vector3Int w = in_.chunkCoord * g_ + localCorner;
-    const float ao = in_.settings.vertexAO ? AoOfCount(in_.settings.aoStrength, CornerCount(localCorner)) : 1.0f;
+    const float ao = in_.settings.vertexAO ? AoOfCount(in_.settings.aoStrength, count) : 1.0f;
     const Color light = LightAt(Vector3(w), in_.lights, in_.settings.lightMaxDistance,
                                 [this](const Vector3Int& cell) { return World(cell) >= 0; });
     return {ao, light.g, light.b, light.a};
@@ -803,11 +804,12 @@ class RuleMesher {
     for (int k = 0; k < 4; ++k) {
       const int which = kOrder[dir][k];
       slot[which] = k;
-      const Color c = CornerColour(corners[which]);
-      ao[which] = c.r;
       const Vector3Int& at = corners[which];
+      const int count = CornerCount(at);
+      const Color c = CornerColour(at, count);
+      ao[which] = c.r;
       out_.vertices.push_back({static_cast<uint8_t>(at.x), static_cast<uint8_t>(at.y), static_cast<uint8_t>(at.z),
-                               engine::PackedVoxelVertex::NormalAo(kFaces[dir], CornerCount(at)),
+                               engine::PackedVoxelVertex::NormalAo(kFaces[dir], count),
                                static_cast<uint8_t>(uvs[which][0]), static_cast<uint8_t>(uvs[which][1]),
                                {engine::FloatToHalf(c.g), engine::FloatToHalf(c.b), engine::FloatToHalf(c.a)}});
     }
