@@ -157,6 +157,7 @@ TEST_F(VoxelPool, ReturnsResizesAndClears) {
   EXPECT_EQ(Stats(pool), (std::vector<int>{3, 0, 3}));
   pool.ReturnVoxel(nullptr);
   pool.ReturnVoxel(a);
+  pool.ReturnVoxel(a);  // a second return queues it no second time
   EXPECT_FALSE(a->activeSelf());
   EXPECT_EQ(Stats(pool), (std::vector<int>{2, 1, 3}));
 

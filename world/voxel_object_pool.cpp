@@ -50,7 +50,10 @@ engine::GameObject* VoxelObjectPool::GetVoxel(const engine::Vector3& position, c
 
 void VoxelObjectPool::ReturnVoxel(engine::GameObject* voxel) {
   if (!voxel) return;
-  std::erase_if(activeVoxels, [voxel](const engine::Ref<engine::GameObject>& r) { return r.get() == voxel; });
+  const auto same = [voxel](const engine::Ref<engine::GameObject>& r) { return r.get() == voxel; };
+  // Queued twice, one copy would be handed out to two takers.
+  if (std::any_of(inactiveVoxels.begin(), inactiveVoxels.end(), same)) return;
+  std::erase_if(activeVoxels, same);
   voxel->transform().SetParent(poolParent);
   voxel->SetActive(false);
   inactiveVoxels.emplace_back(*voxel);
