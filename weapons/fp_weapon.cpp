@@ -85,9 +85,6 @@ void FP_Weapon::ReloadDone() {
 
 namespace {
 
-// Frame times are floats summed from steps; a shot due within this much is taken this frame.
-constexpr double kScheduleSlack = 1e-4;
-
 const FP_WeaponController* Switches() { return FP_WeaponController::instance; }
 
 }  // namespace
@@ -146,7 +143,7 @@ void FP_Weapon::PlayDraw() {
 }
 
 bool FP_Weapon::ReadyToFire() const {
-  return !isReloading && engine::Time::timeAsDouble() + kScheduleSlack >= nextFireTime_;
+  return !isReloading && engine::Time::timeAsDouble() + ws::kScheduleSlack >= nextFireTime_;
 }
 
 void FP_Weapon::UpdateTrigger(bool held, const engine::Vector3& viewOrigin, const engine::Vector3& viewForward) {

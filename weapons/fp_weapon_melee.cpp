@@ -32,7 +32,7 @@ void FP_Weapon::UpdateHands(bool fire, bool aim, const engine::Vector3& viewOrig
   const bool pressed = fire && !triggerWasHeld_;
   triggerWasHeld_ = fire;
   isAim = false;  // neither kind aims
-  if (engine::Time::timeAsDouble() + 1e-4 < nextFireTime_) return;
+  if (engine::Time::timeAsDouble() + ws::kScheduleSlack < nextFireTime_) return;
   if (IsThrowing()) {
     if (pressed) Throw(viewOrigin, viewForward);
     return;
@@ -161,7 +161,7 @@ void FP_Weapon::UpdateHandsClock() {
     if (engine::ClipPlayer* player = clips.get()) player->SetSpeed(pausedClip_, pausedSpeed_);
     pauseEnd_ = -1;
   }
-  if (loadAt_ >= 0 && engine::Time::timeAsDouble() + 1e-4 >= loadAt_) {
+  if (loadAt_ >= 0 && engine::Time::timeAsDouble() + ws::kScheduleSlack >= loadAt_) {
     loadAt_ = -1;
     if (currentAmmo <= 0 && totalAmmo > 0) {
       currentAmmo = 1;

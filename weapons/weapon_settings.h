@@ -12,6 +12,8 @@ inline constexpr float kMinReloadFactor = 0.1f;
 
 // The developer's fast shooting fires this often.
 inline constexpr float kFastShootInterval = 0.01f;
+// Frame times are floats summed from steps; a shot, blow or load due within this much is taken this frame.
+inline constexpr double kScheduleSlack = 1e-4;
 
 // Melee: a blow reaches this far in a cone of this full angle ahead of the view; a part whose
 // multiplier is at least kHeadMultiplier counts as a head. A heavy blow deals and waits this many times.
