@@ -26,8 +26,6 @@ bool CanAim(const FP_Weapon& w) {
   return !d || (!d->hideAim && d->weaponType != WeaponType::Special && d->weaponType != WeaponType::Melee);
 }
 
-bool IsGun(const FP_Weapon& w) { return CanAim(w); }
-
 void SyncSecondCamera() {
   if (FOVSync* sync = FOVSync::instance) sync->SyncCamera();
 }
@@ -202,12 +200,8 @@ void FP_WeaponController::LeaveAim() {
   aimDof = 1;
   if (engine::Camera* cam = MainCamera()) cam->fieldOfView = DefaultFov();
   SyncSecondCamera();
-  if (auto* cross = crossHair.get()) cross->SetActive(true);
+  UpdateAimState(false);
   if (CrosshairControl* c = CrosshairControl::instance; c && c->crosshairShown()) c->HideCrosshair();
-  if (FP_CameraLook::gyroType == 2) {
-    if (FP_CameraLook* look = cameraLook.get()) look->SetGyroEnabled(false);
-    else FP_CameraLook::gyroEnabled = false;
-  }
   CancelLookButton(false);
 }
 
@@ -240,7 +234,7 @@ void FP_WeaponController::AimInput(const FP_Input::Frame& f, bool touch) {
       startedByThis = false;
     }
   };
-  if (IsAutoFire && IsGun(*w)) aimWhile(firePressed, fireReleased, aimFromFire_);
+  if (IsAutoFire && CanAim(*w)) aimWhile(firePressed, fireReleased, aimFromFire_);  // guns only
   if (UiControl::autoLook) aimWhile(leanStarted, leanEnded, aimFromLean_);
 }
 

@@ -67,10 +67,10 @@ ScopeController* FP_Weapon::Scope() const {
 void FP_Weapon::Open() {
   gameObject().SetActive(true);
   if (!scopeController) scopeController = GetComponentInChildren<ScopeController>(true);
-  const CrosshairControl* crosshair = CrosshairControl::instance;
+  CrosshairControl* crosshair = CrosshairControl::instance;
   ScopeController* scope = Scope();
   if (scope && (!crosshair || crosshair->zoomToggle)) scope->StartScope();
-  if (crosshair) CrosshairControl::instance->HideCrosshair();
+  if (crosshair) crosshair->HideCrosshair();
 }
 
 void FP_Weapon::SetAim(bool aim) {
