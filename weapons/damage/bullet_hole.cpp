@@ -107,10 +107,15 @@ BulletHole* HoleMarkPool::CreateBulletHole(const engine::Vector3& position, cons
 
 BulletHole* HoleMarkPool::CreateFacingMark(int type, const engine::Vector3& position, const engine::Vector3& normal,
                                            engine::Transform* parent) {
+  return CreateMark(type, position, normal, engine::Quat::LookRotation(-normal, engine::Vec3::up), parent);
+}
+
+BulletHole* HoleMarkPool::CreateMark(int type, const engine::Vector3& position, const engine::Vector3& normal,
+                                     const engine::Quaternion& rotation, engine::Transform* parent) {
   if (Disabled()) return nullptr;
   BulletHole* mark = GetBulletHole(type);
   if (!mark) return nullptr;
-  Place(*mark, position + normal * kSurfaceOffset, engine::Quat::LookRotation(-normal, engine::Vec3::up), parent);
+  Place(*mark, position + normal * kSurfaceOffset, rotation, parent);
   return mark;
 }
 

@@ -60,10 +60,13 @@ class HoleMarkPool : public engine::Component {
  protected:
   // True while no mark may be placed.
   virtual bool Disabled() const { return disableBulletHoles; }
-  // Positions, parents, shows and lists a mark taken from the pool.
   // A mark of `type` looking along -normal with world up.
   BulletHole* CreateFacingMark(int type, const engine::Vector3& position, const engine::Vector3& normal,
                                engine::Transform* parent);
+  // A mark of `type` just off the surface at `rotation`; nothing while marks are off or none is available.
+  BulletHole* CreateMark(int type, const engine::Vector3& position, const engine::Vector3& normal,
+                         const engine::Quaternion& rotation, engine::Transform* parent);
+  // Positions, parents, shows and lists a mark taken from the pool.
   void Place(BulletHole& mark, const engine::Vector3& position, const engine::Quaternion& rotation,
              engine::Transform* parent);
 

@@ -19,15 +19,11 @@ bool KnifetHolePool::Disabled() const {
 
 BulletHole* KnifetHolePool::CreateMeleeMark(const engine::Vector3& position, const engine::Vector3& normal, float angle,
                                             engine::Transform* parent, int type) {
-  if (Disabled()) return nullptr;
-  BulletHole* mark = GetBulletHole(type);
-  if (!mark) return nullptr;
   const engine::Quaternion turn = engine::Quat::AngleAxis(angle, normal);
   const engine::Vector3 right = GetSurfaceRightVector(normal);
   const engine::Vector3 forward = turn * engine::Vec3::Normalized(glm::cross(right, normal));
   // Local x = right, y = the normal, z = forward.
-  Place(*mark, position + normal * kSurfaceOffset, engine::Quat::LookRotation(forward, normal), parent);
-  return mark;
+  return CreateMark(type, position, normal, engine::Quat::LookRotation(forward, normal), parent);
 }
 
 engine::Prefab KnifeCutTemplate() { return BoxMarkTemplate("KnifeCut", {0.32f, 0.004f, 0.025f}, {0.08f, 0.07f, 0.06f, 1}); }
