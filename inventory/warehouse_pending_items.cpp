@@ -6,18 +6,9 @@
 namespace game {
 namespace {
 
-struct PendingList {
-  std::vector<PendingWarehouseItem> items;
-};
-GAME_JSON_RECORD(PendingList, items)
-
 engine::Status Store(const std::vector<PendingWarehouseItem>& items) {
   if (items.empty()) return engine::Prefs::DeleteKey(WarehousePendingItems::kKey);
-  // The stored form is the bare list; the wrapper's member is cut off.
-  std::string text = engine::WriteRecord(PendingList{items});
-  text = text.substr(text.find('['));
-  text.pop_back();
-  return engine::Prefs::SetString(WarehousePendingItems::kKey, text);
+  return engine::Prefs::SetString(WarehousePendingItems::kKey, engine::DumpJson(engine::json_detail::WriteValue(items)));
 }
 
 }  // namespace
@@ -25,12 +16,13 @@ engine::Status Store(const std::vector<PendingWarehouseItem>& items) {
 std::vector<PendingWarehouseItem> WarehousePendingItems::Load() {
   const std::string text = engine::Prefs::GetString(kKey, "");
   if (text.empty()) return {};
-  auto list = engine::ReadRecord<PendingList>("{\"items\":" + text + "}");
-  if (!list || list->items.size() > kMaxItems) {
+  std::vector<PendingWarehouseItem> items;
+  const engine::Result<engine::Json> parsed = engine::ParseJson(text);
+  if (!parsed || !engine::json_detail::ReadValue(*parsed, items) || items.size() > kMaxItems) {
     engine::Log::Warning("待发放仓库物品无法读取，已忽略");
     return {};
   }
-  return std::move(list->items);
+  return items;
 }
 
 engine::Status WarehousePendingItems::Add(const std::string& name, int32_t number) {
