@@ -29,10 +29,9 @@ std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir, 
   return std::nullopt;
 }
 
-// Mods/ + a name found in the package, when the name passes the outside-name rule.
-std::optional<std::filesystem::path> InstallTarget(const std::filesystem::path& modsDir, const std::filesystem::path& file) {
-  const std::string name = file.filename().string();
-  return Files::IsSafeName(name) ? Files::JoinChecked(modsDir, name) : std::nullopt;
+// dir + a name taken from the package, when the name passes the outside-name rule.
+std::optional<std::filesystem::path> SafeJoin(const std::filesystem::path& dir, const std::string& name) {
+  return Files::IsSafeName(name) ? Files::JoinChecked(dir, name) : std::nullopt;
 }
 
 }  // namespace
@@ -44,8 +43,7 @@ engine::Result<UnpackedMod> UnpackModPackage(const std::filesystem::path& packag
   auto size = Files::FileSize(package);
   if (!size) return R::Fail(size.error());
   if (*size > kMaxPackageBytes) return R::Fail("package larger than 64 MiB");
-  auto scratch = Files::IsSafeName(out.packageName) ? Files::JoinChecked(cacheDir / "ModExtract", out.packageName)
-                                                    : std::nullopt;
+  auto scratch = SafeJoin(cacheDir / "ModExtract", out.packageName);
   if (!scratch) return R::Fail("package name not allowed: " + out.packageName);
   out.scratch = *scratch;
   engine::ZipLimits limits;
@@ -102,7 +100,7 @@ engine::Result<UnpackedMod> UnpackModPackage(const std::filesystem::path& packag
 engine::Result<InstalledMod> InstallUnpackedMod(const UnpackedMod& unpacked, const std::filesystem::path& modsDir) {
   using R = engine::Result<InstalledMod>;
   InstalledMod out;
-  auto target = InstallTarget(modsDir, unpacked.bundle);
+  auto target = SafeJoin(modsDir, unpacked.bundle.filename().string());
   if (!target) return R::Fail("bundle name not allowed");
   if (Files::Exists(*target))
     if (engine::Status s = Files::Delete(*target); !s) out.warnings.push_back("删除已存在的MOD文件失败: " + s.error);
@@ -112,7 +110,7 @@ engine::Result<InstalledMod> InstallUnpackedMod(const UnpackedMod& unpacked, con
   out.log.push_back("MOD文件已复制到: " + target->string());
   std::optional<std::filesystem::path> metaCopy;
   if (unpacked.metadata) {
-    if (auto metaTarget = InstallTarget(modsDir, *unpacked.metadata)) {
+    if (auto metaTarget = SafeJoin(modsDir, unpacked.metadata->filename().string())) {
       Files::Delete(*metaTarget);
       if (engine::Status s = Files::Copy(*unpacked.metadata, *metaTarget); s) {
         out.log.push_back("元数据文件已复制到: " + metaTarget->string());
