@@ -7,13 +7,14 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "online/online_map_manager.h"
 
 class MapNetworkManager;
 class MapManager;
 
 class MapUploadTest : public engine::Component {
  public:
-  static constexpr uintmax_t kEmptyMapBytes = 102400;
+  static constexpr uintmax_t kEmptyMapBytes = OnlineMapManager::kEmptyMapBytes;
   static constexpr uintmax_t kMaxMapBytes = 10485760;
   static constexpr uintmax_t kMaxCoverBytes = 2097152;
 
