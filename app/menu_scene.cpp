@@ -884,9 +884,12 @@ void BuildCodePanels(Scene& scene, Transform& canvas) {
   Transform& cbox = BoxOf(codes);
   InputField& codeField = UiFactory::CreateInputField(cbox, "CodeInput", "请输入兑换码");
   UiFactory::Place(codeField.gameObject(), {0, 40}, {700, 80});
+  // Both code panels name weapons: the table is read once for them.
+  const engine::Result<weapons> weaponTable = LoadWeapons();
   CDK& cdk = AddWired<CDK>(cbox.gameObject(), [&](CDK& c) {
     c.plan = &codes;
     c.cdkInput = &codeField;
+    if (weaponTable) c.weapon = *weaponTable;
   });
   OnClick(MenuButton(cbox, "RedeemButton", "兑换", {-170, -140}, {300, 90}, kStart), cdk,
           [&cdk] { cdk.OnCDKButtonClick(); });
@@ -915,8 +918,8 @@ void BuildCodePanels(Scene& scene, Transform& canvas) {
     ui.closeButton = &close;
     ui.messageText = &giftText;
     ui.titleText = gbox.Find("Title")->gameObject().GetComponent<Text>();
-    if (auto weapons = LoadWeapons())
-      for (const auto& w : weapons->weaponDatas) ui.weaponNames.push_back(w->weaponName);
+    if (weaponTable)
+      for (const auto& w : weaponTable->weaponDatas) ui.weaponNames.push_back(w->weaponName);
   });
   OnClick(MenuButton(account, "GiftButton", "礼包码", {170, -40}, {300, 80}), input, [&input] { input.OpenCDKUI(); });
 }
