@@ -22,6 +22,8 @@ std::vector<PendingWarehouseItem> WarehousePendingItems::Load() {
     engine::Log::Warning("待发放仓库物品无法读取，已忽略");
     return {};
   }
+  // A member of the wrong kind reads as its default; such an entry is not an item to place.
+  std::erase_if(items, [](const PendingWarehouseItem& item) { return item.name.empty() || item.number < 1; });
   return items;
 }
 

@@ -54,6 +54,12 @@ TEST_F(WarehouseQueueTest, ARefusedStoreOrAnUnreadableQueuePlacesNothing) {
     ASSERT_TRUE(Prefs::SetString(WarehousePendingItems::kKey, stored));
     EXPECT_TRUE(WarehousePendingItems::Load().empty()) << stored;
   }
+  ASSERT_TRUE(Prefs::SetString(WarehousePendingItems::kKey,
+                               "[{\"name\":\"急救包\",\"number\":2},{\"name\":\"突击步枪\",\"number\":4294967296},"
+                               "{\"number\":1},{\"name\":\"绷带\",\"number\":\"3\"}]"));
+  const std::vector<PendingWarehouseItem> kept = WarehousePendingItems::Load();
+  ASSERT_EQ(kept.size(), 1u) << "entries without a name or a usable number are not offered";
+  EXPECT_EQ(kept[0].name, "急救包");
 }
 
 }  // namespace
