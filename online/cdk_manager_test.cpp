@@ -10,6 +10,7 @@
 #include "economy/coin_manager.h"
 #include "economy/wallets.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/core/wall_clock.h"
 #include "engine/platform/device_id.h"
 #include "engine/platform/prefs.h"
@@ -83,14 +84,20 @@ class GiftCodeTest : public ::testing::Test {
 TEST_F(GiftCodeTest, ChecksComeInOrderAndTheCoolDownFollowsTheRealTimeClock) {
   std::vector<std::string> refused;
   auto note = [&](const std::string& text) { refused.push_back(text); };
+  const double asked = engine::Time::realtimeAsDouble();
   manager->RedeemCDK("VS-GIFT", "user-1", {}, note);
   manager->RedeemCDK("VS-GIFT", "user-1", {}, note);  // the first still runs
   ASSERT_TRUE(StepUntil(app, [&] { return !manager->isRedeeming; }));
   app.StepSeconds(1.2);
+  // How many frames the answer took depends on the machine: the wait shown counts from the ask.
+  const double elapsed = engine::Time::realtimeAsDouble() - asked;
+  ASSERT_LT(elapsed, CDKManager::REQUEST_COOLDOWN_SECONDS - 1);
+  const int left = static_cast<int>(CDKManager::REQUEST_COOLDOWN_SECONDS) - static_cast<int>(elapsed);
   // The device clock set back an hour changes nothing.
   engine::WallClock::SetUnixNowForTesting(engine::WallClock::UnixNow() - 3600);
   manager->RedeemCDK("X", "user-1", {}, note);
-  EXPECT_EQ(refused, (std::vector<std::string>{"正在兑换中，请稍后再试", "请求过于频繁，请等待 4 秒后重试"}));
+  EXPECT_EQ(refused, (std::vector<std::string>{"正在兑换中，请稍后再试",
+                                               "请求过于频繁，请等待 " + std::to_string(left) + " 秒后重试"}));
 
   Cool();
   struct Case {
