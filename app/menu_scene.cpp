@@ -32,6 +32,7 @@
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/widgets.h"
 #include "mapeditor/map_manager.h"
+#include "mapeditor/purchased_map_saver.h"
 #include "match/aus.h"
 #include "match/loading.h"
 #include "match/main_menu.h"
@@ -981,7 +982,16 @@ void BuildOnlineMapBrowser(Scene& scene, Transform& canvas) {
       if (auto* text = row.GetComponentInChildren<Text>()) text->supportRichText = false;
       OnClick(row, online, [&online, &client, m] {
         online.ShowOnlineMapDetail(m);
-        if (!client.TryDownloadMap(&m, {}) && main::Instance) main::Instance->Tip("该地图需要购买");
+        if (client.TryDownloadMap(&m, {}) || !MapNetworkManager::IsMapNeedPurchase(&m)) return;
+        // A priced map of another author: the library's purchase panel, in front of the browser.
+        MapManager* maps = MapManager::instance;
+        if (!maps || !maps->purchasePanel) return;
+        maps->purchasePanel->transform().SetAsLastSibling();
+        // Bought from this row, it downloads at once.
+        maps->mapPurchased = [client = Ref<MapNetworkManager>(client), name = m.mapName](const MapData& bought) {
+          if (client && bought.mapName == name) client->TryDownloadMap(&bought, {});
+        };
+        maps->ShowPurchasePanel(m);
       });
     }
   };
@@ -991,6 +1001,21 @@ void BuildOnlineMapBrowser(Scene& scene, Transform& canvas) {
     panel.SetActive(false);
     if (MapManager* maps = MapManager::instance) maps->ShowLocalMaps();  // the library's own list again
   });
+  // Bought maps are the library's record, and a purchase rewards the map's author.
+  MapNetworkManager::purchasedMapsLookup = [](const MapData& m) {
+    return PurchasedMapSaver::IsMapPurchased(m.mapName, m.authorId);
+  };
+  if (MapManager* maps = MapManager::instance) {
+    if (MessageNetworkManager* messages = scene.FindObjectOfType<MessageNetworkManager>()) {
+      Ref<MessageNetworkManager> sender = *messages;
+      maps->addCoinReward = [sender](const std::string& author) {
+        if (sender) sender->AddCoinReward(author);
+      };
+      maps->addDiamondReward = [sender](const std::string& author) {
+        if (sender) sender->AddDiamondReward(author);
+      };
+    }
+  }
   // The library's "在线地图" opens this browser, which shows its own waiting state.
   if (MapManager* maps = MapManager::instance) {
     Ref<GameObject> shown = panel;

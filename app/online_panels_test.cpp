@@ -21,6 +21,7 @@
 #include "online/cdk.h"
 #include "online/cdk_manager.h"
 #include "mapeditor/map_data_saver.h"
+#include "mapeditor/purchased_map_saver.h"
 #include "online/ranking.h"
 #include "online/stand_in/game_server_stand_in.h"
 
@@ -205,10 +206,22 @@ TEST_F(OnlinePanelsTest, TheOnlineMapsPageDownloadAndQuickDownloadFromTheMapLibr
   ASSERT_TRUE(p.Click(content + "/Row2"));
   ASSERT_TRUE(Until([&] { return MapDataSaver::MapExists("样例地图13"); }));
   EXPECT_EQ(stand.FindMap("样例地图13")->record.downloadCount, 41);  // 40 seeded + this first download
-  // A priced map of another author is not downloaded without buying it.
+  // A priced map of another author is not downloaded without buying it: its row opens the
+  // library's purchase panel in front of the browser, and the bought map downloads at once.
   ASSERT_TRUE(p.Click(content + "/Row0"));  // 样例地图15, level 3
   p.app.Step(5);
   EXPECT_FALSE(MapDataSaver::MapExists("样例地图15"));
+  ASSERT_TRUE(p.Shown("PurchasePanel"));
+  Text* tip = p.Find("Tip/Text")->GetComponent<Text>();
+  ASSERT_TRUE(p.Click("PurchasePanel/Box/ConfirmButton"));
+  EXPECT_EQ(tip->text(), "钻石不足，无法购买该地图");
+  EXPECT_FALSE(MapDataSaver::MapExists("样例地图15"));
+  DiamondManager::Instance->AddDiamonds(10, false);
+  ASSERT_TRUE(p.Click("PurchasePanel/Box/ConfirmButton"));
+  ASSERT_TRUE(Until([&] { return MapDataSaver::MapExists("样例地图15"); }));
+  EXPECT_EQ(DiamondManager::Instance->GetCurrentDiamonds(), 0);
+  EXPECT_FALSE(p.Shown("PurchasePanel"));
+  EXPECT_TRUE(PurchasedMapSaver::IsMapPurchased("样例地图15", stand.FindMap("样例地图15")->record.authorId));
 
   ASSERT_TRUE(p.Click("OnlineMapPanel/Box/QuickDownloadButton"));
   ASSERT_TRUE(p.Shown("QuickDownloadPanel"));

@@ -645,6 +645,7 @@ void MapManager::OnPurchaseConfirm() {
   Tip("购买成功,您可以下载地图了");
   HidePurchasePanel();
   RewardAuthor(map);
+  if (mapPurchased) mapPurchased(map);
 }
 
 void MapManager::RewardAuthor(const MapData& map) {

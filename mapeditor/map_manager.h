@@ -80,6 +80,8 @@ class MapManager : public engine::Component {
   static constexpr int kLevel3Diamonds = 10;
   // The author rewards of the map server's message client, wired by the menu scene (empty: none).
   std::function<void(const std::string& authorId)> addCoinReward, addDiamondReward;
+  // A map bought on the purchase panel (set by the online browser, which then downloads it).
+  std::function<void(const MapData&)> mapPurchased;
 
   std::vector<std::string> availableMapModes{"自由模式", "团队竞技", "占领模式"};
 
