@@ -102,6 +102,13 @@ TEST_F(BuiltMapEdit, ClicksEditWhereThePlayersEyeLooks) {
   FP_WeaponController* weapons = FP_WeaponController::instance;
   ASSERT_TRUE(weapons && weapons->currentWeapon);
   EXPECT_EQ(weapons->currentWeapon->shotCount, 0) << "the clicks were edits, never shots";
+  // The number keys pick materials here; the weapon in hand stays.
+  const int tab = weapons->currentTabIndex;
+  const int materialBefore = world.currentMaterialIndex;
+  p.Tap(tab == 1 ? KeyCode::Alpha1 : KeyCode::Alpha2);
+  p.app.StepSeconds(0.6);
+  EXPECT_EQ(weapons->currentTabIndex, tab);
+  EXPECT_NE(world.currentMaterialIndex, materialBefore);
   // Z takes the newest edit back; E picks the next material.
   p.Tap(KeyCode::Z);
   EXPECT_FALSE(world.HasVoxel(*cell));

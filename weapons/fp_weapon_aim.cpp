@@ -241,6 +241,8 @@ void FP_WeaponController::AimInput(const FP_Input::Frame& f, bool touch) {
 // Slot1..Slot4 take tabs 0..3; SwitchWeapon takes the next filled tab after the current one.
 void FP_WeaponController::SlotKeys() {
   if (ButtonLayoutManager::InEditMode()) return;
+  // The map editor's number keys pick materials.
+  if (FP_Input::editorTakesKeys && FP_Input::editorTakesKeys()) return;
   using engine::KeyCode;
   std::array<KeyCode, kTabCount> slots = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4};
   KeyCode next = KeyCode::Tab;
