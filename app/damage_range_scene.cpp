@@ -35,9 +35,7 @@ constexpr float kFirstShot = 0.5f, kThrowInterval = 4;
 constexpr float kTracerSpeed = 60;
 
 GameObject& Boxed(Scene& scene, const char* name, const Vector3& at, const Vector3& size, const Color& color) {
-  auto& g = scene.CreateObject(name);
-  g.transform().SetPosition(at);
-  DressAsBox(g, size, color);
+  auto& g = CreateBox(scene, name, nullptr, at, size, color);  // a root: local is world
   g.AddComponent<BoxCollider>().SetSize(size);
   return g;
 }

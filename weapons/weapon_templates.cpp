@@ -79,14 +79,6 @@ engine::AudioClipPtr Sound(const std::string& name, float seconds, float toneHz,
   return clip;
 }
 
-engine::GameObject& Part(engine::Scene& s, const char* name, engine::Transform& parent, const engine::Vector3& at,
-                         const engine::Vector3& size, const engine::Color& color) {
-  auto& g = s.CreateObject(name, &parent);
-  g.transform().SetLocalPosition(at);
-  DressAsBox(g, size, color);
-  return g;
-}
-
 engine::ParticleSystem& MuzzleFlash(engine::GameObject& g) {
   auto& flash = g.AddComponent<engine::ParticleSystem>();
   flash.main.playOnAwake = false;
@@ -148,7 +140,7 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
   root.transform().SetLocalPosition(kHeldAt);
   auto& weapon = root.AddComponent<FP_Weapon>();
   auto& model = s.CreateObject("Model", &root.transform());
-  Part(s, "Body", model.transform(), {0, 0, 0}, look.body, look.color);
+  CreateBox(s, "Body", &model.transform(), {0, 0, 0}, look.body, look.color);
   auto& hand = s.CreateObject("Hand", &root.transform());
   hand.transform().SetLocalPosition({0, -0.02f, 0.1f});
   weapon.hand = hand;
@@ -157,12 +149,12 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
   switch (look.kind) {
     case Kind::Gun: {
       const float front = look.body.z * 0.5f;
-      Part(s, "Barrel", model.transform(), {0, look.body.y * 0.2f, front + look.barrel * 0.5f},
+      CreateBox(s, "Barrel", &model.transform(), {0, look.body.y * 0.2f, front + look.barrel * 0.5f},
            {0.025f, 0.025f, std::max(look.barrel, 0.02f)}, kGunMetal);
-      Part(s, "Grip", model.transform(), {0, -look.body.y * 0.8f, -look.body.z * 0.2f},
+      CreateBox(s, "Grip", &model.transform(), {0, -look.body.y * 0.8f, -look.body.z * 0.2f},
            {look.body.x * 0.8f, look.body.y, 0.05f}, look.color);
       const engine::Vector3 magazineAt{0, -look.body.y * 0.9f, look.body.z * 0.15f};
-      Part(s, "Magazine", model.transform(), magazineAt, {look.body.x * 0.6f, look.body.y * 0.9f, 0.06f}, kGunMetal);
+      CreateBox(s, "Magazine", &model.transform(), magazineAt, {look.body.x * 0.6f, look.body.y * 0.9f, 0.06f}, kGunMetal);
       auto& bodyMount = s.CreateObject("BodyMount", &root.transform());
       auto& magazineMount = s.CreateObject("MagazineMount", &root.transform());
       magazineMount.transform().SetLocalPosition(magazineAt);
@@ -178,7 +170,7 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
       weapon.projectilePool = pool;
       weapon.reloadClipLength = kReloadClipSeconds;
       if (std::string_view(look.name) == kScopedTemplate) {
-        auto& tube = Part(s, "Scope", model.transform(), {0, look.body.y * 0.85f, 0}, {0.045f, 0.045f, 0.24f}, kGunMetal);
+        auto& tube = CreateBox(s, "Scope", &model.transform(), {0, look.body.y * 0.85f, 0}, {0.045f, 0.045f, 0.24f}, kGunMetal);
         auto& scope = tube.AddComponent<ScopeController>();
         scope.Magnification = kScopeMagnification;
         scope.fov = kScopeCameraFov;
@@ -187,7 +179,7 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
       break;
     }
     case Kind::Knife:
-      Part(s, "Handle", model.transform(), {0, 0, -look.body.z * 0.6f}, {0.03f, 0.04f, 0.11f}, {0.1f, 0.1f, 0.1f, 1});
+      CreateBox(s, "Handle", &model.transform(), {0, 0, -look.body.z * 0.6f}, {0.03f, 0.04f, 0.11f}, {0.1f, 0.1f, 0.1f, 1});
       break;
     case Kind::HandGrenade:
       weapon.grenadePrefab = HandGrenadeTemplate();

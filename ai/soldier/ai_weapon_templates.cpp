@@ -73,14 +73,6 @@ const engine::AudioClipPtr& SwingSound() {
   return clip;
 }
 
-GameObject& Part(engine::Scene& s, const char* name, GameObject& parent, const Vector3& at, const Vector3& size,
-                 const Color& color) {
-  auto& g = s.CreateObject(name, &parent.transform());
-  g.transform().SetLocalPosition(at);
-  DressAsBox(g, size, color);
-  return g;
-}
-
 // A few bright sparks at the muzzle, one burst a shot.
 engine::ParticleSystem& MuzzleFlash(GameObject& firePoint) {
   auto& flash = firePoint.AddComponent<engine::ParticleSystem>();
@@ -133,12 +125,12 @@ GameObject& Build(engine::Scene& s, engine::Transform* parent, const Spec& spec)
   w.positionNew = {0.02f, -0.06f, 0.1f};
   w.scaleNew = 0.9f;
   if (spec.gun) {
-    Part(s, "Body", root, {0, 0, spec.length * 0.3f}, {0.07f, 0.1f, spec.length * 0.6f}, kMetal);
-    Part(s, "Barrel", root, {0, 0.02f, spec.length * 0.8f}, {0.035f, 0.035f, spec.length * 0.4f}, kMetal);
-    Part(s, "Grip", root, {0, -0.09f, 0}, {0.05f, 0.12f, 0.05f}, kGrip);
+    CreateBox(s, "Body", &root.transform(), {0, 0, spec.length * 0.3f}, {0.07f, 0.1f, spec.length * 0.6f}, kMetal);
+    CreateBox(s, "Barrel", &root.transform(), {0, 0.02f, spec.length * 0.8f}, {0.035f, 0.035f, spec.length * 0.4f}, kMetal);
+    CreateBox(s, "Grip", &root.transform(), {0, -0.09f, 0}, {0.05f, 0.12f, 0.05f}, kGrip);
     if (spec.length > 0.5f) {
-      Part(s, "Magazine", root, {0, -0.1f, spec.length * 0.35f}, {0.045f, 0.14f, 0.07f}, kMetal);
-      Part(s, "Stock", root, {0, -0.01f, -spec.length * 0.2f}, {0.05f, 0.09f, spec.length * 0.3f}, kGrip);
+      CreateBox(s, "Magazine", &root.transform(), {0, -0.1f, spec.length * 0.35f}, {0.045f, 0.14f, 0.07f}, kMetal);
+      CreateBox(s, "Stock", &root.transform(), {0, -0.01f, -spec.length * 0.2f}, {0.05f, 0.09f, spec.length * 0.3f}, kGrip);
     }
     auto& muzzle = s.CreateObject("FirePoint", &root.transform());
     muzzle.transform().SetLocalPosition({0, 0.02f, spec.length});
@@ -150,8 +142,8 @@ GameObject& Build(engine::Scene& s, engine::Transform* parent, const Spec& spec)
     pool.projectilePrefab = BulletTemplate();
     w.projectilePool = pool;
   } else {
-    Part(s, "Handle", root, {0, 0, 0}, {0.04f, 0.04f, 0.12f}, kGrip);
-    Part(s, "Blade", root, {0, 0, spec.length * 0.6f}, {0.01f, 0.04f, spec.length * 0.7f}, kBlade);
+    CreateBox(s, "Handle", &root.transform(), {0, 0, 0}, {0.04f, 0.04f, 0.12f}, kGrip);
+    CreateBox(s, "Blade", &root.transform(), {0, 0, spec.length * 0.6f}, {0.01f, 0.04f, spec.length * 0.7f}, kBlade);
     w.knifeAttackRange = 2.2f;
     w.knifePrepareRange = 4;
     w.knifeAttackCooldown = 1.2f;

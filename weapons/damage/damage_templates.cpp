@@ -11,13 +11,6 @@ namespace {
 constexpr float kGrenadeUpwardAngle = -15;  // a throw some 15 degrees above the view (negative is up about the right axis)
 constexpr float kGrenadeFuse = 1.8f;
 
-engine::GameObject& Mesh(engine::Scene& s, const char* name, engine::Transform* parent, const engine::Vector3& size,
-                         const engine::Color& color, bool lit = true) {
-  auto& g = s.CreateObject(name, parent);
-  DressAsBox(g, size, color, lit);
-  return g;
-}
-
 GrenadeProjectile& Grenade(engine::GameObject& g) {
   // The blast: the grenade plays its own particles when it explodes.
   auto& blast = g.AddComponent<engine::ParticleSystem>();
@@ -67,7 +60,7 @@ void RegisterDamageEffects() {
 
 engine::Prefab BulletTemplate() {
   return [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
-    auto& g = Mesh(s, "Bullet", parent, {0.05f, 0.05f, 1.2f}, {1, 0.9f, 0.35f, 1}, false);  // a glowing tracer
+    auto& g = CreateBox(s, "Bullet", parent, {}, {0.05f, 0.05f, 1.2f}, {1, 0.9f, 0.35f, 1}, false);  // a glowing tracer
     g.AddComponent<Projectile>();
     return g;
   };
@@ -75,7 +68,7 @@ engine::Prefab BulletTemplate() {
 
 engine::Prefab HandGrenadeTemplate() {
   return [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
-    auto& g = Mesh(s, "HandGrenade", parent, {0.15f, 0.15f, 0.15f}, {0.2f, 0.35f, 0.2f, 1});
+    auto& g = CreateBox(s, "HandGrenade", parent, {}, {0.15f, 0.15f, 0.15f}, {0.2f, 0.35f, 0.2f, 1});
     Grenade(g);
     return g;
   };
@@ -83,7 +76,7 @@ engine::Prefab HandGrenadeTemplate() {
 
 engine::Prefab StunGrenadeTemplate() {
   return [](engine::Scene& s, engine::Transform* parent) -> engine::GameObject& {
-    auto& g = Mesh(s, "StunGrenade", parent, {0.12f, 0.18f, 0.12f}, {0.75f, 0.75f, 0.8f, 1});
+    auto& g = CreateBox(s, "StunGrenade", parent, {}, {0.12f, 0.18f, 0.12f}, {0.75f, 0.75f, 0.8f, 1});
     Grenade(g).isStunGrenade = true;
     return g;
   };

@@ -26,6 +26,15 @@ const Bone kBones[] = {
 
 }  // namespace
 
+engine::GameObject& CreateBox(engine::Scene& scene, const char* name, engine::Transform* parent,
+                              const engine::Vector3& localPosition, const engine::Vector3& size,
+                              const engine::Color& color, bool lit) {
+  auto& g = scene.CreateObject(name, parent);
+  g.transform().SetLocalPosition(localPosition);
+  DressAsBox(g, size, color, lit);
+  return g;
+}
+
 void DressAsBox(engine::GameObject& part, const engine::Vector3& size, const engine::Color& color, bool lit) {
   // A mesh renderer draws nothing without a material; one shared per shader, tints go to instances.
   static const engine::MaterialPtr kLit =

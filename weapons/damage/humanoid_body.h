@@ -27,6 +27,10 @@ inline constexpr const char* kHumanoidBones[] = {"Head", "Spine_01", "UpperLeg_L
 
 // Gives `part` a box mesh of `size` in `color` and its renderer, lit or (for tracers and flashes) unlit.
 void DressAsBox(engine::GameObject& part, const engine::Vector3& size, const engine::Color& color, bool lit = true);
+// A new object under `parent` (none: a root) at the local position, dressed as a box.
+engine::GameObject& CreateBox(engine::Scene& scene, const char* name, engine::Transform* parent,
+                              const engine::Vector3& localPosition, const engine::Vector3& size,
+                              const engine::Color& color, bool lit = true);
 
 // The physics layer "AI" (named on first use when the layer table does not have it).
 int AiLayer();
