@@ -3,10 +3,18 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_factory.h"
+#include "economy/experience_manager.h"
+#include "ui/kill_new_ui.h"
 
 void UiControl::Awake() { engine::ClaimSingleton(this, Instance); }
 
 void UiControl::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
+
+void UiControl::ShowKillTip(const std::string& /*tip*/, bool assist, bool isHeadShot, int exp) {
+  if (isHeadShot && KillNewUi::Instance) KillNewUi::Instance->Kill(0, true);
+  const char* reason = assist ? "辅助击杀" : isHeadShot ? "爆头击杀敌人" : "击杀敌人";
+  if (ExperienceManager::Instance) ExperienceManager::Instance->AddExperience(reason, exp, assist, isHeadShot);
+}
 
 void UiControl::HideCancelLookButton() {
   if (auto* b = cancelLookButton.get()) b->SetActive(false);

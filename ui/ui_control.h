@@ -70,6 +70,10 @@ class UiControl : public engine::Component {
   void ShowCancelLookButton() {}
   void HideCancelLookButton();
 
+  // A kill by or with the player: a headshot plays the banner's headshot mark, then the reason
+  // ("辅助击杀", "爆头击杀敌人" or "击杀敌人") and `exp` go to the score feed. `tip` is unused.
+  void ShowKillTip(const std::string& tip, bool assist, bool isHeadShot, int exp);
+
   void ShowHud();
   // Flips `_isNoUi`: both canvas groups go to alpha 0 when it is set, back to 1 when cleared.
   void SwitchNoUI();

@@ -9,6 +9,8 @@
 #include "engine/testing/headless_app.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_factory.h"
+#include "economy/experience_manager.h"
+#include "ui/kill_new_ui.h"
 
 namespace {
 
@@ -49,3 +51,30 @@ TEST(UiControlTip, ShowsOnTopReplacesAndGoesAfterItsTime) {
 }
 
 }  // namespace
+
+// A kill reaches the score feed with its reason; only a headshot plays the banner's headshot mark.
+TEST(UiControlKillTip, ReasonAndBannerByKind) {
+  struct Case {
+    bool assist, head;
+    const char* line;
+    int banners;
+  };
+  const Case cases[] = {
+      {false, false, "击杀敌人 +100", 0},
+      {false, true, "爆头击杀敌人 +200", 1},
+      {true, true, "辅助击杀 +200", 1},
+      {true, false, "辅助击杀 +100", 0},
+  };
+  for (const Case& c : cases) {
+    engine::HeadlessApp app{0.05};
+    auto& hud = app.scene().CreateObject("HUD");
+    auto& ui = hud.AddComponent<UiControl>();
+    auto& banner = hud.AddComponent<KillNewUi>();
+    auto& feed = hud.AddComponent<ExperienceManager>();
+    ui.ShowKillTip("Soldier", c.assist, c.head, c.head ? 200 : 100);
+    ASSERT_EQ(feed.queuedLines.size(), 1u) << c.line;
+    EXPECT_EQ(feed.queuedLines[0], c.line);
+    EXPECT_EQ(banner.shownCount, c.banners) << c.line;
+    if (c.banners) EXPECT_TRUE(banner.lastHead && banner.lastIndex == 0);
+  }
+}
