@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "ai/soldier/ai_weapon.h"
 #include "economy/fp_weapon_data.h"
 #include "engine/physics/physics.h"

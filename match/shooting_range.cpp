@@ -1,6 +1,6 @@
 #include "match/shooting_range.h"
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "match/game.h"
 #include "weapons/damage/damage_hooks.h"
 

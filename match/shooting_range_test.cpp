@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "engine/testing/headless_app.h"
 #include "match/game.h"
 #include "weapons/damage/damage_hooks.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "economy/achievement_manager.h"
 #include "economy/roguelike_progress_manager.h"
 #include "engine/anim/anim.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "economy/damage_score.h"
 #include "engine/audio/audio.h"
 #include "engine/physics/physics_components.h"

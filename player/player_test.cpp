@@ -6,7 +6,7 @@
 #include <any>
 #include <functional>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "economy/achievement_manager.h"
 #include "economy/fp_weapon_data.h"
 #include "economy/log_capture.h"

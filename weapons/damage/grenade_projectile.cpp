@@ -4,7 +4,7 @@
 
 #include "economy/experience_manager.h"
 #include "economy/fp_weapon_data.h"
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "engine/audio/audio.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"

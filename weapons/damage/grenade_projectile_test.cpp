@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "economy/experience_manager.h"
 #include "economy/fp_weapon_data.h"
 #include "engine/core/time.h"

@@ -1,6 +1,6 @@
 #include "weapons/damage/humanoid_body.h"
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/render/render.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "engine/physics/physics.h"
 #include "weapons/damage/damage_test_fixture.h"
 #include "weapons/damage/idamageable.h"

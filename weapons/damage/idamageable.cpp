@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "economy/damage_score.h"
 #include "economy/fp_weapon_data.h"
 #include "engine/core/format.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "economy/damage_score.h"
 #include "economy/fp_weapon_data.h"
 #include "economy/log_capture.h"

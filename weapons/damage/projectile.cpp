@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "weapons/damage/bullet_hole_pool.h"

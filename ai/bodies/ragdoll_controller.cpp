@@ -1,4 +1,4 @@
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 
 #include "engine/physics/physics.h"
 
