@@ -253,9 +253,24 @@ void ApplyJoint(ConfigurableJoint& j, btGeneric6DofSpring2Constraint& c) {
   SetDrive(c, 3, slerp ? j.slerpDrive : j.angularXDrive);
   SetDrive(c, 4, slerp ? j.slerpDrive : j.angularYZDrive);
   SetDrive(c, 5, slerp ? j.slerpDrive : j.angularYZDrive);
+  // A non-finite target keeps the last one; a target outside the limits is clamped into them on
+  // the same X, Y, Z decomposition, since the unlimited spring would press the body against its
+  // limit without bound.
+  const Quaternion& q = j.targetRotation;
+  if (!std::isfinite(q.w) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
+      glm::dot(q, q) < 1e-12f)
+    return;
   btVector3 euler;
-  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBt(glm::normalize(j.targetRotation))), euler);
-  for (int k = 0; k < 3; ++k) c.setEquilibriumPoint(3 + k, euler[k]);
+  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBt(glm::normalize(q))), euler);
+  const ConfigurableJointMotion motions[3] = {j.angularXMotion, j.angularYMotion, j.angularZMotion};
+  const float lows[3] = {std::min(j.lowAngularXLimit, j.highAngularXLimit), -j.angularYLimit, -j.angularZLimit};
+  const float highs[3] = {std::max(j.lowAngularXLimit, j.highAngularXLimit), j.angularYLimit, j.angularZLimit};
+  for (int k = 0; k < 3; ++k) {
+    float e = euler[k];
+    if (motions[k] == ConfigurableJointMotion::Locked) e = 0;
+    else if (motions[k] == ConfigurableJointMotion::Limited) e = std::clamp(e, lows[k] * d2r, highs[k] * d2r);
+    c.setEquilibriumPoint(3 + k, e);
+  }
 }
 
 btRigidBody* BodyIn(Rigidbody* rb, const PhysicsWorld* world) {
@@ -289,6 +304,7 @@ void TryConnect(PhysicsWorld::Impl& w, ConfigurableJoint& j) {
   bk->constraint->setUserConstraintPtr(&j);
   ApplyJoint(j, *bk->constraint);
   w.world->addConstraint(bk->constraint.get(), !j.enableCollision());
+  if (j.onConnected) j.onConnected(j);
 }
 
 void Disconnect(PhysicsWorld::Impl& w, ConfigurableJoint& j) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string_view>
 
 #include "engine/physics/physics.h"
@@ -105,13 +106,16 @@ class ConfigurableJoint : public Component {
   RotationDriveMode rotationDriveMode = RotationDriveMode::XAndYZ;
   JointDrive angularXDrive, angularYZDrive, slerpDrive;
   // The rotation this body is driven to, relative to its pose when the joint was made, in the
-  // joint frame; identity holds the initial pose.
+  // joint frame; identity holds the initial pose. A target outside the angular limits is driven to
+  // its clamp on the X, Y, Z decomposition (keep the Y limit under 90); a non-finite one is ignored.
   Quaternion targetRotation = Quat::identity;
 
   // Applies changed limits, motions and drives (the step applies the target rotation itself).
   void ApplySettings();
   // True once the joint is live in the world (both bodies present).
   bool isConnected() const;
+  // Called each time the joint connects, when the relative pose of that moment becomes its rest pose.
+  std::function<void(ConfigurableJoint&)> onConnected;
 
   void OnEnable() override;
   void OnDisable() override;

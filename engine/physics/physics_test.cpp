@@ -3,7 +3,9 @@
 // wheels, and tearing things down in any order.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
@@ -394,6 +396,85 @@ TEST_F(PhysicsTest, SlerpDriveTurnsAJointedBodyToItsTarget) {
   joint.targetRotation = Quat::Euler(20, 0, 0);
   Step(150);
   EXPECT_NEAR(Quat::Angle(arm.transform().rotation(), Quat::Euler(20, 0, 0)), 0.0f, 3.0f);
+}
+
+// A target past a limit is driven to the limit and held there, not pressed against it without
+// bound; a non-finite target keeps the last good one.
+TEST_F(PhysicsTest, SlerpDriveTargetsAreClampedIntoTheJointLimits) {
+  struct Case {
+    const char* what;
+    Vector3 targetEuler;
+    Vector3 expectedEuler;
+  };
+  const Case cases[] = {
+      {"inside the limit", {20, 0, 0}, {20, 0, 0}},
+      {"past the X limit", {80, 0, 0}, {30, 0, 0}},
+      {"past the X limit the other way", {-80, 0, 0}, {-30, 0, 0}},
+      {"on a locked axis", {0, 40, 0}, {0, 0, 0}},
+      {"past the symmetric Z limit", {0, 0, -60}, {0, 0, -25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& holder = Box("Holder", {0, 3, 0}, {0.3f, 0.3f, 0.3f});
+    holder.AddComponent<Rigidbody>().SetIsKinematic(true);
+    auto& arm = scene().CreateObject("Arm");
+    arm.transform().SetPosition({0, 2, 0});
+    arm.AddComponent<BoxCollider>().SetSize({0.2f, 1, 0.2f});
+    auto& rb = arm.AddComponent<Rigidbody>();
+    rb.SetUseGravity(false);
+    auto& joint = arm.AddComponent<ConfigurableJoint>();
+    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+    joint.angularXMotion = joint.angularZMotion = ConfigurableJointMotion::Limited;
+    joint.angularYMotion = ConfigurableJointMotion::Locked;
+    joint.lowAngularXLimit = -30;
+    joint.highAngularXLimit = 30;
+    joint.angularZLimit = 25;
+    joint.SetConnectedBody(holder.GetComponent<Rigidbody>());
+    joint.rotationDriveMode = RotationDriveMode::Slerp;
+    joint.slerpDrive.positionSpring = 1000;
+    joint.slerpDrive.positionDamper = 10;
+    joint.ApplySettings();
+    joint.targetRotation = Quat::Euler(c.targetEuler);
+    Step(100);
+    EXPECT_NEAR(Quat::Angle(arm.transform().rotation(), Quat::Euler(c.expectedEuler)), 0.0f, 2.0f);
+    EXPECT_LT(glm::length(rb.angularVelocity()), 0.1f) << "at rest at the clamp";
+    joint.targetRotation = Quaternion(std::nanf(""), 0, 0, 1);
+    Step(50);
+    EXPECT_NEAR(Quat::Angle(arm.transform().rotation(), Quat::Euler(c.expectedEuler)), 0.0f, 2.0f)
+        << "a NaN target keeps the last one";
+    scene().DestroyImmediate(arm);
+    scene().DestroyImmediate(holder);
+  }
+}
+
+TEST_F(PhysicsTest, AJointTellsWhenItConnectsAndTakesThatPoseAsItsRest) {
+  auto& parent = Box("Parent", {0, 2, 0}, {0.5f, 0.5f, 0.5f});
+  auto& parentBody = parent.AddComponent<Rigidbody>();
+  parentBody.SetIsKinematic(true);
+  parentBody.SetEnabled(false);
+  auto& child = Box("Child", {0, 1, 0}, {0.2f, 1, 0.2f});
+  child.AddComponent<Rigidbody>().SetUseGravity(false);
+  auto& joint = child.AddComponent<ConfigurableJoint>();
+  joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+  joint.rotationDriveMode = RotationDriveMode::Slerp;
+  joint.slerpDrive.positionSpring = 500;
+  joint.slerpDrive.positionDamper = 10;
+  std::vector<Quaternion> connectedAt;
+  joint.onConnected = [&](ConfigurableJoint& j) { connectedAt.push_back(j.transform().rotation()); };
+  joint.SetConnectedBody(&parentBody);
+  Step(2);
+  EXPECT_FALSE(joint.isConnected());
+  EXPECT_TRUE(connectedAt.empty()) << "not before the other body is in the world";
+
+  child.transform().SetRotation(Quat::Euler(0, 0, 20));
+  parentBody.SetEnabled(true);
+  Step(1);
+  ASSERT_TRUE(joint.isConnected());
+  ASSERT_EQ(connectedAt.size(), 1u);
+  EXPECT_NEAR(Quat::Angle(connectedAt[0], Quat::Euler(0, 0, 20)), 0.0f, 0.01f);
+  Step(60);
+  EXPECT_NEAR(Quat::Angle(child.transform().rotation(), Quat::Euler(0, 0, 20)), 0.0f, 1.0f)
+      << "identity holds the pose of the connection";
 }
 
 TEST_F(PhysicsTest, BoneMapFindsHumanoidBonesByName) {
