@@ -185,11 +185,9 @@ Routine ActiveRaggy::Recover() {
   co_await WaitForFixedUpdate();
   // The character's own colliders (either copy) are not the ground.
   Vector3 landing = recordedHips_;
-  const Transform* common = transform().parent();
   for (const RaycastHit& hit : Physics::RaycastAll(recordedHips_, Vec3::down, MAX_PROJECTION_DISTANCE, Physics::AllLayers)) {
     const Transform& t = hit.collider->transform();
-    bool own = &t == &transform() || t.IsChildOf(transform()) ||
-               (ragdollObject && (t.IsChildOf(ragdollObject->transform()))) || (common && &t == common);
+    const bool own = t.IsChildOf(transform()) || (ragdollObject && t.IsChildOf(ragdollObject->transform()));
     if (own) continue;
     landing = hit.point;
     break;
