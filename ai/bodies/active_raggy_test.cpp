@@ -368,6 +368,28 @@ TEST_F(RaggyTest, EachFrameEveryJointAimsAtItsAnimatedNodeRelativeToItsInitialRo
   }
 }
 
+// The drive aims relative to the joint's rest pose: a joint that could not connect when the ragdoll
+// started takes its initial rotation from the pose it connects in.
+TEST_F(RaggyTest, AJointThatConnectsLateReadsItsInitialRotationAtConnection) {
+  Floor(0);
+  BoxHumanoid h = Figure();
+  ActiveRaggy& r = *h.raggy;
+  Transform& spine = *h.ragdoll->transform().Find("Hips/Spine");
+  engine::ConfigurableJoint* head = spine.Find("Head")->gameObject().GetComponent<engine::ConfigurableJoint>();
+  spine.gameObject().GetComponent<engine::Rigidbody>()->SetEnabled(false);
+  r.Ragdoll({0, 0, 0});
+  EXPECT_FALSE(head->isConnected());
+  Steps(2);
+  const Quaternion late = Quat::Euler(15, 0, 10);
+  head->transform().SetLocalRotation(late);
+  spine.gameObject().GetComponent<engine::Rigidbody>()->SetEnabled(true);
+  Steps(1);
+  ASSERT_TRUE(head->isConnected());
+  EXPECT_LT(Quat::Angle(r.initialRotations.at(head), late), 0.01f);
+  EXPECT_LT(Quat::Angle(head->targetRotation,
+                        Quat::Inverse(late) * r.jointTargets.at(head)->localRotation()), 0.01f);
+}
+
 // The engine's spring is softened for stability at the 0.02 s step (to about m r^2 / (16 dt^2)),
 // so a bent limb sags under gravity by some degrees; the drive's aim is measured without it, the
 // hold of the standing pose with it.
