@@ -29,19 +29,14 @@ class RecordingVehicle : public Motorcade::VehicleController {
 constexpr float kRadius = 10;  // 2R = 20: "near" is 15, "far" 40
 constexpr float kMax = 30;
 
-class States : public ::testing::Test {
+class States : public FieldSuite {
  protected:
-  static void SetUpTestSuite() { field_ = new Field(); }
-  static void TearDownTestSuite() {
-    delete field_;
-    field_ = nullptr;
-  }
   void TearDown() override {
-    if (vehicle_) field_->app.scene().DestroyImmediate(vehicle_->gameObject());
+    if (vehicle_) scene().DestroyImmediate(vehicle_->gameObject());
   }
   RecordingVehicle& Vehicle(const Vector3& at, float heading) {
-    if (vehicle_) field_->app.scene().DestroyImmediate(vehicle_->gameObject());
-    auto& go = field_->app.scene().CreateObject("Vehicle");
+    if (vehicle_) scene().DestroyImmediate(vehicle_->gameObject());
+    auto& go = scene().CreateObject("Vehicle");
     go.transform().SetPosition(at);
     go.transform().SetRotation(engine::Quat::Euler(0, heading, 0));
     vehicle_ = &go.AddComponent<RecordingVehicle>();
@@ -55,10 +50,8 @@ class States : public ::testing::Test {
     return v.transform().position() + dir * distance;
   }
 
-  static Field* field_;
   RecordingVehicle* vehicle_ = nullptr;
 };
-Field* States::field_ = nullptr;
 
 const Vector3 kOpenStart{0, kGround + 0.5f, -30};
 // On the floor 0.2 m from its eroded east rim, facing it: an arc to the right leaves the mesh.

@@ -13,17 +13,8 @@ namespace {
 using Motorcade::VehicleController;
 using State = Motorcade::MovementStateMachine::State;
 
-class Planning : public ::testing::Test {
+class Planning : public FieldSuite {
  protected:
-  static void SetUpTestSuite() { field_ = new Field(); }
-  static void TearDownTestSuite() {
-    delete field_;
-    field_ = nullptr;
-  }
-  void TearDown() override {
-    for (engine::GameObject* go : made_) field_->app.scene().DestroyImmediate(*go);
-  }
-  engine::Scene& scene() { return field_->app.scene(); }
   // A controller that is never started: only its node and fields matter here.
   VehicleController& Planner(const Vector3& at) {
     auto& go = scene().CreateObject("Planner");
@@ -47,10 +38,7 @@ class Planning : public ::testing::Test {
     return !engine::NavMesh::Raycast(from, to, hit, engine::NavMesh::AllAreas);
   }
 
-  static Field* field_;
-  std::vector<engine::GameObject*> made_;
 };
-Field* Planning::field_ = nullptr;
 
 // A destination is taken only when both ends lie on the mesh and the path is complete; a failed
 // plan keeps the path held and the movement state.

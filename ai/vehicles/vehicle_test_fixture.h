@@ -94,6 +94,25 @@ struct Field {
   }
 };
 
+// A suite on one baked field (the bake is the slow part); tests remove what they add.
+class FieldSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { field_ = new Field(); }
+  static void TearDownTestSuite() {
+    delete field_;
+    field_ = nullptr;
+  }
+  void TearDown() override {
+    for (engine::GameObject* go : made_) field_->app.scene().DestroyImmediate(*go);
+    made_.clear();
+  }
+  engine::Scene& scene() { return field_->app.scene(); }
+  engine::HeadlessApp& app() { return field_->app; }
+
+  static inline Field* field_ = nullptr;
+  std::vector<engine::GameObject*> made_;
+};
+
 enum class Kind { Wheeled, Tracked };
 
 struct Vehicle {
