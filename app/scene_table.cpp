@@ -6,6 +6,7 @@
 #include "app/menu_scene.h"
 #include "app/test_map_scene.h"
 #include "app/ui_demo_scene.h"
+#include "app/vehicle_demo_scene.h"
 #include "app/voxel_demo_scene.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -46,6 +47,7 @@ void RegisterScenes() {
   AddScene(kTestMapSceneName, demo++, BuildTestMapScene);
   AddScene("DamageRange", demo++, BuildDamageRangeScene);
   AddScene("SoldierDemo", demo++, BuildSoldierDemoScene);
+  AddScene("VehicleRagdollDemo", demo++, BuildVehicleDemoScene);
 }
 
 }  // namespace app
