@@ -87,13 +87,10 @@ std::shared_ptr<Texture2D> TrackTexture() {
   return tex;
 }
 
-struct Built {
-  GameObject* root;
-  Motorcade::VehicleInput* input;
-};
+}  // namespace
 
 // A body on four ray-cast wheels; each wheel's model is its first child.
-Built Vehicle(Scene& scene, bool tracked, const Vector3& at, float heading) {
+GameObject& AddDemoVehicle(Scene& scene, bool tracked, const Vector3& at, float heading) {
   auto& root = scene.CreateObject(tracked ? "TrackedVehicle" : "Car");
   root.transform().SetPosition(at);
   root.transform().SetRotation(Quat::Euler(0, heading, 0));
@@ -155,15 +152,17 @@ Built Vehicle(Scene& scene, bool tracked, const Vector3& at, float heading) {
   controller->Axles = std::move(axles);
   controller->Properties = std::move(p);
   controller->IsSelected = true;
-  auto& input = root.AddComponent<Motorcade::VehicleInput>();
-  return {&root, &input};
+  root.AddComponent<Motorcade::VehicleInput>();
+  return root;
 }
 
-void Tour(Scene& scene, Built vehicle, std::vector<Vector3> targets) {
-  auto& first = scene.CreateObject(vehicle.root->name() + " Target");
+namespace {
+
+void Tour(Scene& scene, GameObject& vehicle, std::vector<Vector3> targets) {
+  auto& first = scene.CreateObject(vehicle.name() + " Target");
   first.transform().SetPosition(targets.front());
-  vehicle.input->target = first;
-  auto& tour = vehicle.root->AddComponent<VehicleTour>();
+  vehicle.GetComponent<Motorcade::VehicleInput>()->target = first;
+  auto& tour = vehicle.AddComponent<VehicleTour>();
   tour.targets = std::move(targets);
   tour.next = 1;
 }
@@ -253,6 +252,19 @@ void VehicleTour::Update() {
   if (!c->HasDestination()) retryAt_ = Time::time() + 1;
 }
 
+bool BuildVehicleDemoField(Scene& scene) {
+  SimpleVoxelSystem* world = CreateAuthoredVoxelWorld(scene);
+  if (!world) return false;
+  BuildField(*world);
+  world->RebuildAllChunks();
+  for (SimpleVoxelChunk* chunk : world->GetAllChunks()) chunk->gameObject().isStatic = true;
+  Ramp(scene);
+  NavMeshBuildSettings settings;
+  settings.voxelSize = settings.agentRadius / 2;
+  if (Status s = NavMeshBuilder::BuildNavMesh(settings, &scene); !s) Log::Error("导航网格烘焙失败: " + s.error);
+  return true;
+}
+
 void BuildVehicleDemoScene(Scene& scene) {
   RenderSettings::Reset();
   RenderSettings::ambientLight = {0.45f, 0.47f, 0.52f};
@@ -264,18 +276,9 @@ void BuildVehicleDemoScene(Scene& scene) {
   sun.transform().SetEulerAngles({50, -35, 0});
   sun.AddComponent<Light>().color = {1, 0.95f, 0.88f};
 
-  SimpleVoxelSystem* world = CreateAuthoredVoxelWorld(scene);
-  if (!world) return;
-  BuildField(*world);
-  world->RebuildAllChunks();
-  for (SimpleVoxelChunk* chunk : world->GetAllChunks()) chunk->gameObject().isStatic = true;
-  Ramp(scene);
-  NavMeshBuildSettings settings;
-  settings.voxelSize = settings.agentRadius / 2;
-  if (Status s = NavMeshBuilder::BuildNavMesh(settings, &scene); !s) Log::Error("导航网格烘焙失败: " + s.error);
-
-  Built car = Vehicle(scene, false, {22.5f, 2, -40}, 0);
-  Built tracked = Vehicle(scene, true, {-43, 2, -30}, 0);
+  if (!BuildVehicleDemoField(scene)) return;
+  GameObject& car = AddDemoVehicle(scene, false, {22.5f, 2, -40}, 0);
+  GameObject& tracked = AddDemoVehicle(scene, true, {-43, 2, -30}, 0);
   // Round the blocks on the middle and outer roads, with turns that put the next target behind.
   Tour(scene, car, {{22.5f, 1, 22}, {-22.5f, 1, 22}, {-22.5f, 1, -22}, {22.5f, 1, -22}, {43, 1, -43},
                     {22.5f, 1, -43}});
@@ -288,11 +291,11 @@ void BuildVehicleDemoScene(Scene& scene) {
   camera.farClipPlane = 300;
   cameraObject.transform().SetPosition({22.5f, 12, -56});
   auto& follow = cameraObject.AddComponent<DemoFollowCamera>();
-  follow.targets = {*car.root, *tracked.root};
+  follow.targets = {car, tracked};
   if constexpr (DevTools::kBuiltIn) {
     auto& overlay = scene.CreateObject("VehicleOverlay").AddComponent<OverlayView>();
-    overlay.vehicles = {*car.root->GetComponent<Motorcade::VehicleController>(),
-                        *tracked.root->GetComponent<Motorcade::VehicleController>()};
+    overlay.vehicles = {*car.GetComponent<Motorcade::VehicleController>(),
+                        *tracked.GetComponent<Motorcade::VehicleController>()};
   }
   Log::Info(Format("车辆演示场景: 导航网格 {0} 个三角形, Tab 切换, M 手动驾驶, O 路径显示",
                    static_cast<int>(NavMesh::CalculateTriangulation().indices.size() / 3)));

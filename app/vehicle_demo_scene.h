@@ -23,7 +23,7 @@ class DemoFollowCamera : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> targets;
   int index = 0;
   float distance = 16;
-  float pitch = 32;  // degrees above the horizontal
+  float pitch = 45;  // degrees above the horizontal
 
   void Update() override;
   void LateUpdate() override;
@@ -41,6 +41,11 @@ class VehicleTour : public engine::Component {
  private:
   float retryAt_ = 0;
 };
+
+// The field alone, meshed and baked (false when the voxel palette cannot be read).
+bool BuildVehicleDemoField(engine::Scene& scene);
+// The red car or the grey tracked vehicle, selected, with its input component.
+engine::GameObject& AddDemoVehicle(engine::Scene& scene, bool tracked, const engine::Vector3& at, float heading);
 
 void BuildVehicleDemoScene(engine::Scene& scene);
 
