@@ -14,6 +14,7 @@
 #include "weapons/damage/projectile.h"
 #include "weapons/damage/projectile_pool.h"
 #include "weapons/fp_weapon_controller.h"
+#include "weapons/modification/weapon_modification_system.h"
 #include "weapons/weapon_settings.h"
 
 namespace ws = weapon_settings;
@@ -131,7 +132,8 @@ void FP_Weapon::PlayClipThenIdle(const char* clip) { PlayAnimation(clip, {}, tru
 
 void FP_Weapon::PlayShotEffects() {
   if (au* sound = audio.get()) {
-    sound->PlayFireSound();
+    const WeaponModificationSystem* m = modificationSystem.get();
+    sound->PlayFireSound(m ? m->CurrentShootSound : nullptr);
     sound->PlayFx();
   }
   PlayClipThenIdle("fire");

@@ -153,6 +153,8 @@ class FP_Weapon : public engine::Component {
  private:
   void Kick();
   void EaseKick(float dt);
+  // The aim recoil of the current values while aimed, else the hip recoil; needs weaponData.
+  const FP_WeaponRecoil& RecoilInUse(const Stats& st) const;
   engine::Vector3 kick_{0, 0, 0};
   engine::Vector3 modelRestPosition_{0, 0, 0};
   engine::Quaternion modelRestRotation_{1, 0, 0, 0};

@@ -41,13 +41,17 @@ bool AimRequested(AimState s) { return s == AimState::AimingIn || s == AimState:
 
 }  // namespace
 
+const FP_CameraLook* FP_WeaponController::Look() const {
+  return cameraLook ? cameraLook.get() : FP_CameraLook::instance;
+}
+
 engine::Camera* FP_WeaponController::MainCamera() const {
   if (engine::Camera* c = mainCamera.get()) return c;
   return engine::Camera::main();
 }
 
 float FP_WeaponController::DefaultFov() const {
-  const FP_CameraLook* look = cameraLook ? cameraLook.get() : FP_CameraLook::instance;
+  const FP_CameraLook* look = Look();
   return look ? look->DefaultFov : player_settings::kDefaultFov;
 }
 
@@ -55,7 +59,7 @@ float FP_WeaponController::AimFov(const FP_Weapon& w) const {
   const FP_WeaponData* d = w.weaponData.get();
   const float z = w.CurrentStats().zoomLevel;
   if (!w.Scope() && z == 1) return d ? d->aimFOV : 40.0f;
-  const FP_CameraLook* look = cameraLook ? cameraLook.get() : FP_CameraLook::instance;
+  const FP_CameraLook* look = Look();
   const bool custom = look && look->useCustomZoomFOV;
   struct Level {
     float zoom, fixed;

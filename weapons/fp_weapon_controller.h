@@ -181,6 +181,7 @@ class FP_WeaponController : public engine::Component {
   void InstallHitHooks();
   void LoadWeaponsData();  // the shipped table with its templates when none was given
   engine::Camera* MainCamera() const;
+  const FP_CameraLook* Look() const;  // cameraLook, else the scene's
   float DefaultFov() const;
   void LeaveAim();  // at once, for a switch or a weapon that goes
   // The new weapon's tab display, the move speed it allows, the aim and inspect buttons, the aim node.

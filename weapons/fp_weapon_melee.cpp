@@ -78,6 +78,8 @@ int FP_Weapon::MeleeAttack(bool heavy, const engine::Vector3& viewOrigin, const 
     auto [it, fresh] = nearest.try_emplace(&root, Target{part, distance, point});
     if (!fresh && distance < it->second.distance) it->second = {part, distance, point};
   }
+  // The definition's damage, not the current one: a part receiver in the extraction mode tells the
+  // light blow from the heavy by comparing the damage with the definition's.
   const float damage = (d ? d->damage : 0.0f) * factor;
   for (auto& [root, t] : nearest) {
     t.part->SetHitPoint(t.point, viewOrigin, d ? d->impactForce : 0.0f);

@@ -10,6 +10,7 @@
 #include "ui/cam_shake.h"
 #include "ui/shake.h"
 #include "ui/ui_control.h"
+#include "weapons/damage/au.h"
 #include "weapons/damage/damage_templates.h"
 #include "weapons/damage/projectile.h"
 #include "weapons/damage/projectile_pool.h"
@@ -163,6 +164,34 @@ TEST_F(WeaponRecoilTest, WithAnAttachmentSystemTheWeaponReadsItsCurrentValues) {
   const float before = weapon->ReloadDuration();
   sys.CurrentReloadSpeed = 1;
   EXPECT_FLOAT_EQ(weapon->ReloadDuration(), before * 2);
+}
+
+TEST_F(WeaponRecoilTest, AnAttachmentsShotSoundAndAimRecoilReplaceTheDefinitions) {
+  auto& sounds = weapon->gameObject().AddComponent<au>();
+  sounds.audioSource = weapon->gameObject().AddComponent<engine::AudioSource>();
+  sounds.fireClip = playertest::LongClip("fire");
+  weapon->audio = sounds;
+  WeaponModificationSystem& sys = *weapon->modificationSystem;
+  Shoot();
+  EXPECT_EQ(app.audio().CountPlaying("fire"), 1) << "no attachment: the weapon's own";
+  sys.CurrentShootSound = playertest::LongClip("suppressed");
+  app.StepSeconds(0.2);
+  Shoot();
+  EXPECT_EQ(app.audio().CountPlaying("suppressed"), 1);
+  EXPECT_EQ(app.audio().CountPlaying("fire"), 1) << "only the first shot's";
+
+  // A sight's aim recoil eases back at its own smoothness, not the definition's.
+  const FP_WeaponRecoil sight{0, 0, 10, 1};
+  data->aimRecoil = {0, 0, 10, 18};
+  sys.CurrentAimRecoil = &sight;
+  set->longPress = true;
+  input().PressMouse(1);
+  app.StepSeconds(0.4);
+  ASSERT_TRUE(weapon->isAim);
+  Shoot();
+  app.StepSeconds(0.5);
+  EXPECT_GT(weapon->modelKick().z, 5) << "10 eased at 1 a second for half a second: about 6";
+  input().ReleaseMouse(1);
 }
 
 TEST_F(WeaponRecoilTest, AReplacedWeaponTriesItsAttachmentsOnLater) {

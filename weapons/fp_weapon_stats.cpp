@@ -87,6 +87,11 @@ void FP_Weapon::SetAim(bool aim) {
 // ---------------------------------------------------------------------------------------------
 // Recoil
 
+const FP_WeaponRecoil& FP_Weapon::RecoilInUse(const Stats& st) const {
+  if (!isAim) return weaponData->recoil;
+  return st.aimRecoil ? *st.aimRecoil : weaponData->aimRecoil;
+}
+
 void FP_Weapon::Kick() {
   const FP_WeaponController* set = FP_WeaponController::instance;
   const FP_WeaponData* d = weaponData.get();
@@ -96,14 +101,15 @@ void FP_Weapon::Kick() {
   const float side = engine::Random::Range(-st.recoilHorizontal, st.recoilHorizontal);
   if (set)
     if (FP_CameraLook* look = set->cameraLook.get()) look->AddViewKick(up, side);
-  const FP_WeaponRecoil& r = isAim ? (st.aimRecoil ? *st.aimRecoil : d->aimRecoil) : d->recoil;
+  const FP_WeaponRecoil& r = RecoilInUse(st);
   kick_ += engine::Vector3(r.recoilAmountX, engine::Random::Range(-r.recoilAmountY, r.recoilAmountY), r.recoilAmountZ);
   if (UiControl::cameraShake) CamShake::shake(shakePreset);
 }
 
 void FP_Weapon::EaseKick(float dt) {
   if (kick_ == engine::Vector3(0) && !modelRestTaken_) return;
-  const float smoothness = weaponData ? (isAim ? weaponData->aimRecoil : weaponData->recoil).recoilSmoothness : 18.0f;
+  const FP_WeaponRecoil rest;
+  const float smoothness = (weaponData ? RecoilInUse(CurrentStats()) : rest).recoilSmoothness;
   kick_ *= std::exp(-std::max(smoothness, 0.0f) * dt);
   if (glm::length(kick_) < ws::kKickAtRest) kick_ = engine::Vector3(0);
   engine::GameObject* m = model.get();

@@ -16,7 +16,7 @@ void Show(const engine::Component* c, bool on) {
 
 void FP_WeaponController::WeaponTab::UpdateUI(const FP_Weapon* w, const FP_WeaponData* d) {
   if (!w || !d) return;
-  const int magazine = d->maxAmmo;
+  const int magazine = w->maxAmmo;  // the current magazine size, not the definition's
   if (engine::Text* t = ammoText.get()) {
     t->SetText(std::to_string(w->currentAmmo));
     const bool low = w->currentAmmo < magazine / 5 || (w->currentAmmo == 1 && magazine > 1) || w->currentAmmo == 0;

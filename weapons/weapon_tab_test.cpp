@@ -138,9 +138,10 @@ TEST_F(WeaponTabTest, TheAmmoDisplayTurnsRedWhenNearlyEmpty) {
   };
   FP_Weapon& w = scene().CreateObject("Weapon").AddComponent<FP_Weapon>();
   FP_WeaponData d;
+  d.maxAmmo = 30;  // the weapon's own magazine size counts (an attachment may change it)
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.loaded << " of " << c.magazine);
-    d.maxAmmo = c.magazine;
+    w.maxAmmo = c.magazine;
     w.currentAmmo = c.loaded;
     w.totalAmmo = c.reserve;
     tab.UpdateUI(&w, &d);

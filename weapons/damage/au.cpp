@@ -7,6 +7,7 @@ void au::Play(const engine::AudioClipPtr& clip) {
 }
 
 void au::PlayFireSound() { Play(fireClip); }
+void au::PlayFireSound(const engine::AudioClipPtr& replacement) { Play(replacement ? replacement : fireClip); }
 void au::PlayDrawSound() { Play(drawClip); }
 void au::PlayMagOutSound() { Play(magOutClip); }
 void au::PlayMagInSound() { Play(magInClip); }

@@ -16,6 +16,8 @@ class au : public engine::Component {
   std::vector<engine::Ref<engine::ParticleSystem>> fxs;  // played with every shot
 
   void PlayFireSound();
+  // `replacement` (an attachment's shot sound) when set, else the fire clip.
+  void PlayFireSound(const engine::AudioClipPtr& replacement);
   void PlayDrawSound();
   void PlayMagOutSound();
   void PlayMagInSound();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
@@ -38,6 +39,7 @@ class WeaponModificationSystem : public engine::Component {
   const FP_WeaponRecoil* CurrentAimRecoil = nullptr;  // into weaponData; none: the hip recoil
   float CurrentZoomLevel = 0;
   engine::Ref<ScopeController> scopeController;  // the lens of the last scoped sight
+  engine::AudioClipPtr CurrentShootSound;        // replaces the fire sound; none: the weapon's own
 
   // Nothing is equipped yet, and a model offers no default set.
   const std::vector<WeaponAttachment>& GetEquippedAttachments() const { return equippedAttachments_; }
