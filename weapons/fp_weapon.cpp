@@ -45,10 +45,15 @@ void FP_Weapon::FillAmmo() {
 
 void FP_Weapon::AddAmmo() { currentAmmo = std::max(currentAmmo, maxAmmo); }
 
+const engine::AnimationClipPtr& FP_Weapon::ReloadClip() const {
+  return currentAmmo <= 0 && reloadRmptyAnimation ? reloadRmptyAnimation : reloadAnimation;
+}
+
 float FP_Weapon::ReloadDuration() const {
   const float speed = std::max(weaponData ? CurrentStats().reloadSpeed : 1.0f, ws::kMinReloadSpeed);
   const float bonus = Player::instance ? Player::instance->ReloadTime : 0.0f;
-  const float length = reloadClipLength > 0 ? reloadClipLength : ws::kReloadSeconds;
+  const engine::AnimationClipPtr& clip = ReloadClip();
+  const float length = clip && clip->length() > 0 ? clip->length() : ws::kReloadSeconds;
   return length / speed * std::max(ws::kMinReloadFactor, 1 - bonus);
 }
 
@@ -57,10 +62,19 @@ bool FP_Weapon::Reload() {
   isReloading = true;
   reloadLeft_ = ReloadDuration();
   if (au* sound = audio.get()) sound->PlayMagOutSound();
+  // The clip keeps pace with the reload, bonuses included.
+  const engine::AnimationClipPtr& clip = ReloadClip();
+  if (engine::ClipPlayer* c = clips.get(); clip && c && c->HasClip(clip->name()) && reloadLeft_ > 0) {
+    c->SetSpeed(clip->name(), clip->length() / reloadLeft_);
+    PlayClipThenIdle(clip->name().c_str());
+    reloadClip_ = clip->name();
+  }
   return true;
 }
 
 void FP_Weapon::CancelReload() {
+  if (engine::ClipPlayer* c = clips.get(); c && !reloadClip_.empty() && c->IsPlaying(reloadClip_)) PlayIdle();
+  reloadClip_.clear();
   isReloading = false;
   reloadLeft_ = 0;
 }

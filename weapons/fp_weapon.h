@@ -16,6 +16,8 @@ struct FP_WeaponRecoil;
 class ProjectilePool;
 class au;
 namespace engine {
+class AnimationClip;
+using AnimationClipPtr = std::shared_ptr<AnimationClip>;
 class Animator;
 class ClipPlayer;
 class Renderer;
@@ -33,8 +35,10 @@ class FP_Weapon : public engine::Component {
   int maxAmmo = 30;     // magazine size
   int shotCount = 0;    // shots fired in this match (bullet-counting achievements read it)
   bool isReloading = false;
-  // Length of the reload clip at speed 1; 0: the settings' default.
-  float reloadClipLength = 0;
+  // The model's reload clips (in `clips`): the one from a loaded magazine and the one from an
+  // empty magazine (the first when none). Their length at speed 1 sets the reload's; with
+  // neither it takes the settings' default.
+  engine::AnimationClipPtr reloadAnimation, reloadRmptyAnimation;
 
   // Firing: bullets come from the weapon's own pool and leave at the muzzle (this object when none).
   engine::Ref<ProjectilePool> projectilePool;
@@ -65,7 +69,9 @@ class FP_Weapon : public engine::Component {
   bool Reload();
   // Drops a running reload with nothing moved (switching away).
   void CancelReload();
-  // Seconds the reload takes, from the record's speed and the player's reload bonus.
+  // The clip a reload from the current magazine plays; none without clips.
+  const engine::AnimationClipPtr& ReloadClip() const;
+  // Seconds that reload takes, from its clip, the record's speed and the player's reload bonus.
   float ReloadDuration() const;
   float reloadRemaining() const { return reloadLeft_; }
 
@@ -166,6 +172,7 @@ class FP_Weapon : public engine::Component {
   void ReloadDone();
   bool ReadyToFire() const;
   float reloadLeft_ = 0;
+  std::string reloadClip_;  // the reload clip playing; empty: none
   bool triggerWasHeld_ = false;
   double nextFireTime_ = 0;
   float followupAtLastShot_ = 0;

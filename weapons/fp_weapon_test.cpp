@@ -6,6 +6,7 @@
 #include "economy/achievement_condition.h"
 #include "economy/achievement_manager.h"
 #include "economy/fp_weapon_data.h"
+#include "engine/anim/anim.h"
 #include "player/player.h"
 #include "player/player_test_fixture.h"
 
@@ -78,6 +79,44 @@ TEST_F(WeaponAmmoTest, ReloadTimeFollowsSpeedAndBonusAndAlwaysEnds) {
     EXPECT_FALSE(weapon->isReloading);
     EXPECT_EQ(weapon->currentAmmo, 30);
   }
+}
+
+TEST_F(WeaponAmmoTest, TheReloadPlaysTheClipOfTheMagazineAtTheReloadsPace) {
+  auto& clips = weapon->gameObject().AddComponent<engine::ClipPlayer>();
+  clips.AddClip(std::make_shared<engine::AnimationClip>("idle", 1.0f, true));
+  auto full = std::make_shared<engine::AnimationClip>("reload", 2.0f);
+  auto empty = std::make_shared<engine::AnimationClip>("reload_empty", 3.0f);
+  clips.AddClip(full);
+  clips.AddClip(empty);
+  weapon->clips = clips;
+  data->reloadSpeed = 2;
+  struct Case {
+    int loaded;
+    bool emptyClip;
+    const char* clip;
+    float seconds;
+  } cases[] = {{12, true, "reload", 1}, {0, true, "reload_empty", 1.5f}, {0, false, "reload", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.loaded << " loaded, empty clip " << c.emptyClip);
+    weapon->reloadAnimation = full;
+    weapon->reloadRmptyAnimation = c.emptyClip ? empty : nullptr;
+    weapon->currentAmmo = c.loaded;
+    weapon->totalAmmo = 90;
+    EXPECT_NEAR(weapon->ReloadDuration(), c.seconds, 1e-4);
+    ASSERT_TRUE(weapon->Reload());
+    EXPECT_EQ(clips.currentClip(), c.clip);
+    app.StepSeconds(c.seconds - 0.05);
+    EXPECT_TRUE(weapon->isReloading);
+    EXPECT_TRUE(clips.IsPlaying(c.clip)) << "the clip lasts as long as the reload";
+    app.StepSeconds(0.1);
+    EXPECT_FALSE(weapon->isReloading);
+    EXPECT_EQ(clips.currentClip(), "idle");
+  }
+  weapon->currentAmmo = 3;
+  ASSERT_TRUE(weapon->Reload());
+  app.StepSeconds(0.3);
+  weapon->CancelReload();
+  EXPECT_EQ(clips.currentClip(), "idle") << "a dropped reload stops its clip";
 }
 
 TEST_F(WeaponAmmoTest, CancelledReloadMovesNothing) {

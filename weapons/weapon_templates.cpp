@@ -50,7 +50,8 @@ const Look kLooks[] = {
 
 // Where the weapon sits in front of the view.
 constexpr engine::Vector3 kHeldAt{0.22f, -0.22f, 0.45f};
-constexpr float kReloadClipSeconds = 2.0f;
+// From an empty magazine the reload also works the bolt.
+constexpr float kReloadClipSeconds = 2.0f, kEmptyReloadClipSeconds = 2.6f;
 // The sniper rifle's fixed scope: its magnification and the scope camera's field of view.
 constexpr const char* kScopedTemplate = "AWM";
 constexpr float kScopeMagnification = 8;
@@ -95,13 +96,16 @@ engine::ParticleSystem& MuzzleFlash(engine::GameObject& g) {
   return flash;
 }
 
-engine::ClipPlayer& Clips(engine::GameObject& g, bool gun) {
+engine::ClipPlayer& Clips(engine::GameObject& g, FP_Weapon& weapon, bool gun) {
   auto& clips = g.AddComponent<engine::ClipPlayer>();
   clips.AddClip(std::make_shared<engine::AnimationClip>("idle", 1.0f, true));
   clips.AddClip(std::make_shared<engine::AnimationClip>("draw", 0.4f));
   if (gun) {
     clips.AddClip(std::make_shared<engine::AnimationClip>("fire", 0.1f));
-    clips.AddClip(std::make_shared<engine::AnimationClip>("reload", kReloadClipSeconds));
+    weapon.reloadAnimation = std::make_shared<engine::AnimationClip>("reload", kReloadClipSeconds);
+    weapon.reloadRmptyAnimation = std::make_shared<engine::AnimationClip>("reload_empty", kEmptyReloadClipSeconds);
+    clips.AddClip(weapon.reloadAnimation);
+    clips.AddClip(weapon.reloadRmptyAnimation);
   } else {
     clips.AddClip(std::make_shared<engine::AnimationClip>("attack", 0.35f));
   }
@@ -145,7 +149,7 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
   hand.transform().SetLocalPosition({0, -0.02f, 0.1f});
   weapon.hand = hand;
   weapon.audio = Sounds(root, look.kind);
-  weapon.clips = Clips(root, look.kind == Kind::Gun);
+  weapon.clips = Clips(root, weapon, look.kind == Kind::Gun);
   switch (look.kind) {
     case Kind::Gun: {
       const float front = look.body.z * 0.5f;
@@ -168,7 +172,7 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
       auto& pool = root.AddComponent<ProjectilePool>();
       pool.projectilePrefab = BulletTemplate();
       weapon.projectilePool = pool;
-      weapon.reloadClipLength = kReloadClipSeconds;
+
       if (std::string_view(look.name) == kScopedTemplate) {
         auto& tube = CreateBox(s, "Scope", &model.transform(), {0, look.body.y * 0.85f, 0}, {0.045f, 0.045f, 0.24f}, kGunMetal);
         auto& scope = tube.AddComponent<ScopeController>();
