@@ -36,7 +36,12 @@ class WeaponModMounting : public engine::Component {
 
 FP_WeaponController& AddPlayerWeapons(engine::Scene& scene, PlayerRig& rig) {
   auto& set = rig.body->AddComponent<FP_WeaponController>();
-  if (rig.look && rig.look->pitchNode) set.weaponHolder = rig.look->pitchNode;
+  // The weapons are held at the aim node, which aiming moves to the sights.
+  if (engine::GameObject* aim = rig.weaponAim) {
+    set.weaponHolder = *aim;
+    set.aimTransform = *aim;
+    set.defaultPosition = aim->transform().localPosition();
+  }
   GiveFeedbackSounds(set);
   scene.CreateObject("BulletHoles").AddComponent<BulletHolePool>();
   scene.CreateObject("KnifeCuts").AddComponent<KnifetHolePool>();

@@ -32,6 +32,8 @@ constexpr engine::Color kStickColor{1, 1, 1, 0.18f};
 constexpr engine::Color kKnobColor{1, 1, 1, 0.45f};
 constexpr engine::Color kButtonColor{0.1f, 0.12f, 0.16f, 0.55f};
 constexpr float kButtonSize = 150;
+// Where the weapon in hand sits in front of the view at the hip.
+constexpr Vector3 kWeaponHipAt{0.22f, -0.22f, 0.45f};
 
 engine::GameObject& BuildCamera(engine::Transform& root) {
   auto& go = root.gameObject().scene().CreateObject("Main Camera", &root);
@@ -75,6 +77,9 @@ PlayerRig CreatePlayer(engine::Scene& scene, const Vector3& feet, float yawDegre
   auto& cameraObject = BuildCamera(cameraRoot.transform());
   rig.camera = cameraObject.GetComponent<engine::Camera>();
   rig.controller->view = cameraObject;
+  auto& weaponAim = scene.CreateObject("WeaponAim", &cameraObject.transform());
+  weaponAim.transform().SetLocalPosition(kWeaponHipAt);
+  rig.weaponAim = &weaponAim;
 
   auto& look = cameraRoot.AddComponent<FP_CameraLook>();
   look.body = body;

@@ -1,6 +1,6 @@
 // Builds the local player the way the match scenes and the test map author it: the body with its
 // capsule, receiver, input, movement, cursor manager and player components, the camera root with
-// the look and the main camera, and (optionally) the touch controls on a canvas.
+// the look, the main camera and the weapons' aim node, and (optionally) the touch controls on a canvas.
 //
 //   PlayerRig rig = CreatePlayer(scene, {0, 1, 0});
 //   TouchControls touch = CreateTouchControls(canvas.transform(), *rig.input);
@@ -31,6 +31,8 @@ struct PlayerRig {
   Player* player = nullptr;
   FP_CameraLook* look = nullptr;
   engine::Camera* camera = nullptr;
+  // Under the camera, at the hip place of the weapons in hand: aiming moves it to the sights.
+  engine::GameObject* weaponAim = nullptr;
 };
 
 PlayerRig CreatePlayer(engine::Scene& scene, const engine::Vector3& feet, float yawDegrees = 0);

@@ -130,7 +130,7 @@ void FP_WeaponController::TweenAim(bool in, float duration) {
   const FP_WeaponData* d = w->weaponData.get();
   aimStartProgress_ = currentAimProgress;
   const float end = in ? 1.0f : 0.0f;
-  const engine::Vector3 hipPos = d ? d->defaultOffsetPosition : engine::Vector3(0);
+  const engine::Vector3 hipPos = HipPosition(d);
   const engine::Quaternion hipRot = engine::Quat::Euler(defaultRotation);
   const engine::Quaternion aimRot = engine::Quat::Euler(st.aimOffsetRotation);
   engine::Ref<engine::GameObject> node = aimTransform;

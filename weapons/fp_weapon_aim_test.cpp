@@ -339,6 +339,40 @@ TEST_F(WeaponAimTest, FireOrALeanAlsoAimsWhenTheSettingsSaySo) {
   EXPECT_EQ(set->currentAimState, AimState::Aimed);
 }
 
+TEST_F(WeaponAimTest, AimingMovesTheWeaponFromTheHipToTheSights) {
+  engine::GameObject& node = *rig.weaponAim;
+  const engine::Vector3 rigHip = node.transform().localPosition();
+  set->weaponHolder = node;
+  set->aimTransform = node;
+  set->defaultPosition = rigHip;
+  set->InitializeWeapons();  // the weapons again, now held at the node
+  rifle->aimOffsetPosition = {0, -0.08f, 0.18f};
+  rifle->aimOffsetRotation = {-2, 0, 0};
+  const engine::Transform& eye = rig.camera->transform();
+  struct Case {
+    const char* what;
+    bool customHip;
+    engine::Vector3 hip;
+  } cases[] = {{"the rig's hip", false, rigHip}, {"the definition's own hip", true, {0.1f, -0.3f, 0.4f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rifle->isCustomDefaultOffsetPosition = c.customHip;
+    rifle->defaultOffsetPosition = {0.1f, -0.3f, 0.4f};
+    Redraw();
+    const engine::Transform& gun = Tab(0)->transform();
+    EXPECT_LT(glm::distance(gun.position(), eye.TransformPoint(c.hip)), 1e-4f) << "drawn at the hip";
+    AimFor(0.1);
+    const float halfWay = glm::distance(node.transform().localPosition(), c.hip);
+    EXPECT_GT(halfWay, 0.01f) << "on its way";
+    app.StepSeconds(0.2);
+    EXPECT_LT(glm::distance(gun.position(), eye.TransformPoint(rifle->aimOffsetPosition)), 1e-4f) << "at the sights";
+    EXPECT_NEAR(engine::Quat::Angle(node.transform().localRotation(), engine::Quat::Euler(rifle->aimOffsetRotation)), 0,
+                0.05f);
+    Release(0.3);
+    EXPECT_LT(glm::distance(gun.position(), eye.TransformPoint(c.hip)), 1e-4f) << "back at the hip";
+  }
+}
+
 TEST_F(WeaponAimTest, TheArmsBlendTheAimPoseOverHalfASecond) {
   auto controller = std::make_shared<engine::AnimatorController>();
   controller->AddState("Idle", nullptr);

@@ -106,6 +106,11 @@ class FP_WeaponController : public engine::Component {
   engine::Ref<engine::Camera> scopeCamera;  // draws the scope lens while the zoom toggle is on
   engine::Ref<engine::GameObject> crossHair, aimBtn, viewButton, aimTransform;
   engine::Vector3 defaultRotation{0, 0, 0};  // the aim node's hip rotation (Euler degrees)
+  // The aim node's hip position for a definition without a custom one (`isCustomDefaultOffsetPosition`).
+  engine::Vector3 defaultPosition{0, 0, 0};
+  engine::Vector3 HipPosition(const FP_WeaponData* d) const {
+    return d && d->isCustomDefaultOffsetPosition ? d->defaultOffsetPosition : defaultPosition;
+  }
 
   void StartAimAnimation();
   void StopAimAnimation();

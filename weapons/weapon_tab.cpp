@@ -52,7 +52,7 @@ void FP_WeaponController::ShowWeaponInHand(FP_Weapon& weapon) {
     if (FP_Controller* c = FP_Controller::instance) c->SetSpeed(weapon.CurrentStats().moveSpeed);
   if (engine::GameObject* b = aimBtn.get()) b->SetActive(!d || (d->weaponType != WeaponType::Special && !d->hideAim));
   if (engine::GameObject* node = aimTransform.get()) {
-    node->transform().SetLocalPosition(d ? d->defaultOffsetPosition : engine::Vector3(0));
+    node->transform().SetLocalPosition(HipPosition(d));
     node->transform().SetLocalRotation(engine::Quat::Euler(defaultRotation));
   }
 }

@@ -48,8 +48,6 @@ const Look kLooks[] = {
     {"震撼弹", Kind::StunGrenade, {0.08f, 0.14f, 0.08f}, 0, {0.75f, 0.75f, 0.8f, 1}},
 };
 
-// Where the weapon sits in front of the view.
-constexpr engine::Vector3 kHeldAt{0.22f, -0.22f, 0.45f};
 // From an empty magazine the reload also works the bolt.
 constexpr float kReloadClipSeconds = 2.0f, kEmptyReloadClipSeconds = 2.6f;
 // The sniper rifle's fixed scope: its magnification and the scope camera's field of view.
@@ -141,7 +139,6 @@ au& Sounds(engine::GameObject& g, Kind kind) {
 
 engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform* parent) {
   auto& root = s.CreateObject(look.name, parent);
-  root.transform().SetLocalPosition(kHeldAt);
   auto& weapon = root.AddComponent<FP_Weapon>();
   auto& model = s.CreateObject("Model", &root.transform());
   CreateBox(s, "Body", &model.transform(), {0, 0, 0}, look.body, look.color);
@@ -172,7 +169,6 @@ engine::GameObject& Build(const Look& look, engine::Scene& s, engine::Transform*
       auto& pool = root.AddComponent<ProjectilePool>();
       pool.projectilePrefab = BulletTemplate();
       weapon.projectilePool = pool;
-
       if (std::string_view(look.name) == kScopedTemplate) {
         auto& tube = CreateBox(s, "Scope", &model.transform(), {0, look.body.y * 0.85f, 0}, {0.045f, 0.045f, 0.24f}, kGunMetal);
         auto& scope = tube.AddComponent<ScopeController>();
