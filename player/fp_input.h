@@ -43,6 +43,7 @@ class FP_Input : public engine::Component {
   engine::Ref<FP_Button> fireButton;       // held
   engine::Ref<FP_Button> aimButton;        // toggle
   engine::Ref<FP_Button> reloadButton;     // on press
+  engine::Ref<FP_Button> inspectButton;    // on press; the weapon set reads it
 
   struct Frame {
     engine::Vector2 move{0, 0};  // x right, y forward, length at most 1

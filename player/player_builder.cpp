@@ -155,6 +155,7 @@ TouchControls CreateTouchControls(engine::Transform& parent, FP_Input& input) {
   t.reload = &AddButton(r, "ReloadButton", "换弹", {-520, 140});
   t.leanLeft = &AddButton(r, "LeanLeftButton", "左探", {-700, 820});
   t.leanRight = &AddButton(r, "LeanRightButton", "右探", {-520, 820});
+  t.inspect = &AddButton(r, "InspectButton", "检视", {-340, 700});
 
   input.joystick = *t.joystick;
   input.lookPad = *t.lookPad;
@@ -166,6 +167,7 @@ TouchControls CreateTouchControls(engine::Transform& parent, FP_Input& input) {
   input.fireButton = *t.fire;
   input.aimButton = *t.aim;
   input.reloadButton = *t.reload;
+  input.inspectButton = *t.inspect;
 
   auto& follower = parent.gameObject().AddComponent<FP_TouchControls>();
   follower.root = root;

@@ -42,7 +42,7 @@ struct TouchControls {
   FP_Joystick* joystick = nullptr;
   FP_LookPad* lookPad = nullptr;
   FP_Button *jump = nullptr, *crouch = nullptr, *run = nullptr, *leanLeft = nullptr, *leanRight = nullptr;
-  FP_Button *fire = nullptr, *aim = nullptr, *reload = nullptr;
+  FP_Button *fire = nullptr, *aim = nullptr, *reload = nullptr, *inspect = nullptr;
 };
 
 // Under `parent` (a canvas); wires them into `input`. The root shows only in the touch mode.

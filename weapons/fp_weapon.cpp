@@ -144,6 +144,11 @@ bool FP_Weapon::PlayAnimation(std::string_view clip, std::function<void()> onEnd
 
 void FP_Weapon::PlayClipThenIdle(const char* clip) { PlayAnimation(clip, {}, true); }
 
+bool FP_Weapon::Inspect() {
+  if (!viewAnimationClip || isReloading || isAim) return false;
+  return PlayAnimation(viewAnimationClip->name(), {}, true);
+}
+
 void FP_Weapon::PlayShotEffects() {
   if (au* sound = audio.get()) {
     const WeaponModificationSystem* m = modificationSystem.get();

@@ -112,6 +112,10 @@ class FP_Weapon : public engine::Component {
   // The draw sound and clip of a weapon taken in hand.
   void PlayDraw();
   void PlayIdle();
+  // The inspect clip (in `clips`); none: the weapon has no inspect and hides the inspect button.
+  engine::AnimationClipPtr viewAnimationClip;
+  // Plays the inspect clip, then idle; refused while reloading or aiming and without one.
+  bool Inspect();
   // Plays a clip of the model; at its end runs `onEnd`, then the idle clip when asked. False
   // without such a clip.
   bool PlayAnimation(std::string_view clip, std::function<void()> onEnd, bool autoPlayIdle);

@@ -6,6 +6,7 @@
 #include "engine/platform/prefs.h"
 #include "match/game.h"
 #include "player/fp_camera_look.h"
+#include "player/fp_button.h"
 #include "player/fp_input.h"
 #include "player/player.h"
 #include "player/weapon_set_view.h"
@@ -54,6 +55,18 @@ void FP_WeaponController::Start() {
   if (instance == this) InstallHitHooks();  // the templates are set after Awake
   if (!input) input = FP_Input::instance;
   if (!cameraLook) cameraLook = FP_CameraLook::instance;
+  // The touch controls' aim and inspect buttons, where the scene gave none.
+  if (const FP_Input* in = input.get()) {
+    if (!aimBtn && in->aimButton) aimBtn = in->aimButton->gameObject();
+    if (!viewButton && in->inspectButton) viewButton = in->inspectButton->gameObject();
+  }
+  viewPresses_ = ViewPresses();
+}
+
+int FP_WeaponController::ViewPresses() const {
+  const engine::GameObject* b = viewButton.get();
+  const FP_Button* button = b ? b->GetComponent<FP_Button>() : nullptr;
+  return button ? button->pressCount() : 0;
 }
 
 void FP_WeaponController::OnDestroy() {
@@ -63,6 +76,10 @@ void FP_WeaponController::OnDestroy() {
 
 void FP_WeaponController::Update() {
   if (isSwitching && engine::Time::timeAsDouble() >= switchEnd_) isSwitching = false;
+  // A press of the inspect button counts in the frame it comes, or never.
+  const int viewPresses = ViewPresses();
+  const bool inspect = viewPresses != viewPresses_;
+  viewPresses_ = viewPresses;
   if (Game::Stop && !Game::toolStop) return;
   SlotKeys();
   if (isSwitching) return;  // fire, aim and reload wait for the new weapon
@@ -75,6 +92,7 @@ void FP_WeaponController::Update() {
   if (auto* w = currentWeapon.get()) {
     const engine::GameObject* view = cameraLook ? cameraLook->pitchNode.get() : nullptr;
     const engine::Transform& eye = view ? view->transform() : w->transform();
+    if (inspect) w->Inspect();
     if (w->IsMelee() || w->IsThrowing()) {
       w->UpdateHands(f.fire, f.aim, eye.position(), eye.forward());
     } else {

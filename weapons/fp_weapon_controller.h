@@ -125,6 +125,7 @@ class FP_WeaponController : public engine::Component {
 
   void Awake() override;
   void Start() override;
+  void OnEnable() override { viewPresses_ = ViewPresses(); }  // presses while locked are not kept
   void OnDestroy() override;
   void Update() override;
 
@@ -208,6 +209,8 @@ class FP_WeaponController : public engine::Component {
   int leanWas_ = 0;
   void SwitchWeapon(const std::string& weaponName);
   double switchEnd_ = -1;
+  int ViewPresses() const;  // the inspect button's presses so far
+  int viewPresses_ = 0;
   void PlayFeedback(const engine::AudioClipPtr& clip);
   void PlayHitSoundNow() { PlayFeedback(hitSound); }
   void PlayArmorSoundNow() { PlayFeedback(armorSound); }

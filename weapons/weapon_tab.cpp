@@ -51,6 +51,7 @@ void FP_WeaponController::ShowWeaponInHand(FP_Weapon& weapon) {
   if (d)
     if (FP_Controller* c = FP_Controller::instance) c->SetSpeed(weapon.CurrentStats().moveSpeed);
   if (engine::GameObject* b = aimBtn.get()) b->SetActive(!d || (d->weaponType != WeaponType::Special && !d->hideAim));
+  if (engine::GameObject* b = viewButton.get()) b->SetActive(weapon.viewAnimationClip != nullptr);
   if (engine::GameObject* node = aimTransform.get()) {
     node->transform().SetLocalPosition(HipPosition(d));
     node->transform().SetLocalRotation(engine::Quat::Euler(defaultRotation));

@@ -5,6 +5,9 @@
 #include "economy/fp_weapon_data.h"
 #include "engine/platform/prefs.h"
 #include "engine/ui/ui_factory.h"
+#include "engine/ui/ui_system.h"
+#include "player/fp_button.h"
+#include "ui/input_config_manager.h"
 #include "player/player_test_fixture.h"
 #include "ui/button_layout_manager.h"
 #include "weapons/fp_weapon.h"
@@ -159,6 +162,76 @@ TEST_F(WeaponTabTest, TheAmmoDisplayTurnsRedWhenNearlyEmpty) {
   EXPECT_FALSE(tab.weaponIcon->gameObject().activeSelf());
   tab.ShowUI();
   EXPECT_TRUE(tab.totalAmmoText->gameObject().activeSelf());
+}
+
+// The touch controls' inspect button, tapped with a finger: shown for a weapon with an inspect
+// clip, it plays that clip; hidden for one without.
+class InspectTest : public PlayerFixture {
+ protected:
+  void SetUp() override {
+    engine::Screen::SetSize(1920, 1080);
+    ui.Install(app.engine());
+    ui.readInput = false;
+    scene().CreateObject("Cfg").AddComponent<InputConfigManager>(InputConfigManager::InputMode::Touch);
+    Floor();
+    rig = Spawn();
+    auto& canvas = engine::UiFactory::CreateCanvas(scene(), "HUD");
+    touch = CreateTouchControls(canvas.transform(), *rig.input);
+    set = &rig.body->AddComponent<FP_WeaponController>();
+    for (const char* name : {"AK47", "Knife"}) {
+      auto d = std::make_shared<FP_WeaponData>();
+      d->weaponName = name;
+      d->weaponType = name == std::string("Knife") ? WeaponType::Melee : WeaponType::Primary;
+      set->weaponsData.weaponDatas.push_back(d);
+    }
+    const std::array<const char*, 4> names = {"AK47", "", "", "Knife"};
+    for (int tab = 0; tab < 4; ++tab) engine::Prefs::SetString(FP_WeaponController::kTabKeys[tab], names[tab]);
+    BindWeaponTemplates(set->weaponsData);
+    app.Step();
+    set->InitializeWeapons();
+    app.StepSeconds(1);
+  }
+  // One finger down and up on the button, a frame each.
+  void Tap(const FP_Button& button) {
+    const engine::Vector2 at = button.GetComponent<engine::RectTransform>()->ScreenRect().center();
+    ui.eventSystem().PointerDown(7, at);
+    app.Step();
+    ui.eventSystem().PointerUp(7, at);
+    app.Step();
+  }
+  std::string Clip() { return set->currentWeapon->clips->currentClip(); }
+  engine::UiSystem ui;
+  TouchControls touch;
+  PlayerRig rig;
+  FP_WeaponController* set = nullptr;
+};
+
+TEST_F(InspectTest, TheButtonPlaysTheInspectClipOfAWeaponThatHasOne) {
+  ASSERT_EQ(set->currentWeaponName, "AK47");
+  EXPECT_EQ(set->viewButton.get(), &touch.inspect->gameObject()) << "the touch controls' button by default";
+  ASSERT_TRUE(touch.inspect->gameObject().activeInHierarchy());
+  Tap(*touch.inspect);
+  EXPECT_EQ(Clip(), "inspect");
+  app.StepSeconds(3.1);
+  EXPECT_EQ(Clip(), "idle") << "then idle";
+
+  set->SetEnabled(false);  // the control lock
+  Tap(*touch.inspect);
+  set->SetEnabled(true);
+  app.Step();
+  EXPECT_EQ(Clip(), "idle") << "a press while locked is dropped";
+
+  set->SwitchToTab(3);
+  app.StepSeconds(0.6);
+  EXPECT_FALSE(touch.inspect->gameObject().activeSelf()) << "the knife has no inspect clip";
+  set->SwitchToTab(0);
+  app.StepSeconds(0.6);
+  EXPECT_TRUE(touch.inspect->gameObject().activeSelf());
+  set->currentWeapon->Reload();  // refused: full; a reload from fewer plays its own clip instead
+  set->currentWeapon->currentAmmo = 3;
+  ASSERT_TRUE(set->currentWeapon->Reload());
+  Tap(*touch.inspect);
+  EXPECT_EQ(Clip(), "reload") << "no inspect during a reload";
 }
 
 }  // namespace

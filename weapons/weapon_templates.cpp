@@ -50,6 +50,7 @@ const Look kLooks[] = {
 
 // From an empty magazine the reload also works the bolt.
 constexpr float kReloadClipSeconds = 2.0f, kEmptyReloadClipSeconds = 2.6f;
+constexpr float kInspectClipSeconds = 3.0f;
 // The sniper rifle's fixed scope: its magnification and the scope camera's field of view.
 constexpr const char* kScopedTemplate = "AWM";
 constexpr float kScopeMagnification = 8;
@@ -104,6 +105,8 @@ engine::ClipPlayer& Clips(engine::GameObject& g, FP_Weapon& weapon, bool gun) {
     weapon.reloadRmptyAnimation = std::make_shared<engine::AnimationClip>("reload_empty", kEmptyReloadClipSeconds);
     clips.AddClip(weapon.reloadAnimation);
     clips.AddClip(weapon.reloadRmptyAnimation);
+    weapon.viewAnimationClip = std::make_shared<engine::AnimationClip>("inspect", kInspectClipSeconds);
+    clips.AddClip(weapon.viewAnimationClip);
   } else {
     clips.AddClip(std::make_shared<engine::AnimationClip>("attack", 0.35f));
   }
