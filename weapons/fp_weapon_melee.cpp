@@ -21,6 +21,7 @@
 #include "weapons/fp_weapon.h"
 #include "weapons/fp_weapon_controller.h"
 #include "weapons/weapon_settings.h"
+#include "world/simple_voxel_chunk.h"
 
 namespace ws = weapon_settings;
 
@@ -64,7 +65,9 @@ int FP_Weapon::MeleeAttack(bool heavy, const engine::Vector3& viewOrigin, const 
     engine::Vector3 point;
   };
   std::map<IDamageable*, Target> nearest;
-  for (engine::Collider* c : engine::Physics::OverlapSphere(viewOrigin, ws::kMeleeReach)) {
+  // The voxel chunks carry no receiver, and walking their triangles is most of a blow's cost.
+  constexpr int kReceiverLayers = engine::Physics::AllLayers & ~(1 << SimpleVoxelChunk::kChunkLayer);
+  for (engine::Collider* c : engine::Physics::OverlapSphere(viewOrigin, ws::kMeleeReach, kReceiverLayers)) {
     IDamageable* part = IDamageable::Of(c);
     if (!part) continue;
     IDamageable& root = part->Root();
