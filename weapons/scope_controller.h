@@ -14,9 +14,13 @@ class ScopeController : public engine::Component {
   float Magnification = 4;
   float fov = 15;  // the scope camera's field of view
 
+  // Without the weapon set (a menu preview) only the reticle is set.
   void StartScope();
   // Sets the reticle zoom again; the aiming code switches the scope camera off.
   void StopScope();
+
+  // The zoom slider's hook; a scope's magnification is fixed.
+  void SetMagnification01(float /*value01*/) {}
 
   static float Remap(float CurrentVal, float oldMin, float oldMax, float newMin, float newMax) {
     return (CurrentVal - oldMin) / (oldMax - oldMin) * (newMax - newMin) + newMin;
