@@ -15,9 +15,19 @@
 #include "weapons/damage/projectile_pool.h"
 #include "weapons/fp_weapon_controller.h"
 #include "weapons/modification/weapon_modification_system.h"
+#include "weapons/weapon_ik_controller.h"
 #include "weapons/weapon_settings.h"
 
 namespace ws = weapon_settings;
+
+void FP_Weapon::Start() {
+  engine::GameObject* drum = drumMagazine.get();
+  if (!drum) return;
+  if (WeaponIKController* ik = GetComponentInChildren<WeaponIKController>(true)) {
+    ik->drumMagazinePosition = *drum;
+    ik->SetUseDrumMagazine(true);
+  }
+}
 
 void FP_Weapon::Update() {
   UpdateHandsClock();

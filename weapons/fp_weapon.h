@@ -45,6 +45,8 @@ class FP_Weapon : public engine::Component {
   engine::Ref<engine::GameObject> muzzle;
   bool fireOnRelease = false;  // the release fires (shotguns and sniper rifles by setting)
 
+  // Hands the drum magazine to the model's hand IK.
+  void Start() override;
   void Update() override;
 
   // One frame of the trigger with the view ray (origin, forward) the shot aims along.
@@ -91,6 +93,8 @@ class FP_Weapon : public engine::Component {
   // the stock model's renderers.
   engine::Ref<engine::GameObject> bodyMount, magazineMount;
   std::vector<engine::Ref<engine::Renderer>> modelRenderers;
+  // The model's drum magazine, which the right hand follows; none: a straight magazine.
+  engine::Ref<engine::GameObject> drumMagazine;
 
   bool IsMelee() const;
   bool IsThrowing() const;
