@@ -124,6 +124,14 @@ class MatchWiring : public Component {
 
 // The player's weapon set; its tabs are filled when the match places the player, and the
 // settlement counts its shots.
+// The driver reads the player's score and rewards an assist through these.
+void WirePlayerScore(Game& game) {
+  game.matchScore = [] { return Player::score; };
+  game.addPlayerScore = [](int score, bool head) {
+    if (Player::instance) Player::instance->AddScore(score, head);
+  };
+}
+
 void AddWeaponSet(Game& game, PlayerRig& rig) {
   AddPlayerWeapons(rig.body->scene(), rig);
   game.weaponShots = [] {
@@ -452,7 +460,7 @@ void BuildMatchScene(Scene& scene, Game::GameMode mode) {
   game.aiPrefab = CreateSoldier;
   SetSoldierWeaponTemplates(game);
   game.capturePointNames = {"A点", "B点", "C点"};
-  game.matchScore = [] { return Player::score; };
+  WirePlayerScore(game);
   gameObject.SetActive(true);
   Player::ClearScores();
   PlayerRig rig = CreatePlayer(scene, {-kStartLine, 1.05f, 0}, 90);
@@ -489,7 +497,7 @@ void BuildBuiltMap(Scene& scene) {
   game.aiPrefab = CreateSoldier;
   SetSoldierWeaponTemplates(game);
   game.capturePointNames = {"A点", "B点", "C点"};
-  game.matchScore = [] { return Player::score; };
+  WirePlayerScore(game);
   game.bakeNavMesh = [] { BakeVoxelNavMesh(nullptr); };
   auto& links = scene.CreateObject("AdvancedNavMeshLinkGenerator").AddComponent<AdvancedNavMeshLinkGenerator>();
   game.advancedNavMeshLinkGenerator = links;

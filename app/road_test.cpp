@@ -36,9 +36,10 @@ void PrintTo(const Road& road, std::ostream* os) { *os << road.mode; }
 class RoadTest : public ::testing::TestWithParam<Road> {
  protected:
   bool Shown(std::string_view path) { return p.Shown(path); }
-  // As a person with a development build ends a match whose soldiers do not fight yet: Escape
-  // frees the cursor, then a click on each living enemy's "击杀" in the "对局调试" window, pass
-  // after pass (at most `rounds`) until the match ends.
+  // As a person with a development build ends a match quickly: Escape frees the cursor, then a
+  // click on each living enemy's "击杀" in the "对局调试" window, pass after pass (at most
+  // `rounds`) until the match ends. A soldier just reborn is spawn-protected (it flashes): it waits
+  // for the next pass.
   void KillTheOtherSideUntilTheEnd(int rounds) {
     Game* game = Game::Instance;
     if (IDamageable* first = FirstLivingEnemy()) {  // held, the cursor points at no window
@@ -53,12 +54,11 @@ class RoadTest : public ::testing::TestWithParam<Road> {
           *game->GetEnemyList(static_cast<int>(game->playerTeam), game->player.get());
       for (const auto& ref : enemies) {
         IDamageable* d = ref.get();
-        if (!d || d->health <= 0 || d == game->player.get()) continue;
+        if (!d || d->health <= 0 || d->invincible || d == game->player.get()) continue;
         const std::optional<Vector2> button = DebugGui::ButtonCenter("击杀##" + d->id);
         ASSERT_TRUE(button) << d->name() << ": its row's button is not shown whole";
         p.ClickAt(*button);
         EXPECT_LE(d->health, 0) << d->name() << ": the click did not reach its button";
-        ReportKillScore();
         if (game->isEnding()) return;
       }
       p.app.StepSeconds(0.5);
@@ -70,8 +70,8 @@ class RoadTest : public ::testing::TestWithParam<Road> {
       if (IDamageable* d = ref.get(); d && d->health > 0 && d != game->player.get()) return d;
     return nullptr;
   }
-  // The kill tips that will report a kill's score to the match's feed are not built yet: the
-  // test reports it as they will, so that the settlement has experience to hand to the menu.
+  // A match ended by the clock has no kill: the test reports one to the match's feed as a kill
+  // tip does, so that the settlement has experience to hand to the menu.
   static void ReportKillScore() { ExperienceManager::Instance->AddExperience("击杀敌人", kKillScore, false, false); }
   static constexpr int kKillScore = 100;
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/core/prefab.h"
 #include "inventory/grid_item_database.h"
 
 namespace game {
@@ -45,6 +46,13 @@ class InventoryController : public engine::Component {
 
  private:
   std::optional<GridItemData::ArmorData> synced_[2];
+
+ public:
+  // An extraction soldier's loot box: its template, the container panel (the box is filled only
+  // while the hub has one) and the colour the box's name shows in.
+  engine::Prefab enemyBoxPrefab;
+  engine::Ref<engine::GameObject> containerPanel;
+  engine::Color enemyBoxColor{0.9f, 0.75f, 0.3f, 1};
 };
 
 }  // namespace game

@@ -770,5 +770,7 @@ void Game::Add2() {
 }
 
 void Game::InfectPlayer(IDamageable&, int, int) { engine::Log::Warning("感染模式尚未开放"); }
+void Game::ConvertToBioInfected(IDamageable&, int) { engine::Log::Warning("感染模式尚未开放"); }
+void Game::OnHunterDeath(IDamageable&) { engine::Log::Warning("感染模式尚未开放"); }
 
 void Game::ShowRoguelikeSettlementUI() { engine::Log::Info("肉鸽结算"); }

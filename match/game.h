@@ -116,6 +116,7 @@ class Game : public engine::Component {
   std::function<int()> matchScore;                      // the player's match score
   std::function<std::vector<WeaponShots>()> weaponShots; // the weapon set's weapons
   std::function<void()> bakeNavMesh;                    // built maps bake before Open
+  std::function<void(int, bool)> addPlayerScore;        // (score, head shot): an assist's reward
 
   engine::Event<> onInitPlayer;  // the player was placed (the weapon set hooks in)
   // Raised by RandomResurrection with the chosen point; the player moves there with full health.
@@ -209,6 +210,10 @@ class Game : public engine::Component {
 
   // Infection mode: turns a fallen human into an infected one. Only the infection mode acts on it.
   void InfectPlayer(IDamageable& target, int level, int cause);
+  // Infection mode: a fallen soldier's body becomes an infected one of that level.
+  void ConvertToBioInfected(IDamageable& target, int level);
+  // A hunter (a hero soldier) fell.
+  void OnHunterDeath(IDamageable& hunter);
   // Roguelike run's end panel.
   void ShowRoguelikeSettlementUI();
 

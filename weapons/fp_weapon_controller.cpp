@@ -45,6 +45,9 @@ void FP_WeaponController::InstallHitHooks() {
     return w ? w->weaponData.get() : nullptr;
   };
   h.player = [] { return Player::damageableStatic; };
+  h.kill = [](engine::Transform* node) {
+    if (instance) instance->Kill(node);
+  };
   h.hitRole = hitRole;
   h.hitHeadEffect = hitHeadEffect;
   h.hitArmorEffect = hitArmorEffect;

@@ -117,6 +117,7 @@ void AI::SetDifficulty(int level) {
 
 void AI::OnEnable() {
   ShowBody(!over);
+  SetMarkers(!over);
   if (Game* game = Game::Instance; game && !over) game->AddAI(*this);
 }
 
@@ -497,94 +498,6 @@ void AI::ResumeAI() {
   line(": AI恢复完成");
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hits, stun, death and rebirth (the least of them; the fighting work completes them)
-
-void AI::TakeDamage(const FP_WeaponData* weaponHit, float remainingHealth, IDamageable* enemy, engine::GameObject*,
-                    float damage, bool isHead) {
-  Hit(weaponHit, remainingHealth, enemy, damage, isHead);
-}
-
-void AI::Hit(const FP_WeaponData* weaponHit, float remainingHealth, IDamageable* attacker, float, bool) {
-  if (over) return;
-  if (engine::Animator* anim = animator.get()) {
-    anim->SetLayerWeight(2, 0.5f);
-    anim->SetTrigger("hit");
-  }
-  weaponData = weaponHit;
-  if (Game* g = Game::Instance; g && audioSource.get())
-    if (auto clip = g->GetRandomHitSound()) audioSource->PlayOneShot(clip);
-  if (remainingHealth > 0) {
-    HandleNonLethalDamage(attacker);
-    return;
-  }
-  Game* game = Game::Instance;
-  IDamageable* self = receiver.get();
-  if (game) {
-    game->UpdatePlayerDeaths(self);
-    game->UpdatePlayerKills(attacker, self);
-    if (self) game->RespawnCount(static_cast<int>(self->team));
-  }
-  Over();
-}
-
-void AI::ApplyStun(float duration) {
-  isStunned = true;
-  stunEndTime = engine::Time::time() + duration;
-  StopAgent(false);
-  SetWalkRun(false, false);
-}
-
-void AI::Over() {
-  if (over) return;
-  over = true;
-  FullReset();
-  StopTrackedRoutines();
-  CancelInvoke(&AI::StartNavigation);
-  StopAgent(true);
-  OnAiDeath.Invoke(this);
-  if (Game* game = Game::Instance) game->RemoveAI(*this);
-  ShowBody(false);
-  Invoke(&AI::Reborn, kRebornSeconds);
-}
-
-void AI::Reborn() {
-  IDamageable* self = receiver.get();
-  Game* game = Game::Instance;
-  if (!self || !over) return;
-  // The point comes first: with none the soldier stays dead and hidden and tries again later,
-  // rather than standing up inert where it fell.
-  engine::Ref<engine::GameObject> point;
-  if (game) {
-    point = game->GetRespawnPoint(static_cast<int>(self->team));
-    if (!point.get()) {
-      Invoke(&AI::Reborn, kRebornSeconds);
-      return;
-    }
-  }
-  SetGrenadeProbability();
-  isPlayerHit = false;
-  self->health = self->maxHealth = baseHealth;
-  if (engine::GameObject* p = point.get()) {
-    // A built map's start points are props: their parent carries the facing.
-    engine::Transform* facing = game->mc && p->transform().parent() ? p->transform().parent() : &p->transform();
-    transform().SetPositionAndRotation(p->transform().position(), facing->rotation());
-    if (engine::NavMeshAgent* a = UsableAgent()) a->Warp(p->transform().position());
-  }
-  // A new life: the modules forget the last one's panic, search, cover and move.
-  FullReset();
-  ResetTimers();
-  _hasGrenade = true;
-  _isThrowingGrenade = false;
-  over = false;
-  ShowBody(true);
-  if (engine::NavMeshAgent* a = UsableAgent()) a->SetIsStopped(false);
-  if (game) game->AddAI(*this);
-  Invoke(&AI::StartNavigation, 1);
-  // The game clock runs on through a pause: a soldier reborn then waits for the resume with the others.
-  if (Game::Stop) PauseAI();
-}
-
 // The lit shader colours by vertex: the chest is rebuilt in its side's colour when that changes.
 void AI::ShowBody(bool shown) {
   const std::vector<engine::Ref<engine::GameObject>>& parts = renderList.empty() ? render : renderList;
@@ -602,6 +515,9 @@ void AI::ShowBody(bool shown) {
         bodyColor_ = c;
       }
     }
+}
+
+void AI::SetMarkers(bool shown) {
   for (const auto* marker : {&arrow, &extraArrow, &mapArrow})
     if (engine::GameObject* m = marker->get()) m->SetActive(shown);
 }

@@ -4,7 +4,8 @@
 //
 // The class is split by concern:
 //   ai.cpp            set-up, the tick, the state machine, locomotion, resets, pause and resume,
-//                     death and rebirth
+//                     the death and rebirth's helpers
+//   ai_death.cpp      hits, stun, kill credit, death by mode, the extraction loot box, rebirth
 //   ai_combat.cpp     the gun fight: combat step, retreats, cover, flanking, suppression, search,
 //                     grenade throws
 //   ai_perception.cpp enemy checks, sight, target score and selection, path to the target, facing
@@ -29,13 +30,18 @@
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
 #include "match/match_ai.h"
+#include "match/session/game_mode.h"
 #include "weapons/damage/idamageable.h"
 
 namespace engine {
 class Animator;
 class AudioSource;
 class NavMeshAgent;
+class ParticleSystem;
 }  // namespace engine
+namespace game {
+struct GridItemData;
+}
 class CapturePoint;
 class DMZEnemySpawnPoint;
 class FP_WeaponData;
@@ -50,6 +56,10 @@ class AI : public MatchAI, public IDamageOwner {
   };
 
   static constexpr float kRebornSeconds = 3;
+  static constexpr float kDestroyInDmzSeconds = 3;
+  static constexpr float kInvincibleSeconds = 1.5f;  // spawn protection
+  static constexpr float kEnemyBoxLift = 0.378531f;  // the loot box sits on the ground
+  static constexpr int kAssistScore = 30;
   static constexpr float combatMoveProbability = 0.8f;
   static constexpr float retreatDistance = 4;
   static constexpr float TARGET_LOST_THRESHOLD = 3;
@@ -96,7 +106,11 @@ class AI : public MatchAI, public IDamageOwner {
   engine::Ref<engine::GameObject> hand;
   engine::Ref<engine::GameObject> body;  // the visible body, hidden while dead
   std::vector<engine::Ref<engine::GameObject>> render, renderList;
-  bool isPlayerHit = false;
+  bool isPlayerHit = false;  // the player hit it during this life: an assist when another kills it
+  // Worn armour items (the extraction spawner sets them) and the gun's cartridges at death: the loot.
+  std::shared_ptr<const game::GridItemData> equippedHeadgear, equippedVest;
+  int ammoCount = 0;
+  engine::Ref<engine::ParticleSystem> stunFx;  // made at the first stun, reused
   engine::Color blueColor{0.2f, 0.45f, 0.95f, 1}, redColor{0.9f, 0.25f, 0.2f, 1}, neutralColor{0.85f, 0.75f, 0.2f, 1};
 
   // ---- runtime state (read by the tests and the fighting steps)
@@ -174,11 +188,21 @@ class AI : public MatchAI, public IDamageOwner {
   void Stun(float duration) override { ApplyStun(duration); }
   void Hit(const FP_WeaponData* weapon, float remainingHealth, IDamageable* attacker, float damage, bool isHead);
   void ApplyStun(float duration);
+  void PauseEffect();  // the stun effect stops
+  // Kill credit: statistics, the player's kill feedback or assist, the kill tip and event.
+  void HandleDeath(bool isPlayerAttack, bool isHead);
+  void CreateKillEvent(bool isAssist, bool isHead);
+  // The experience of the player's kill in this mode.
+  static int KillExperience(MatchGameMode mode, bool heroVictim, bool isHead);
   void Over();
+  void EnableRagdoll();
+  void HideRenderObjects() { ShowBody(false); }
+  // Extraction mode: a box of the soldier's gun, cartridges, armour and name tag where it fell.
+  void CreateEnemyBox();
+  void DestroyInDMZ();
   void Reborn();
-  void CancelInvincible() {}
-  void PauseEffect() {}
-  void HideTeammate() {}
+  void CancelInvincible();
+  void HideTeammate() { SetMarkers(false); }
 
   // ---- set-up and tick parts
   void ResetTimers();
@@ -285,6 +309,8 @@ class AI : public MatchAI, public IDamageOwner {
   void TurnToward(const engine::Vector3& targetPos, bool needsTarget);
   void StopAgent(bool clearPath);
   void ShowBody(bool shown);
+  void SetMarkers(bool shown);
+  void ResetAnimation();
   void SetWalkRun(bool walk, bool run);
   void StopTrackedRoutines();
 

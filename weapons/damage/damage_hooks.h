@@ -52,6 +52,7 @@ struct WeaponSetHooks {
   std::function<void()> hit, playArmorSound, playHeadshotSound;
   std::function<const FP_WeaponData*()> currentWeapon;
   std::function<IDamageable*()> player;  // the receiver of the player holding the set
+  std::function<void(engine::Transform*)> kill;  // the player's kill: the set's feedback at the node
   // The set's effect templates, used where a bullet's own are empty.
   engine::Prefab hitRole, hitHeadEffect, hitArmorEffect, impactEffect;
   bool present() const { return static_cast<bool>(hit); }
