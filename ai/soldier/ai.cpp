@@ -311,8 +311,14 @@ void AI::MovementStates() {
     case AIState::Searching: HandleModularSearch(); return;
     case AIState::SeekingCover: HandleModularCoverSeeking(); return;
     case AIState::Flanking: HandleModularFlanking(); return;
-    case AIState::KnifeAttacking: HandleKnifeAttackStep(); return;
-    case AIState::KnifeChasing: HandleKnifeChaseStep(); return;
+    case AIState::KnifeAttacking:
+      HandleKnifeAttack();
+      EndKnifePostAttackMoveWhenDone();
+      return;
+    case AIState::KnifeChasing:
+      HandleKnifeChasing();
+      EndKnifePostAttackMoveWhenDone();
+      return;
     default: break;
   }
   if (isKnifePostAttackMoving) {

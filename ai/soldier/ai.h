@@ -5,6 +5,7 @@
 // The class is split by concern:
 //   ai.cpp            set-up, the tick, the state machine, locomotion, resets, pause and resume,
 //                     the death and rebirth's helpers
+//   ai_knife.cpp      the knife fight: combat step, chase, strike, the blow, post-attack moves
 //   ai_death.cpp      hits, stun, kill credit, death by mode, the extraction loot box, rebirth
 //   ai_combat.cpp     the gun fight: combat step, retreats, cover, flanking, suppression, search,
 //                     grenade throws
@@ -69,6 +70,8 @@ class AI : public MatchAI, public IDamageOwner {
   static constexpr float VIEW_ANGLE = 190, HALF_VIEW_ANGLE = 95;
   static constexpr float kViewCosine = -0.08715577f;  // cos 95 degrees
   static constexpr float LINE_OF_SIGHT_BUFFER_TIME = 1;
+  // A gun soldier that picks a target beyond 5 m chases it; nearer it stands and fights.
+  static constexpr float kChaseSqrDistance = 25;
   static constexpr float RELOAD_CHECK_INTERVAL = 2;
   static inline const engine::Vector3 HalfUp{0, 1.7f, 0};
   static constexpr const char* kPlayerObjectName = "Player";
@@ -130,6 +133,8 @@ class AI : public MatchAI, public IDamageOwner {
   float _nextGrenadeTime = 0, _nextGrenadeUseTime = 0;
   float _nextKnifeAttackTime = 0, _nextKnifePrepareTime = 0, lastKnifeMoveTime = 0;
   bool isKnifeModeActive = false, isKnifePostAttackMoving = false;
+  float _knifeDamage = 0, knifeTargetLockEndTime = 0, knifePostAttackMoveEndTime = 0;
+  engine::Vector3 knifePostAttackMoveTarget{0, 0, 0};
   bool isRetreating = false;
   float retreatEndTime = 0;
   engine::Vector3 lastKnownTargetPosition{0, 0, 0};
@@ -213,7 +218,8 @@ class AI : public MatchAI, public IDamageOwner {
   void ChangeBullet();
   void PlayAttackSound();
   void PlayAttackSound2();
-  void KnifeAttack() {}
+  // The blow at the knife clips' hit frame: every living enemy in the strike range and cone.
+  void KnifeAttack();
   // Release: the grenade 1.5 m above the soldier, thrown along its forward. End: the throw is over.
   void AnimEventThrowGrenade();
   void AnimEventThrowGrenadeEnd();
@@ -226,13 +232,12 @@ class AI : public MatchAI, public IDamageOwner {
   void FullReset();
   void ResetToPatrol();
 
-  // ---- fighting (ai_combat.cpp; the knife steps are still the least ones)
+  // ---- the gun fight (ai_combat.cpp)
   void HandleCombatBehavior(const engine::Vector3& targetPos);
   void ShootAtTarget(const engine::Vector3& point);
   void HandleModularCombatMovement(float sqrDistance);
   void StartModularRetreat();
   bool TryModularSeekCover();
-  void HandleKnifeCombatBehavior(const engine::Vector3& targetPos, float /*now*/) { FaceToPosition(targetPos); }
   void HandleRetreat();
   void HandleModularCoverSeeking();
   void HandleModularFlanking();
@@ -240,9 +245,22 @@ class AI : public MatchAI, public IDamageOwner {
   void StartEmergencyRetreat();
   void StartModularSearch();
   void HandleSuppressionFire();
-  void HandleKnifeAttackStep() {}
-  void HandleKnifeChaseStep() {}
-  void HandleKnifePostAttackMove() {}
+
+  // ---- the knife fight (ai_knife.cpp)
+  void HandleKnifeCombatBehavior(const engine::Vector3& targetPos, float now);
+  void PerformKnifeCombatMove(const engine::Vector3& targetPos);  // the side-step
+  void HandleKnifeChasing();
+  void PerformSmartKnifeChasing(const engine::Vector3& targetPos);  // the approach move
+  void HandleKnifeAttack();
+  void PerformSmartKnifeAttack(const engine::Vector3& targetPos);  // the attack move
+  void PerformKnifeAttack();                                       // the strike
+  void _playKnifeAnim();
+  void StartKnifePostAttackMove();
+  engine::Vector3 CalculateSmartPostAttackMoveDirection();
+  void HandleKnifePostAttackMove();
+  void EndKnifePostAttackMove();
+  // In the knife states, after their own step: ends a post-attack move that is over.
+  void EndKnifePostAttackMoveWhenDone();
 
   // ---- perception, targets, facing
   engine::Vector3 PerceptionEye() const;
@@ -315,6 +333,10 @@ class AI : public MatchAI, public IDamageOwner {
   void StopTrackedRoutines();
 
   void CreateModules();
+  float HeroFactor(float ordinary, float hero) const;
+  float KnifeCooldown() const;
+  void PrepareKnifeSwing(const engine::Vector3& targetPos, float now, float heroLatest);
+  bool KnifePostAttackMoveArrived() const;
   int pauseCalls_ = 0;
   bool firstFrameDone_ = false;
   engine::Color bodyColor_{0, 0, 0, 0};

@@ -115,7 +115,7 @@ void AI::HandleTargetSelection(IDamageable* bestTarget) {
   } else if (isKnifeModeActive) {
     currentState = d2 <= _sqrKnifeAttackRange ? AIState::KnifeAttacking : AIState::KnifeChasing;
   } else {
-    currentState = d2 > 25 ? AIState::Chasing : AIState::Attacking;
+    currentState = d2 > kChaseSqrDistance ? AIState::Chasing : AIState::Attacking;
   }
   StopNavigation();
 }
