@@ -8,6 +8,7 @@
 
 #include "app/match_scenes.h"
 #include "app/pointer_test_support.h"
+#include "economy/log_capture.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
 #include "engine/render/render.h"
@@ -51,6 +52,7 @@ class BuiltMapEdit : public ::testing::Test {
     p.app.Step();
   }
 
+  LogCapture log;
   PointerApp p;
 };
 
@@ -61,9 +63,9 @@ TEST_F(BuiltMapEdit, ClicksEditWhereThePlayersEyeLooks) {
   GameObject* overview = world.mainCamera.get();
   ASSERT_NE(overview, nullptr);
   ASSERT_EQ(overview->name(), "OverviewCamera");
-  // A side is picked on the start panel, as in every team match; the panel gone, the cursor is held.
-  ASSERT_TRUE(p.ClickLabelled("蓝队"));
+  // Building opens no match: no side to choose, the player placed, the cursor held.
   p.app.StepSeconds(2);
+  EXPECT_EQ(p.ButtonLabelled("蓝队"), nullptr);
   ASSERT_TRUE(PointerApp::CursorHeld());
   ASSERT_TRUE(Player::instance && Player::instance->gameObject().activeInHierarchy());
   // Look down, a little at a time, until the eye meets the ground a few steps ahead.
@@ -115,6 +117,7 @@ TEST_F(BuiltMapEdit, ClicksEditWhereThePlayersEyeLooks) {
   const int material = world.currentMaterialIndex;
   p.Tap(KeyCode::E);
   EXPECT_EQ(world.currentMaterialIndex, material + 1);
+  for (const LogEntry& e : log.entries()) EXPECT_NE(e.type, LogType::Error) << e.message;
 }
 
 }  // namespace

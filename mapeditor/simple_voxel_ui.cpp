@@ -76,9 +76,12 @@ void SimpleVoxelUI::ShowBuildingSet(bool create) {
 void SimpleVoxelUI::EnterCreateMode() {
   CancelInvoke(&SimpleVoxelUI::StartGame);
   ShowBuildingSet(true);
-  if (auto* camp = campSelect::Instance)
+  // The side choice would open a match over the editor, baking a world that is still changing.
+  if (auto* camp = campSelect::Instance) {
+    if (auto* panel = camp->panel.get()) panel->SetActive(false);
     for (auto& u : camp->tdUis)
       if (auto* go = u.get()) go->SetActive(false);
+  }
   if (auto* hud = ModelUi::instance) hud->SetCapturePointUi(false, 0);
   if (clearScores) clearScores();
   if (auto* icons = CapturePointUIManager::Instance) icons->Clear();
