@@ -1,3 +1,4 @@
+#include "app/built_map_panels.h"
 #include "app/built_map_props.h"
 #include "app/match_scenes.h"
 
@@ -521,8 +522,8 @@ void BuildBuiltMap(Scene& scene) {
   auto& destroyer = InactiveObject(scene, "CustomPrefabDestroyer").AddComponent<CustomPrefabDestroyer>();
   auto& editorObject = InactiveObject(scene, "SimpleVoxelUI");
   auto& editor = editorObject.AddComponent<SimpleVoxelUI>();
-  editor.modeDropdown = editorObject.AddComponent<DropdownControl>();
   editor.customPrefabSystem = props;
+  BuildEditorPanels(scene, {editor, world, props, destroyer});
   ConnectEditorFlight(editor);
   editor.saveVoxelMap = [w = Ref<SimpleVoxelSystem>(world)](const std::string& name) {
     return w ? w->SaveMap(name) : Status::Fail("体素世界不存在");

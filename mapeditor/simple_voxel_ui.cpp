@@ -6,6 +6,10 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/render/components.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_factory.h"
+#include "engine/ui/widgets.h"
 #include "match/camp_select.h"
 #include "match/capture_point.h"
 #include "match/game.h"
@@ -49,6 +53,7 @@ void SimpleVoxelUI::SwitchToCreateMode(bool createMode, bool saveWhenLeaving) {
     props->SetAllPlacedPrefabEditMode(createMode);
   }
   isCreateMode = createMode;
+  ShowSwitchCaption();
   createModeChanged.Invoke(createMode);
   // The routine restarts with every entry into create mode and is forgotten in play mode.
   autoSaving_ = createMode;
@@ -134,9 +139,17 @@ void SimpleVoxelUI::AutoSave() {
   if (UiControl::Instance) UiControl::Instance->ShowTip("地图已自动保存");
 }
 
+void SimpleVoxelUI::SwitchMode() { SwitchToCreateMode(!isCreateMode); }
+
+void SimpleVoxelUI::ShowSwitchCaption() {
+  if (auto* t = switchModeText.get()) t->SetText(isCreateMode ? "试玩" : "编辑");
+}
+
 void SimpleVoxelUI::StartUi() {
   engine::Log::Info("SimpleVoxelUI.StartUi");
   SetmodeDropdownValue();
+  InitEnvironment();
+  RefreshMaterialList();
   if (auto* s = flightSpeedSlider.get(); s && !flightSpeedToken_)
     flightSpeedToken_ = s->onValueChanged.Subscribe([this](float) { FlightSpeedSliderChanged(); });
 }
@@ -211,7 +224,96 @@ void SimpleVoxelUI::PlayerGame() {
   if (auto* icons = CapturePointUIManager::Instance) icons->StartGame(game->capturePoints);
 }
 
-void SimpleVoxelUI::RefreshMaterialList() { ++materialListRefreshCount_; }
+namespace {
+
+// An entry of the palette: a button with a picture and a caption, its index kept for the click.
+engine::Button& PaletteEntry(engine::Transform& parent, const std::string& name, const std::string& caption,
+                             engine::Color color) {
+  engine::Button& button = engine::UiFactory::CreateButton(parent, name, caption);
+  auto& picture = engine::UiFactory::CreateImage(button.transform(), "Icon", color);
+  engine::UiFactory::Place(picture.gameObject(), {0, 8}, {36, 36});
+  picture.raycastTarget = false;
+  if (auto* label = button.GetComponentInChildren<engine::Text>()) {
+    label->fontSize = 14;
+    label->color = {0.1f, 0.1f, 0.12f, 1};  // on the entry's light face
+    engine::UiFactory::Place(label->gameObject(), {0, -22}, {60, 18});
+  }
+  return button;
+}
+
+}  // namespace
+
+std::string SimpleVoxelUI::MaterialCaption(const PaletteMaterial& m, int index) {
+  if (!m.displayName.empty()) return m.displayName;
+  if (!m.assetName.empty()) return m.assetName;
+  return "材质 " + std::to_string(index + 1);
+}
+
+void SimpleVoxelUI::RefreshMaterialList() {
+  ++materialListRefreshCount_;
+  engine::GameObject* parent = materialListParent.get();
+  if (!parent) return;
+  engine::Transform& content = parent->transform();
+  for (int i = content.childCount() - 1; i >= 0; --i) {
+    engine::GameObject& old = content.GetChild(i)->gameObject();
+    old.SetActive(false);
+    engine::Destroy(old);
+  }
+  if (auto* grid = parent->GetComponent<engine::GridLayoutGroup>()) {
+    grid->cellSize = {itemSize, itemSize};
+    grid->spacing = {spacing, spacing};
+    grid->constraint = engine::GridLayoutGroup::Constraint::FixedColumnCount;
+    const engine::Transform* viewport = content.parent();
+    const auto* rect = viewport ? viewport->gameObject().GetComponent<engine::RectTransform>() : nullptr;
+    grid->constraintCount = PaletteColumns(rect ? rect->size().x : itemSize, itemSize, spacing);
+  }
+  if (currentMode == BuildMode::CustomPrefab) {
+    const CustomPrefabSystem* props = customPrefabSystem.get();
+    const int count = props && props->prefabLibrary ? props->prefabLibrary->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+      const CustomPrefabInfo* info = props->GetPrefabInfo(i);
+      engine::Button& b = PaletteEntry(content, "Prefab " + std::to_string(i), info->displayName, engine::Color::white());
+      b.gameObject().AddComponent<CustomPrefabItemUI>().prefabIndex = i;
+      b.onClick.AddListener(*this, [this, i] { SelectCustomPrefab(i); });
+    }
+  } else if (materialEntries) {
+    const std::vector<PaletteMaterial> materials = materialEntries();
+    for (int i = 0; i < static_cast<int>(materials.size()); ++i) {
+      engine::Button& b =
+          PaletteEntry(content, "Material " + std::to_string(i), MaterialCaption(materials[i], i), materials[i].color);
+      b.gameObject().AddComponent<MaterialItemUI>().materialIndex = i;
+      b.onClick.AddListener(*this, [this, i] { SelectMaterial(i); });
+    }
+  }
+  MarkSelectedEntry();
+}
+
+// The chosen entry stands out: the editor's colours and a tenth larger.
+void SimpleVoxelUI::MarkSelectedEntry() {
+  engine::GameObject* parent = materialListParent.get();
+  if (!parent) return;
+  const bool props = currentMode == BuildMode::CustomPrefab;
+  const int selected = props ? currentSelectedCustomPrefabIndex : currentMaterial ? currentMaterial() : -1;
+  engine::Transform& content = parent->transform();
+  for (int i = 0; i < content.childCount(); ++i) {
+    engine::GameObject& entry = content.GetChild(i)->gameObject();
+    int index = -1;
+    if (auto* m = entry.GetComponent<MaterialItemUI>(); m && !props) index = m->materialIndex;
+    if (auto* c = entry.GetComponent<CustomPrefabItemUI>(); c && props) index = c->prefabIndex;
+    if (index < 0) continue;
+    const bool on = index == selected;
+    if (auto* image = entry.GetComponent<engine::Image>()) image->color = on ? selectedColor : normalColor;
+    const float scale = on ? 1.1f : 1.0f;
+    entry.transform().SetLocalScale({scale, scale, 1});
+  }
+}
+
+void SimpleVoxelUI::SelectMaterial(int index) {
+  const int count = materialEntries ? static_cast<int>(materialEntries().size()) : 0;
+  if (index < 0 || index >= count) return;
+  if (setCurrentMaterial) setCurrentMaterial(index);
+  MarkSelectedEntry();
+}
 
 int SimpleVoxelUI::PaletteColumns(float viewportWidth, float itemSize, float spacing) {
   const int columns = static_cast<int>(std::floor((viewportWidth - spacing) / (spacing + itemSize)));
@@ -228,6 +330,7 @@ void SimpleVoxelUI::SwitchBuildMode(BuildMode mode) {
     system->SetEnabled(props);
     system->UpdateButtonVisibilityByMode();
   }
+  if (auto* t = modeDisplayText.get()) t->SetText(props ? "预制体模式" : "体素模式");
   if (props) SelectCustomPrefab(0);
   RefreshMaterialList();
   engine::Log::Info(std::string("切换到") + (props ? "自定义预制体" : "体素") + "模式");
@@ -246,6 +349,7 @@ void SimpleVoxelUI::SelectCustomPrefab(int index) {
   show(scaleSlider, !info->disableScaling);
   show(lightObjRangeSlider, info->hasLight);
   show(lightObjIntensitySlider, info->hasLight);
+  MarkSelectedEntry();
 }
 
 SimpleVoxelUI::EnvironmentInfo& SimpleVoxelUI::Environment() {
@@ -253,11 +357,53 @@ SimpleVoxelUI::EnvironmentInfo& SimpleVoxelUI::Environment() {
   return *environmentInfo;
 }
 
-void SimpleVoxelUI::OnSkyboxDropdownChanged(int index) { Environment().skyboxIndex = index - 1; }
+// The three controls filled and listening; a record the map reader already put in place stays
+// (a small map may be read before the interface starts), else the defaults {-1, 1, 0}.
+void SimpleVoxelUI::InitEnvironment() {
+  if (auto* sky = skyboxDropdown.get()) {
+    std::vector<std::string> names{"默认天空"};
+    for (int k = 1; k <= skyboxCount; ++k) names.push_back("天空" + std::to_string(k));
+    sky->ClearOptions();
+    sky->AddOptions(names);
+    if (!skyToken_) skyToken_ = sky->onValueChanged.Subscribe([this](int v) { OnSkyboxDropdownChanged(v); });
+  }
+  if (auto* weather = weatherDropdown.get()) {
+    weather->ClearOptions();
+    weather->AddOptions({"无", "雨天", "雪天", "沙尘暴"});
+    if (!weatherToken_)
+      weatherToken_ = weather->onValueChanged.Subscribe([this](int v) { OnWeatherDropdownChanged(v); });
+  }
+  if (auto* light = lightIntensitySlider.get(); light && !lightToken_)
+    lightToken_ = light->onValueChanged.Subscribe([this](float v) { OnLightIntensitySliderChanged(v); });
+  const EnvironmentInfo env = environmentInfo.value_or(EnvironmentInfo{});
+  if (auto* sky = skyboxDropdown.get()) sky->SetValueWithoutNotify(env.skyboxIndex + 1);
+  if (auto* light = lightIntensitySlider.get()) light->SetValueWithoutNotify(env.lightIntensity);
+  if (auto* weather = weatherDropdown.get()) weather->SetValueWithoutNotify(env.weatherIndex);
+  OnSkyboxDropdownChanged(env.skyboxIndex + 1);
+  OnLightIntensitySliderChanged(env.lightIntensity);
+  OnWeatherDropdownChanged(env.weatherIndex);
+}
 
-void SimpleVoxelUI::OnLightIntensitySliderChanged(float value) { Environment().lightIntensity = value; }
+void SimpleVoxelUI::OnSkyboxDropdownChanged(int index) {
+  Environment().skyboxIndex = index - 1;
+  if (applySkybox) applySkybox(index - 1);
+}
 
-void SimpleVoxelUI::OnWeatherDropdownChanged(int index) { Environment().weatherIndex = index; }
+void SimpleVoxelUI::OnLightIntensitySliderChanged(float value) {
+  Environment().lightIntensity = value;
+  const Game* game = Game::Instance;
+  if (auto* sun = game && game->light ? game->light->GetComponent<engine::Light>() : nullptr) sun->intensity = value;
+}
+
+// Exactly one weather shows: none for 0.
+void SimpleVoxelUI::OnWeatherDropdownChanged(int index) {
+  Environment().weatherIndex = index;
+  const Game* game = Game::Instance;
+  if (!game) return;
+  const engine::Ref<engine::GameObject>* effects[] = {&game->_rain, &game->_snow, &game->_dustStorm};
+  for (int i = 0; i < 3; ++i)
+    if (auto* effect = effects[i]->get()) effect->SetActive(index == i + 1);
+}
 
 void SimpleVoxelUI::SyncPlacedPrefabLightData() {
   auto* props = customPrefabSystem.get();

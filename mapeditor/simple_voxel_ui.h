@@ -7,7 +7,9 @@
 #include <any>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
@@ -15,6 +17,16 @@
 #include "engine/ui/text.h"
 #include "mapeditor/custom_prefab_system.h"
 #include "ui/control_values.h"
+
+// Palette entries: the index a click selects.
+class MaterialItemUI : public engine::Component {
+ public:
+  int materialIndex = -1;
+};
+class CustomPrefabItemUI : public engine::Component {
+ public:
+  int prefabIndex = -1;
+};
 
 class SimpleVoxelUI : public engine::Component {
  public:
@@ -81,6 +93,31 @@ class SimpleVoxelUI : public engine::Component {
   engine::Ref<engine::GameObject> undoButton, lineAlgorithmDropdown;
   engine::Ref<SliderControl> rotationSlider, scaleSlider;
   void SwitchBuildMode(BuildMode mode);
+  engine::Ref<engine::Text> modeDisplayText;  // "体素模式" / "预制体模式"
+
+  // The palette: one container whose entries are rebuilt for the build mode. The world's
+  // materials reach the editor through the scene's hooks (the editor does not link the world).
+  struct PaletteMaterial {
+    std::string displayName, assetName;
+    engine::Color color = engine::Color::white();
+  };
+  std::function<std::vector<PaletteMaterial>()> materialEntries;
+  std::function<void(int)> setCurrentMaterial;
+  std::function<int()> currentMaterial;
+  engine::Ref<engine::GameObject> materialListParent;  // a grid layout's content
+  engine::Color selectedColor{1, 0.92156863f, 0.015686275f, 1}, normalColor = engine::Color::white();
+  // displayName, else the asset name, else "材质 n" by the 1-based index.
+  static std::string MaterialCaption(const PaletteMaterial& m, int index);
+  void SelectMaterial(int index);
+
+  // The create/play switch: its caption names where a press goes ("试玩" while building).
+  engine::Ref<engine::Text> switchModeText;
+  void SwitchMode();
+
+  // Environment: the skies the scene authored (the dropdown reads "默认天空", "天空1", ...) and
+  // the effects the driver holds (its light and the three weather objects).
+  int skyboxCount = 0;
+  std::function<void(int)> applySkybox;  // -1: the default sky
   // A palette entry: indices outside the library are ignored; the sliders follow the prop's flags.
   void SelectCustomPrefab(int index);
   // The dropdown's mode into the map's record, then mapdata.json, then the voxel file.
@@ -110,9 +147,12 @@ class SimpleVoxelUI : public engine::Component {
  private:
   bool Flying() const { return isObserverMode && isObserverMode(); }
   void ShowFlight();
-  engine::EventToken flightSpeedToken_;
+  engine::EventToken flightSpeedToken_, skyToken_, weatherToken_, lightToken_;
   EnvironmentInfo& Environment();
   int materialListRefreshCount_ = 0;
+  void InitEnvironment();
+  void ShowSwitchCaption();
+  void MarkSelectedEntry();
   void EnterCreateMode();
   void ShowBuildingSet(bool create);
   void EnterPlayMode();

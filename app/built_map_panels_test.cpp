@@ -1,0 +1,257 @@
+// The editor's panels of a new built map, used as a person uses them: Escape frees the held
+// cursor, then every control is reached by moving the mouse over it and clicking.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/match_scenes.h"
+#include "app/pointer_test_support.h"
+#include "engine/core/dev_tools.h"
+#include "engine/core/scene_manager.h"
+#include "engine/input/input.h"
+#include "engine/render/components.h"
+#include "engine/render/render.h"
+#include "engine/ui/widgets.h"
+#include "mapeditor/custom_prefab_system.h"
+#include "mapeditor/simple_voxel_ui.h"
+#include "match/game.h"
+#include "match/session/configuration.h"
+#include "player/fp_input.h"
+#include "ui/input_config_manager.h"
+#include "world/simple_voxel_system.h"
+
+namespace app {
+namespace {
+
+using namespace engine;
+
+constexpr const char* kBar = "EditorPanels/ToolBar/";
+
+class EditorPanels : public ::testing::Test {
+ protected:
+  EditorPanels() {
+    // The development build's debug windows would lie over the tool bar on this screen.
+    DevTools::SetEnabled(false);
+    auto& config = p.app.scene().CreateObject("configuration").AddComponent<configuration>();
+    config.isPlayer = false;
+    SceneManager::LoadScene(kBuiltMapSceneIndex);
+    p.app.Step();
+    for (int i = 0; i < 600 && !Ready(); ++i) p.app.Step();
+    p.app.StepSeconds(1);
+    p.Tap(KeyCode::Escape);  // the panels need the pointer
+  }
+  ~EditorPanels() override {
+    if (InputConfigManager::Instance)
+      InputConfigManager::Instance->SetInputMode(InputConfigManager::InputMode::MouseKeyboard);
+    FP_Input::UseMobileInputStatic = false;
+    DevTools::SetEnabled(true);
+  }
+  static bool Ready() {
+    return SimpleVoxelSystem::Instance && SimpleVoxelUI::Instance && SimpleVoxelUI::Instance->isCreateMode &&
+           SimpleVoxelSystem::Instance->GetVoxelCount() > 0;
+  }
+  static SimpleVoxelUI& ui() { return *SimpleVoxelUI::Instance; }
+  static CustomPrefabSystem& props() { return *CustomPrefabSystem::Instance; }
+  std::string Caption(std::string_view path) const {
+    GameObject* go = p.Find(path);
+    Text* t = go ? go->GetComponentInChildren<Text>() : nullptr;
+    return t ? t->text() : "";
+  }
+  // Opens the dropdown and clicks its option.
+  bool Choose(std::string_view dropdown, int index, std::string_view text) {
+    if (!p.Click(dropdown)) return false;
+    return p.Click("Item " + std::to_string(index) + ": " + std::string(text));
+  }
+  // The palette entry of an index, as the last rebuild made it.
+  template <typename Item>
+  static GameObject* Entry(int index, int Item::*field) {
+    for (Item* item : Scene::Active()->FindObjectsOfType<Item>())
+      if (item->*field == index && item->gameObject().activeInHierarchy()) return &item->gameObject();
+    return nullptr;
+  }
+  static GameObject* MaterialEntry(int i) { return Entry(i, &MaterialItemUI::materialIndex); }
+  static GameObject* PrefabEntry(int i) { return Entry(i, &CustomPrefabItemUI::prefabIndex); }
+  bool ClickEntry(GameObject* entry) {
+    if (!entry || !p.driver.Reachable(*entry)) return false;
+    p.ClickAt(UiDriver::ScreenCenter(*entry));
+    return true;
+  }
+
+  PointerApp p;
+};
+
+TEST_F(EditorPanels, FlightButtonCaptionsAndSpeedSlider) {
+  ASSERT_TRUE(Ready());
+  ASSERT_FALSE(PointerApp::CursorHeld());
+  EXPECT_EQ(Caption(std::string(kBar) + "FlightButton"), "飞行(关)");
+  EXPECT_FALSE(p.Shown(std::string(kBar) + "FlightSpeedSlider"));
+  ASSERT_TRUE(p.Click(std::string(kBar) + "FlightButton"));
+  EXPECT_TRUE(FP_Input::isObserverMode);
+  EXPECT_EQ(Caption(std::string(kBar) + "FlightButton"), "飞行(开)");
+  ASSERT_TRUE(p.Shown(std::string(kBar) + "FlightSpeedSlider"));
+  // A click near the slider's right end sets a fast flight.
+  GameObject* slider = p.Find(std::string(kBar) + "FlightSpeedSlider");
+  const Vector2 centre = UiDriver::ScreenCenter(*slider);
+  p.ClickAt({centre.x + 80, centre.y});
+  EXPECT_GT(ui().flightSpeedSlider->value(), 20.0f);
+  ASSERT_TRUE(p.Click(std::string(kBar) + "FlightButton"));
+  EXPECT_FALSE(FP_Input::isObserverMode);
+  EXPECT_EQ(Caption(std::string(kBar) + "FlightButton"), "飞行(关)");
+  EXPECT_FALSE(p.Shown(std::string(kBar) + "FlightSpeedSlider"));
+}
+
+TEST_F(EditorPanels, PaletteEntriesSelectMaterialsAndProps) {
+  ASSERT_TRUE(Ready());
+  SimpleVoxelSystem& world = *SimpleVoxelSystem::Instance;
+  ASSERT_TRUE(world.materialLibrary);
+  ASSERT_GT(world.materialLibrary->size(), 4);
+  ASSERT_TRUE(ClickEntry(MaterialEntry(3)));
+  p.app.Step();
+  EXPECT_EQ(world.currentMaterialIndex, 3);
+  GameObject* chosen = MaterialEntry(3);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_FLOAT_EQ(chosen->transform().localScale().x, 1.1f);
+  EXPECT_FLOAT_EQ(MaterialEntry(2)->transform().localScale().x, 1.0f);
+
+  // Prop mode: the undo button and the line tool go, the palette lists the props, prop 0 chosen.
+  ASSERT_TRUE(p.Click("EditorPanels/PalettePanel/PrefabModeButton"));
+  EXPECT_EQ(ui().currentMode, SimpleVoxelUI::BuildMode::CustomPrefab);
+  EXPECT_EQ(Caption("EditorPanels/PalettePanel/ModeText"), "预制体模式");
+  EXPECT_FALSE(p.Shown(std::string(kBar) + "UndoButton"));
+  EXPECT_FALSE(p.Shown(std::string(kBar) + "LineAlgorithmDropdown"));
+  EXPECT_EQ(props().currentPrefabIndex, 0);
+  EXPECT_EQ(MaterialEntry(0), nullptr);
+  // Each prop's entry shows the sliders its flags allow.
+  const CustomPrefabLibrary& library = *props().prefabLibrary;
+  for (int i = 0; i < library.Count(); ++i) {
+    const CustomPrefabInfo& info = library.prefabs[i];
+    SCOPED_TRACE(info.displayName);
+    ASSERT_TRUE(ClickEntry(PrefabEntry(i)));
+    EXPECT_EQ(props().currentPrefabIndex, i);
+    EXPECT_EQ(Caption(std::string("EditorPanels/PalettePanel/MaterialList/Viewport/Content/Prefab ") +
+                      std::to_string(i)),
+              info.displayName);
+    EXPECT_EQ(p.Shown("EditorPanels/PrefabSliders/RotationSlider"), !info.disableRotation);
+    EXPECT_EQ(p.Shown("EditorPanels/PrefabSliders/ScaleSlider"), !info.disableScaling);
+    EXPECT_EQ(p.Shown("EditorPanels/PrefabSliders/LightRangeSlider"), info.hasLight);
+  }
+  ASSERT_TRUE(p.Click("EditorPanels/PalettePanel/VoxelModeButton"));
+  EXPECT_TRUE(p.Shown(std::string(kBar) + "UndoButton"));
+  EXPECT_NE(MaterialEntry(0), nullptr);
+}
+
+TEST_F(EditorPanels, EnvironmentControlsDriveSkyLightAndWeather) {
+  ASSERT_TRUE(Ready());
+  ASSERT_TRUE(ui().environmentInfo);
+  EXPECT_EQ(ui().environmentInfo->skyboxIndex, -1);
+  EXPECT_EQ(ui().environmentInfo->weatherIndex, 0);
+  Game& game = *Game::Instance;
+  ASSERT_TRUE(game._rain && game._snow && game._dustStorm && game.light);
+  const auto defaultSky = RenderSettings::skybox;
+  ASSERT_TRUE(Choose("EditorPanels/EnvironmentPanel/SkyboxDropdown", 2, "天空2"));
+  EXPECT_EQ(ui().environmentInfo->skyboxIndex, 1);
+  EXPECT_NE(RenderSettings::skybox, defaultSky);
+  ASSERT_TRUE(Choose("EditorPanels/EnvironmentPanel/SkyboxDropdown", 0, "默认天空"));
+  EXPECT_EQ(ui().environmentInfo->skyboxIndex, -1);
+  EXPECT_EQ(RenderSettings::skybox, defaultSky);
+
+  struct Case {
+    int index;
+    const char* text;
+  };
+  for (const Case c : {Case{1, "雨天"}, Case{2, "雪天"}, Case{3, "沙尘暴"}, Case{0, "无"}}) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(Choose("EditorPanels/EnvironmentPanel/WeatherDropdown", c.index, c.text));
+    EXPECT_EQ(ui().environmentInfo->weatherIndex, c.index);
+    EXPECT_EQ(game._rain->activeSelf(), c.index == 1);
+    EXPECT_EQ(game._snow->activeSelf(), c.index == 2);
+    EXPECT_EQ(game._dustStorm->activeSelf(), c.index == 3);
+  }
+
+  GameObject* slider = p.Find("EditorPanels/EnvironmentPanel/LightIntensitySlider");
+  ASSERT_NE(slider, nullptr);
+  const Vector2 centre = UiDriver::ScreenCenter(*slider);
+  p.ClickAt({centre.x - 80, centre.y});  // well below the middle's 1
+  const float light = ui().environmentInfo->lightIntensity;
+  EXPECT_LT(light, 0.6f);
+  EXPECT_FLOAT_EQ(game.light->GetComponent<Light>()->intensity, light);
+}
+
+TEST_F(EditorPanels, UndoNudgeAndFreezeButtons) {
+  ASSERT_TRUE(Ready());
+  SimpleVoxelSystem& world = *SimpleVoxelSystem::Instance;
+  const Vector3Int cell{3, 1, 3};
+  world.CreateVoxel(cell, 2);
+  ASSERT_TRUE(world.HasVoxel(cell));
+  ASSERT_TRUE(p.Click(std::string(kBar) + "UndoButton"));
+  EXPECT_FALSE(world.HasVoxel(cell));
+
+  ASSERT_TRUE(p.Click("EditorPanels/PalettePanel/PrefabModeButton"));
+  ASSERT_TRUE(props().previewObject());
+  EXPECT_EQ(Caption("EditorPanels/PositionAdjustToggle"), "显示微调");
+  ASSERT_TRUE(p.Click("EditorPanels/PositionAdjustToggle"));
+  EXPECT_EQ(Caption("EditorPanels/PositionAdjustToggle"), "隐藏微调");
+  ASSERT_TRUE(p.Shown("EditorPanels/PositionAdjustPanel"));
+  ASSERT_TRUE(p.Click("EditorPanels/PositionAdjustPanel/AddX"));
+  ASSERT_TRUE(p.Click("EditorPanels/PositionAdjustPanel/ReduceZ"));
+  EXPECT_NEAR(props().positionOffset.x, 0.1f, 1e-5f);
+  EXPECT_NEAR(props().positionOffset.z, -0.1f, 1e-5f);
+  ASSERT_TRUE(p.Click("EditorPanels/FixedPreviewButton"));
+  EXPECT_TRUE(props().IsFixedPreview());
+  EXPECT_EQ(Caption("EditorPanels/FixedPreviewButton"), "取消固定");
+  ASSERT_TRUE(p.Click("EditorPanels/FixedPreviewButton"));
+  EXPECT_FALSE(props().IsFixedPreview());
+  EXPECT_EQ(Caption("EditorPanels/FixedPreviewButton"), "固定预览");
+}
+
+// "试玩" plays the map and hides the building panels; "编辑" brings them back, with no match.
+TEST_F(EditorPanels, TheSwitchPlaysAndEditsAgain) {
+  ASSERT_TRUE(Ready());
+  Game& game = *Game::Instance;
+  ASSERT_TRUE(p.Shown("SwitchModeButton"));
+  EXPECT_EQ(Caption("SwitchModeButton"), "试玩");
+  ASSERT_TRUE(p.Shown("EditorPanels"));
+  ASSERT_TRUE(p.Click("SwitchModeButton"));
+  EXPECT_FALSE(ui().isCreateMode);
+  EXPECT_EQ(Caption("SwitchModeButton"), "编辑");
+  EXPECT_FALSE(p.Shown("EditorPanels"));
+  for (int i = 0; i < 10 && !game.isOpen(); ++i) p.app.StepSeconds(0.5);
+  EXPECT_TRUE(game.isOpen());
+  p.Tap(KeyCode::Escape);
+  ASSERT_TRUE(p.Click("SwitchModeButton"));
+  EXPECT_TRUE(ui().isCreateMode);
+  EXPECT_EQ(Caption("SwitchModeButton"), "试玩");
+  EXPECT_TRUE(p.Shown("EditorPanels"));
+}
+
+// The touch mode's place and remove buttons edit where the eye looks; they show only there.
+TEST_F(EditorPanels, TouchButtonsPlaceAndRemove) {
+  ASSERT_TRUE(Ready());
+  EXPECT_FALSE(p.Shown("EditorPanels/TouchEditButtons"));
+  // Look down at the ground while the cursor is held, then switch to touch.
+  p.app.input().MoveMouse({960, 600});  // clear of every panel
+  p.app.Step();
+  p.app.input().PressMouse(0);
+  p.app.Step();
+  p.app.input().ReleaseMouse(0);
+  p.app.Step();
+  for (int i = 0; i < 200; ++i) {
+    Camera* eye = Camera::main();
+    if (eye && eye->transform().forward().y < -0.6f) break;
+    p.app.input().MoveMouseBy({0, -5});
+    p.app.Step();
+  }
+  ASSERT_NE(InputConfigManager::Instance, nullptr);
+  InputConfigManager::Instance->SetInputMode(InputConfigManager::InputMode::Touch);
+  p.app.Step(2);
+  ASSERT_TRUE(p.Shown("EditorPanels/TouchEditButtons"));
+  SimpleVoxelSystem& world = *SimpleVoxelSystem::Instance;
+  const int voxels = world.GetVoxelCount();
+  ASSERT_TRUE(p.Click("EditorPanels/TouchEditButtons/PlaceButton"));
+  EXPECT_EQ(world.GetVoxelCount(), voxels + 1);
+  ASSERT_TRUE(p.Click("EditorPanels/TouchEditButtons/RemoveButton"));
+  EXPECT_EQ(world.GetVoxelCount(), voxels);
+}
+
+}  // namespace
+}  // namespace app
