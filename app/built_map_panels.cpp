@@ -12,6 +12,7 @@
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/widgets.h"
 #include "mapeditor/custom_prefab_destroyer.h"
+#include "mapeditor/custom_prefab_long_press_ui.h"
 #include "mapeditor/custom_prefab_system.h"
 #include "mapeditor/simple_voxel_ui.h"
 #include "match/game.h"
@@ -58,14 +59,21 @@ class SliderMirror : public Component {
   }
 };
 
-// The touch place/remove buttons show only in the touch mode, and only while building.
-class TouchEditButtons : public Component {
+// The touch place/remove buttons show only in the touch mode while building; the prop remover
+// only in prop mode.
+class EditorPanelsView : public Component {
  public:
-  Ref<GameObject> buttons;
+  Ref<GameObject> touchButtons, remover;
   Ref<SimpleVoxelUI> editor;
   void Update() override {
-    const bool on = FP_Input::UseMobileInputStatic && editor && editor->isCreateMode;
-    if (GameObject* b = buttons.get(); b && b->activeSelf() != on) b->SetActive(on);
+    const bool building = editor && editor->isCreateMode;
+    Show(touchButtons.get(), building && FP_Input::UseMobileInputStatic);
+    Show(remover.get(), building && editor->currentMode == SimpleVoxelUI::BuildMode::CustomPrefab);
+  }
+
+ private:
+  static void Show(GameObject* go, bool on) {
+    if (go && go->activeSelf() != on) go->SetActive(on);
   }
 };
 
@@ -197,6 +205,21 @@ void BuildPropSliders(Transform& root, const EditorParts& p) {
   for (SliderControl* s : {&rotation, &scale, &range, &intensity}) s->gameObject().SetActive(false);
 }
 
+// Beside the nudge buttons: how long a press waits before it repeats, and how often.
+void BuildLongPressPanel(Transform& nudgePanel) {
+  Image& panel = UiFactory::CreatePanel(nudgePanel, "LongPressPanel");
+  UiFactory::Place(panel.gameObject(), {10, 0}, {260, 180}, {1, 0.5f}, {0, 0.5f});
+  Transform& t = panel.transform();
+  auto& ui = panel.gameObject().AddComponent<LongPressAdjustUI>();
+  ui.statusText = Caption(t, "StatusText", "", {0, -20}, kTop);
+  ui.thresholdText = Caption(t, "ThresholdText", "", {0, -55}, kTop);
+  ui.thresholdSlider = UiFactory::CreateSlider(t, "ThresholdSlider", 0.1f, 2, 0.5f);
+  UiFactory::Place(ui.thresholdSlider->gameObject(), {0, -85}, {200, 26}, kTop);
+  ui.intervalText = Caption(t, "IntervalText", "", {0, -120}, kTop);
+  ui.intervalSlider = UiFactory::CreateSlider(t, "IntervalSlider", 0.05f, 0.5f, 0.1f);
+  UiFactory::Place(ui.intervalSlider->gameObject(), {0, -150}, {200, 26}, kTop);
+}
+
 // The nudge buttons and their step, the freeze and panel toggles, the remover.
 void BuildNudgePanel(Transform& root, const EditorParts& p) {
   CustomPrefabSystem& props = p.props;
@@ -232,6 +255,7 @@ void BuildNudgePanel(Transform& root, const EditorParts& p) {
     props.*n.field = EditorButton(t, n.name, n.caption, n.at, {80, 50}, {0.5f, 0.5f}).gameObject();
   props.positionAdjustStepSlider = MirroredSlider(t, "StepSlider", 0.01f, 1, 0.1f, {0, -70}, {0.5f, 0.5f});
   props.positionAdjustPanel = panel.gameObject();
+  BuildLongPressPanel(t);
   panel.gameObject().SetActive(false);
 }
 
@@ -243,9 +267,10 @@ void BuildTouchButtons(Scene& scene, Transform& root, const EditorParts& p) {
   Button& remove = EditorButton(group.transform(), "RemoveButton", "移除", {0, -40}, {160, 70}, {0.5f, 0.5f});
   remove.onClick.AddListener(p.world, [w = &p.world] { w->DestroyVoxel(); });
   group.SetActive(false);
-  auto& view = scene.CreateObject("TouchEditButtonsView").AddComponent<TouchEditButtons>();
-  view.buttons = group;
+  auto& view = scene.CreateObject("EditorPanelsView").AddComponent<EditorPanelsView>();
+  view.touchButtons = group;
   view.editor = p.editor;
+  if (Transform* remover = root.Find("RemovePrefabButton")) view.remover = remover->gameObject();
 }
 
 // Three skies beside the scene's own, the weather effects and the sun the environment controls drive.

@@ -2,6 +2,7 @@
 // cursor, then every control is reached by moving the mouse over it and clicking.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/match_scenes.h"
@@ -75,6 +76,24 @@ class EditorPanels : public ::testing::Test {
     if (!entry || !p.driver.Reachable(*entry)) return false;
     p.ClickAt(UiDriver::ScreenCenter(*entry));
     return true;
+  }
+
+  // Holds the cursor by a click clear of every panel (editing nothing), then turns the eye down
+  // until it meets the ground a few steps ahead.
+  void LookDown() {
+    p.app.input().MoveMouse({960, 600});
+    p.app.Step();
+    p.app.input().PressMouse(0);
+    p.app.Step();
+    p.app.input().ReleaseMouse(0);
+    p.app.Step();
+    for (int i = 0; i < 200; ++i) {
+      Camera* eye = Camera::main();
+      if (eye && eye->transform().forward().y < -0.6f) break;
+      p.app.input().MoveMouseBy({0, -5});
+      p.app.Step();
+    }
+    p.app.StepSeconds(0.3);
   }
 
   PointerApp p;
@@ -204,6 +223,61 @@ TEST_F(EditorPanels, UndoNudgeAndFreezeButtons) {
   EXPECT_EQ(Caption("EditorPanels/FixedPreviewButton"), "固定预览");
 }
 
+// The press-and-hold panel tells the hold state while a nudge button is held, and its sliders
+// set the threshold and the interval within their spans.
+TEST_F(EditorPanels, PressAndHoldPanelFollowsTheHoldAndItsSliders) {
+  ASSERT_TRUE(Ready());
+  ASSERT_TRUE(p.Click("EditorPanels/PalettePanel/PrefabModeButton"));
+  ASSERT_TRUE(p.Click("EditorPanels/PositionAdjustToggle"));
+  const std::string panel = "EditorPanels/PositionAdjustPanel/LongPressPanel/";
+  EXPECT_EQ(Caption(panel + "StatusText"), "长按状态: 未激活");
+  EXPECT_EQ(Caption(panel + "ThresholdText"), "阈值: 0.50s");
+  EXPECT_EQ(Caption(panel + "IntervalText"), "间隔: 0.10s");
+  GameObject* addX = p.Find("EditorPanels/PositionAdjustPanel/AddX");
+  ASSERT_NE(addX, nullptr);
+  p.app.input().MoveMouse(UiDriver::ScreenCenter(*addX));
+  p.app.Step();
+  p.app.input().PressMouse(0);
+  p.app.StepSeconds(0.2);
+  EXPECT_EQ(Caption(panel + "StatusText"), "长按状态: 激活中");
+  p.app.input().ReleaseMouse(0);
+  p.app.Step(2);
+  EXPECT_EQ(Caption(panel + "StatusText"), "长按状态: 未激活");
+
+  struct Case {
+    const char* slider;
+    float dx;
+    float CustomPrefabSystem::*value;
+    float low, high;
+    const char* label;
+  };
+  for (const Case& c : {Case{"ThresholdSlider", 200, &CustomPrefabSystem::longPressThreshold, 0.1f, 2, "ThresholdText"},
+                        Case{"ThresholdSlider", -200, &CustomPrefabSystem::longPressThreshold, 0.1f, 2, "ThresholdText"},
+                        Case{"IntervalSlider", 200, &CustomPrefabSystem::longPressInterval, 0.05f, 0.5f, "IntervalText"},
+                        Case{"IntervalSlider", -200, &CustomPrefabSystem::longPressInterval, 0.05f, 0.5f, "IntervalText"}}) {
+    SCOPED_TRACE(std::string(c.slider) + (c.dx > 0 ? " right" : " left"));
+    GameObject* slider = p.Find(panel + c.slider);
+    ASSERT_NE(slider, nullptr);
+    const Vector2 centre = UiDriver::ScreenCenter(*slider);
+    // Pressed on the slider and dragged past its end: the end's value.
+    p.app.input().MoveMouse(centre);
+    p.app.Step();
+    p.app.input().PressMouse(0);
+    p.app.Step();
+    for (int i = 1; i <= 4; ++i) {
+      p.app.input().MoveMouse({centre.x + c.dx * i / 4, centre.y});
+      p.app.Step();
+    }
+    p.app.input().ReleaseMouse(0);
+    p.app.Step();
+    const float v = props().*c.value;
+    EXPECT_FLOAT_EQ(v, c.dx > 0 ? c.high : c.low);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fs", v);
+    EXPECT_NE(Caption(panel + c.label).find(text), std::string::npos) << Caption(panel + c.label);
+  }
+}
+
 // "试玩" plays the map and hides the building panels; "编辑" brings them back, with no match.
 TEST_F(EditorPanels, TheSwitchPlaysAndEditsAgain) {
   ASSERT_TRUE(Ready());
@@ -224,23 +298,39 @@ TEST_F(EditorPanels, TheSwitchPlaysAndEditsAgain) {
   EXPECT_TRUE(p.Shown("EditorPanels"));
 }
 
+// A prop placed by a click of the held cursor goes with the remover's button once the cursor is
+// freed; the button shows only in prop mode.
+TEST_F(EditorPanels, TheRemoverButtonTakesTheAimedProp) {
+  ASSERT_TRUE(Ready());
+  EXPECT_FALSE(p.Shown("EditorPanels/RemovePrefabButton"));
+  ASSERT_TRUE(p.Click("EditorPanels/PalettePanel/PrefabModeButton"));
+  p.app.Step();
+  ASSERT_TRUE(p.Shown("EditorPanels/RemovePrefabButton"));
+  const CustomPrefabLibrary& library = *props().prefabLibrary;
+  int crate = -1;
+  for (int i = 0; i < library.Count(); ++i)
+    if (library.prefabs[i].displayName == "木箱") crate = i;
+  ASSERT_GE(crate, 0);
+  ASSERT_TRUE(ClickEntry(PrefabEntry(crate)));
+  LookDown();
+  ASSERT_TRUE(PointerApp::CursorHeld());
+  p.app.input().PressMouse(0);
+  p.app.Step();
+  p.app.input().ReleaseMouse(0);
+  p.app.Step();
+  ASSERT_EQ(props().GetAllPlacedPrefabs().size(), 1u);
+  p.Tap(KeyCode::Escape);
+  ASSERT_TRUE(p.Click("EditorPanels/RemovePrefabButton"));
+  p.app.Step();
+  EXPECT_TRUE(props().GetAllPlacedPrefabs().empty());
+}
+
 // The touch mode's place and remove buttons edit where the eye looks; they show only there.
 TEST_F(EditorPanels, TouchButtonsPlaceAndRemove) {
   ASSERT_TRUE(Ready());
   EXPECT_FALSE(p.Shown("EditorPanels/TouchEditButtons"));
   // Look down at the ground while the cursor is held, then switch to touch.
-  p.app.input().MoveMouse({960, 600});  // clear of every panel
-  p.app.Step();
-  p.app.input().PressMouse(0);
-  p.app.Step();
-  p.app.input().ReleaseMouse(0);
-  p.app.Step();
-  for (int i = 0; i < 200; ++i) {
-    Camera* eye = Camera::main();
-    if (eye && eye->transform().forward().y < -0.6f) break;
-    p.app.input().MoveMouseBy({0, -5});
-    p.app.Step();
-  }
+  LookDown();
   ASSERT_NE(InputConfigManager::Instance, nullptr);
   InputConfigManager::Instance->SetInputMode(InputConfigManager::InputMode::Touch);
   p.app.Step(2);

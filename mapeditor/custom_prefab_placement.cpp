@@ -387,4 +387,5 @@ void CustomPrefabSystem::StartMap() {
     if (auto* button = b->GetComponent<engine::Button>())
       button->onClick.AddListener(*this, [this] { TogglePositionAdjustPanel(); });
   ShowToggles();
+  UpdateButtonVisibilityByMode();
 }
