@@ -11,6 +11,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/widgets.h"
+#include "mapeditor/camera_screenshot.h"
 #include "mapeditor/custom_prefab_destroyer.h"
 #include "mapeditor/custom_prefab_long_press_ui.h"
 #include "mapeditor/custom_prefab_system.h"
@@ -149,7 +150,7 @@ void BuildPalette(Transform& root, const EditorParts& p) {
 
 void BuildToolBar(Transform& root, const EditorParts& p) {
   Image& bar = UiFactory::CreatePanel(root, "ToolBar");
-  UiFactory::Place(bar.gameObject(), {0, -10}, {1180, 70}, kTop, {0.5f, 1});
+  UiFactory::Place(bar.gameObject(), {0, -10}, {1300, 70}, kTop, {0.5f, 1});
   Transform& t = bar.transform();
   Button& undo = EditorButton(t, "UndoButton", "撤回", {-500, 0}, {120, 50}, {0.5f, 0.5f});
   undo.onClick.AddListener(p.world, [w = &p.world] { w->Undo(); });
@@ -167,6 +168,22 @@ void BuildToolBar(Transform& root, const EditorParts& p) {
   SliderControl& speed = MirroredSlider(t, "FlightSpeedSlider", 1, 30, 10, {400, 0}, {0.5f, 0.5f});
   speed.gameObject().SetActive(false);  // shown while flying
   p.editor.flightSpeedSlider = speed;
+  Button& cover = EditorButton(t, "CoverButton", "封面", {580, 0}, {110, 50}, {0.5f, 0.5f});
+  cover.onClick.AddListener(p.editor, [e = &p.editor] { e->OpenCoverSetting(); });
+}
+
+// The cover's confirm and cancel, shown with the frame.
+void BuildCoverButtons(Scene& scene, Transform& root, const EditorParts& p) {
+  auto& shot = scene.CreateObject("CameraScreenshot").AddComponent<CameraScreenshot>();
+  p.editor.cameraScreenshot = shot;
+  Button& confirm = EditorButton(root, "ConfirmScreenshotButton", "确认截图", {-110, 130}, {180, 60}, kBottom);
+  confirm.onClick.AddListener(p.editor, [e = &p.editor] { e->ConfirmScreenshot(); });
+  Button& cancel = EditorButton(root, "CancelScreenshotButton", "取消", {110, 130}, {180, 60}, kBottom);
+  cancel.onClick.AddListener(p.editor, [e = &p.editor] { e->CancelScreenshot(); });
+  p.editor.coverConfirmButton = confirm.gameObject();
+  p.editor.coverCancelButton = cancel.gameObject();
+  confirm.gameObject().SetActive(false);
+  cancel.gameObject().SetActive(false);
 }
 
 void BuildEnvironment(Transform& root, const EditorParts& p) {
@@ -358,6 +375,7 @@ void BuildEditorPanels(Scene& scene, const EditorParts& p) {
   BuildPropSliders(b, p);
   BuildNudgePanel(b, p);
   BuildTouchButtons(scene, b, p);
+  BuildCoverButtons(scene, b, p);
   building.SetActive(false);  // create mode shows it
   p.editor.vocels.push_back(building);
   // The switch shows in both modes once the map is ready (the world shows it).

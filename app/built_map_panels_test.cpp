@@ -14,11 +14,13 @@
 #include "engine/render/render.h"
 #include "engine/ui/widgets.h"
 #include "mapeditor/custom_prefab_system.h"
+#include "mapeditor/map_data_saver.h"
 #include "mapeditor/simple_voxel_ui.h"
 #include "match/game.h"
 #include "match/session/configuration.h"
 #include "player/fp_input.h"
 #include "ui/input_config_manager.h"
+#include "ui/ui_control.h"
 #include "world/simple_voxel_system.h"
 
 namespace app {
@@ -276,6 +278,33 @@ TEST_F(EditorPanels, PressAndHoldPanelFollowsTheHoldAndItsSliders) {
     std::snprintf(text, sizeof text, "%.2fs", v);
     EXPECT_NE(Caption(panel + c.label).find(text), std::string::npos) << Caption(panel + c.label);
   }
+}
+
+// "封面" shows the frame with its two buttons; "确认截图" writes the map's cover with the panels
+// out of the picture and brings them back; "取消" only closes the frame.
+TEST_F(EditorPanels, TheCoverButtonsFrameAndWriteTheCover) {
+  ASSERT_TRUE(Ready());
+  configuration::instance->mapData.mapName = "封面地图";  // a map of one's own
+  const auto cover = MapDataSaver::GetMapCoverPath("封面地图");
+  ASSERT_TRUE(cover);
+  for (const char* close : {"CancelScreenshotButton", "ConfirmScreenshotButton"}) {
+    SCOPED_TRACE(close);
+    ASSERT_TRUE(p.Click(std::string(kBar) + "CoverButton"));
+    EXPECT_TRUE(p.Shown("EditorPanels/ConfirmScreenshotButton"));
+    EXPECT_TRUE(p.Shown("EditorPanels/CancelScreenshotButton"));
+    EXPECT_TRUE(p.Shown("ScreenshotFrame/Line0"));
+    EXPECT_TRUE(p.Shown("ScreenshotFrame/Strip0"));
+    ASSERT_TRUE(p.Click(std::string("EditorPanels/") + close));
+    p.app.Step(2);
+    EXPECT_FALSE(p.Shown("EditorPanels/ConfirmScreenshotButton"));
+    EXPECT_FALSE(p.Shown("ScreenshotFrame/Line0"));
+    EXPECT_TRUE(p.Find("EditorCanvas")->GetComponent<Canvas>()->enabled());
+  }
+  auto picture = Texture2D::Load(*cover);
+  ASSERT_TRUE(picture) << "the confirmed capture wrote the cover";
+  EXPECT_EQ((*picture)->width(), 256);
+  EXPECT_EQ((*picture)->height(), 256);
+  EXPECT_EQ(UiControl::Instance->currentTip(), "地图封面保存成功");
 }
 
 // "试玩" plays the map and hides the building panels; "编辑" brings them back, with no match.

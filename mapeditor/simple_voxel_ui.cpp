@@ -14,6 +14,7 @@
 #include "match/capture_point.h"
 #include "match/game.h"
 #include "mapeditor/map_data_saver.h"
+#include "mapeditor/map_manager.h"
 #include "match/session/configuration.h"
 #include "ui/model_ui.h"
 #include "ui/ui_control.h"
@@ -153,6 +154,39 @@ void SimpleVoxelUI::StartUi() {
   if (auto* s = flightSpeedSlider.get(); s && !flightSpeedToken_)
     flightSpeedToken_ = s->onValueChanged.Subscribe([this](float) { FlightSpeedSliderChanged(); });
 }
+
+// ---------------------------------------------------------------------------------------------
+// Cover
+
+void SimpleVoxelUI::ShowCoverFrame(bool show) {
+  for (auto* b : {coverConfirmButton.get(), coverCancelButton.get()})
+    if (b) b->SetActive(show);
+  if (auto* shot = cameraScreenshot.get()) {
+    shot->SetShowDarkOverlay(show);
+    shot->SetShowReferenceLines(show);
+  }
+}
+
+void SimpleVoxelUI::OpenCoverSetting() {
+  auto* shot = cameraScreenshot.get();
+  if (!shot) return;
+  if (const configuration* config = configuration::instance) shot->SetMapName(config->mapData.mapName);
+  ShowCoverFrame(true);
+}
+
+void SimpleVoxelUI::ConfirmScreenshot() {
+  auto* shot = cameraScreenshot.get();
+  if (!shot) return;
+  coverToken_ = shot->OnScreenshotComplete.Subscribe([this](const std::string&, bool ok) {
+    if (ok)
+      if (MapManager* library = MapManager::instance) library->RefreshMapList();
+    coverToken_ = {};  // once per capture
+  });
+  ShowCoverFrame(false);
+  shot->CaptureScreenshotMethod1();
+}
+
+void SimpleVoxelUI::CancelScreenshot() { ShowCoverFrame(false); }
 
 // ---------------------------------------------------------------------------------------------
 // Flight

@@ -15,6 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/core/result.h"
 #include "engine/ui/text.h"
+#include "mapeditor/camera_screenshot.h"
 #include "mapeditor/custom_prefab_system.h"
 #include "ui/control_values.h"
 
@@ -114,6 +115,14 @@ class SimpleVoxelUI : public engine::Component {
   engine::Ref<engine::Text> switchModeText;
   void SwitchMode();
 
+  // The cover: the frame shown with its confirm and cancel buttons; a confirmed capture writes the
+  // map's cover and refreshes a map library in the scene.
+  engine::Ref<CameraScreenshot> cameraScreenshot;
+  engine::Ref<engine::GameObject> coverConfirmButton, coverCancelButton;
+  void OpenCoverSetting();
+  void ConfirmScreenshot();
+  void CancelScreenshot();
+
   // Environment: the skies the scene authored (the dropdown reads "默认天空", "天空1", ...) and
   // the effects the driver holds (its light and the three weather objects).
   int skyboxCount = 0;
@@ -153,6 +162,8 @@ class SimpleVoxelUI : public engine::Component {
   void InitEnvironment();
   void ShowSwitchCaption();
   void MarkSelectedEntry();
+  void ShowCoverFrame(bool show);
+  engine::EventToken coverToken_;
   void EnterCreateMode();
   void ShowBuildingSet(bool create);
   void EnterPlayMode();
