@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "economy/coin_manager.h"
 #include "economy/wallets.h"
 #include "engine/core/wall_clock.h"
+#include "engine/platform/ad_sdk.h"
 #include "engine/platform/file_picker.h"
 #include "engine/platform/files.h"
 #include "engine/platform/json.h"
@@ -25,6 +30,8 @@
 #include "mapeditor/purchased_map_saver.h"
 #include "match/main_menu.h"
 #include "match/session/configuration.h"
+#include "persistence/platform/ad_limit_manager.h"
+#include "persistence/platform/example.h"
 
 namespace app {
 namespace {
@@ -534,6 +541,320 @@ TEST_F(MapLibraryTest, TheOnlineListWithoutABrowserSaysSoAndDoesNotWait) {
   p.app.Step();
   EXPECT_TRUE(p.Shown("MapListPanel/Box/CreateButton"));
   EXPECT_FALSE(Library().isShowingOnlineMaps);
+}
+
+// The upload checks run in their order when the upload is asked for (the detail panel keeps its
+// button hidden): an empty or untouched map, 10 MiB or more, and no cover are refused.
+TEST_F(MapLibraryTest, UploadChecksRefuseBeforeTheBrowsersPanelOpens) {
+  MakeMap("abc");
+  std::vector<std::string> opened;
+  Library().openUploadPanel = [&](const std::string& name) { opened.push_back(name); };
+  const fs::path voxels = Maps() / "abc" / "abc.map";
+  const fs::path cover = Maps() / "abc" / "abc_screenshot.jpg";
+  struct Case {
+    const char* what;
+    std::optional<uintmax_t> bytes;  // nullopt: no voxel file
+    bool withCover;
+    std::string tip;  // "" : the panel opens
+  };
+  const std::string tooBig = "地图文件大小超过限制无法上传（必须低于10MB）";
+  const Case cases[] = {
+      {"no voxel file", std::nullopt, true, "地图为空，无法上传"},
+      {"an untouched map", 102400, true, "你的地图太空旷了,在丰富一下吧"},
+      {"one byte less", 102399, true, ""},
+      {"one byte more", 102401, true, ""},
+      {"just under 10 MiB", 10485759, true, ""},
+      {"10 MiB", 10485760, true, tooBig},
+      {"no cover", 200000, false, "地图没有封面，无法上传。请先为地图设置封面。"},
+  };
+  Select("abc");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    opened.clear();
+    fs::remove(voxels);
+    if (c.bytes) {
+      std::ofstream out(voxels, std::ios::binary);
+      out.seekp(static_cast<std::streamoff>(*c.bytes) - 1);
+      out.put('x');
+    }
+    if (c.withCover) Write(cover, "picture");
+    else fs::remove(cover);
+    main::Instance->tipText->SetText("");
+    Library().ShowUploadPanel();
+    EXPECT_EQ(LastTip(), c.tip);
+    EXPECT_EQ(opened, c.tip.empty() ? std::vector<std::string>{"abc"} : std::vector<std::string>{});
+  }
+}
+
+// The online page the browser delivers: the list's entries become the page's maps, marked online
+// (a click opens the browser's detail), the paging follows page and total, the wait ends.
+TEST_F(MapLibraryTest, AnOnlinePageRebuildsTheListWithItsPaging) {
+  MakeMap("local");
+  GameObject& pageLabel = UiFactory::CreateObject(*Library().mapListPanel->transform().Find("Box"), "PageLabel");
+  Library().onlinePageText = pageLabel.AddComponent<Text>();
+  std::vector<std::string> details;
+  Library().showOnlineMapDetail = [&](const MapData& m) { details.push_back(m.mapName); };
+  std::pair<int, int> paging{1, 1};
+  Library().onlinePage = [&] { return paging; };
+  Button& prev = *Library().onlinePrevPageButton;
+  Button& next = *Library().onlineNextPageButton;
+  std::vector<MapData> page(2);
+  page[0].mapName = "在线一";
+  page[1].mapName = "在线二";
+  struct Case {
+    int current, total;
+    std::string label;
+    bool prev, next;
+  };
+  for (const Case& c : {Case{1, 3, "1/3", false, true}, Case{2, 3, "2/3", true, true}, Case{3, 3, "3/3", true, false},
+                        Case{1, 1, "1/1", false, false}}) {
+    SCOPED_TRACE(c.label);
+    paging = {c.current, c.total};
+    Library().loadingPanel->SetActive(true);
+    Library().OnOnlineMapsLoaded(page);
+    p.app.Step();
+    EXPECT_EQ(Library().onlinePageText->text(), c.label);
+    EXPECT_EQ(prev.interactable(), c.prev);
+    EXPECT_EQ(next.interactable(), c.next);
+    EXPECT_FALSE(p.Shown("LoadingPanel"));
+  }
+  ASSERT_EQ(Library().onlineMaps.size(), 2u);
+  std::vector<std::string> listed;
+  for (Transform* entry : Library().mapListContent->transform().children())
+    listed.push_back(entry->Find("MapName")->gameObject().GetComponent<Text>()->text());
+  EXPECT_EQ(listed, (std::vector<std::string>{"在线一", "在线二"}));
+  Canvas::ForceUpdateCanvases();
+  p.ClickAt(UiDriver::ScreenCenter(Library().mapListContent->transform().children()[1]->gameObject()));
+  p.app.Step();
+  EXPECT_EQ(details, std::vector<std::string>{"在线二"});
+  EXPECT_FALSE(p.Shown("MapDetailPanel")) << "an online entry opens the browser's detail, not the local one";
+}
+
+// The online detail panel's download button and the download road: usable unless a download runs
+// or the same file is already here; a priced map opens the purchase panel, any other downloads.
+TEST_F(MapLibraryTest, OnlineDownloadsFollowTheButtonRules) {
+  bool downloading = false;
+  std::vector<std::string> downloads;
+  std::function<void()> finish;
+  Library().loadOnlineMaps = [this] { Library().OnOnlineMapsLoaded({}); };  // an empty page at once
+  Library().isDownloading = [&] { return downloading; };
+  Library().isMapDownloaded = [](const MapData& m) { return MapDataSaver::MapFileExists(m.mapName); };
+  Library().mustBuyFirst = [](const MapData& m) { return m.level == 3 && m.authorId != "me"; };
+  Library().downloadOnlineMap = [&](const MapData& m, std::function<void()> done) {
+    downloads.push_back(m.mapName);
+    finish = std::move(done);
+  };
+  ASSERT_TRUE(p.Click("MapListPanel/Box/OnlineButton"));
+  p.app.Step();
+  MakeMap("here");
+  MapData here = *MapDataSaver::LoadMapData("here");
+  here.fileSize = MapDataSaver::GetMapFileSize("here");
+  MapData other = here;
+  other.fileSize = "9.9 MB";
+  MapData fresh;
+  fresh.mapName = "新图";
+  fresh.authorId = "别人";
+  fresh.level = 1;
+  struct Case {
+    const char* what;
+    MapData map;
+    bool downloading;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"not here", fresh, false, true},
+      {"not here, a download running", fresh, true, false},
+      {"here with the same size", here, false, false},
+      {"here with another size", other, false, true},
+  };
+  Button* download = Library().downloadMapButton.get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    downloading = c.downloading;
+    Library().ShowMapDetail(c.map);
+    p.app.Step();
+    EXPECT_TRUE(p.Shown("MapDetailPanel/Box/DownloadButton"));
+    EXPECT_FALSE(p.Shown("MapDetailPanel/Box/UploadButton"));
+    EXPECT_FALSE(p.Shown("MapDetailPanel/Box/LoadButton"));
+    EXPECT_EQ(download->interactable(), c.usable);
+  }
+  downloading = false;
+
+  Library().ShowMapDetail(fresh);
+  p.app.Step();
+  EXPECT_FALSE(p.Click("MapDetailPanel/Box/LoadButton")) << "hidden on the online list";
+  Library().LoadSelectedMap();
+  EXPECT_EQ(LastTip(), "请先下载地图文件");
+  ASSERT_TRUE(p.Click("MapDetailPanel/Box/DownloadButton"));
+  EXPECT_EQ(LastTip(), "正在下载地图 '新图'...");
+  EXPECT_EQ(downloads, std::vector<std::string>{"新图"});
+  EXPECT_TRUE(p.Shown("LoadingPanel"));
+  ASSERT_TRUE(finish);
+  finish();
+  p.app.Step();
+  EXPECT_FALSE(p.Shown("LoadingPanel"));
+  EXPECT_FALSE(p.Shown("MapDetailPanel"));
+
+  MapData priced = fresh;
+  priced.mapName = "贵图";
+  priced.level = 3;
+  Library().ShowMapDetail(priced);
+  p.app.Step();
+  ASSERT_TRUE(p.Click("MapDetailPanel/Box/DownloadButton"));
+  EXPECT_TRUE(p.Shown("PurchasePanel"));
+  EXPECT_FALSE(p.Shown("LoadingPanel"));
+  EXPECT_EQ(downloads.size(), 1u);
+  Library().HidePurchasePanel();
+
+  Library().downloadOnlineMap = nullptr;  // the browser gone: no wait without a request
+  Library().ShowMapDetail(fresh);
+  p.app.Step();
+  ASSERT_TRUE(p.Click("MapDetailPanel/Box/DownloadButton"));
+  EXPECT_EQ(LastTip(), "在线地图功能未初始化");
+  EXPECT_FALSE(p.Shown("LoadingPanel"));
+}
+
+TEST_F(MapLibraryTest, TheIntroductionOpensAndCloses) {
+  ASSERT_TRUE(p.Click("MapListPanel/Box/IntroduceButton"));
+  EXPECT_TRUE(p.Shown("IntroducePanel"));
+  ASSERT_TRUE(p.Click("IntroducePanel/Box/ConfirmButton"));
+  EXPECT_FALSE(p.Shown("IntroducePanel"));
+}
+
+// Unlocking a priced map by rewarded videos watched on one local day.
+class AdUnlockTest : public MapLibraryTest {
+ protected:
+  AdUnlockTest() {
+    auto fake = std::make_unique<FakeAdSdk>();
+    ads = fake.get();
+    ads->ready = true;
+    AdSdk::Install(std::move(fake));
+    Library().addCoinReward = [this](const std::string& author) { rewards.push_back("coin:" + author); };
+    Library().addDiamondReward = [this](const std::string& author) { rewards.push_back("diamond:" + author); };
+    PurchasedMapSaver::ClearAllPurchasedMaps();
+  }
+  ~AdUnlockTest() override { AdSdk::Install(nullptr); }
+
+  static MapData Priced(const std::string& name, int level, const std::string& author = "作者1") {
+    MapData m;
+    m.mapName = name;
+    m.authorId = author;
+    m.level = level;
+    return m;
+  }
+  void Open(const MapData& m) {
+    Library().ShowPurchasePanel(m);
+    p.app.Step();
+  }
+  Button& LookAd() { return *p.Find("PurchasePanel/Box/LookAdButton")->GetComponent<Button>(); }
+  std::string LookAdLabel() { return LookAd().GetComponentInChildren<Text>()->text(); }
+  // A press on the button, the video watched through, then the wrapper's cooldown.
+  void Watch() {
+    ASSERT_TRUE(p.Click("PurchasePanel/Box/LookAdButton"));
+    ASSERT_TRUE(ads->WatchVideo());
+    p.app.Step();
+  }
+  void CoolDown() { p.app.StepSeconds(Example::kCooldownSeconds + 0.1); }
+
+  FakeAdSdk* ads = nullptr;
+  std::vector<std::string> rewards;
+};
+
+TEST_F(AdUnlockTest, ALevel3MapTakesTwoVideosAndALevel2MapOne) {
+  Open(Priced("高山", 3));
+  EXPECT_EQ(LookAdLabel(), "看广告解锁（0/2）");
+  Watch();
+  EXPECT_EQ(LastTip(), "已观看1/2，还需继续观看");
+  EXPECT_EQ(LookAdLabel(), "看广告解锁（1/2）");
+  EXPECT_FALSE(PurchasedMapSaver::IsMapPurchased("高山", "作者1"));
+  CoolDown();
+  Watch();
+  EXPECT_EQ(LastTip(), "广告解锁成功，您可以下载地图了！");
+  EXPECT_TRUE(PurchasedMapSaver::IsMapPurchased("高山", "作者1"));
+  EXPECT_FALSE(p.Shown("PurchasePanel"));
+  EXPECT_EQ(rewards, std::vector<std::string>{"diamond:作者1"});
+  EXPECT_EQ(AdLimitManager::GetTodayAdCount(), 2);
+
+  CoolDown();
+  rewards.clear();
+  Open(Priced("平原", 2));
+  EXPECT_EQ(LookAdLabel(), "看广告解锁（0/1）");
+  Watch();
+  EXPECT_EQ(LastTip(), "广告解锁成功，您可以下载地图了！");
+  EXPECT_EQ(Prefs::GetString("AdUnlock_平原"), "20250101|1");
+  EXPECT_EQ(rewards, std::vector<std::string>{"coin:作者1"});
+  // The count belongs to the name, whatever the author.
+  Open(Priced("平原", 2, "作者2"));
+  EXPECT_EQ(LookAdLabel(), "看广告解锁（1/1）");
+  EXPECT_FALSE(LookAd().interactable());
+  Library().OnLookAdButtonClicked();  // what a press would answer, were the button usable
+  EXPECT_EQ(LastTip(), "已达解锁次数");
+  EXPECT_FALSE(PurchasedMapSaver::IsMapPurchased("平原", "作者2"));
+  EXPECT_EQ(ads->videoRequests, 3);
+
+  Open(Priced("免费", 1));
+  EXPECT_FALSE(p.Shown("PurchasePanel/Box/LookAdButton"));
+}
+
+TEST_F(AdUnlockTest, CountsOfAnotherDayAndTheDailyLimit) {
+  ASSERT_TRUE(Prefs::SetString("AdUnlock_高山", "20241231|1"));
+  Open(Priced("高山", 3));
+  EXPECT_EQ(LookAdLabel(), "看广告解锁（0/2）") << "yesterday's video counts nothing today";
+  EXPECT_TRUE(LookAd().interactable());
+  Watch();
+  EXPECT_EQ(Prefs::GetString("AdUnlock_高山"), "20250101|1");
+
+  ASSERT_TRUE(Prefs::SetString(AdLimitManager::kDateKey, "2025-01-01"));
+  ASSERT_TRUE(Prefs::SetInt(AdLimitManager::kCountKey, AdLimitManager::kDailyLimit));
+  Open(Priced("高山", 3));
+  EXPECT_FALSE(LookAd().interactable());
+  Library().OnLookAdButtonClicked();
+  EXPECT_EQ(LastTip(), "每天只能观看五十次广告哦！");
+  Library().ShowUnlockMap();
+  EXPECT_EQ(LastTip(), "每天只能观看五十次广告哦！");
+  EXPECT_EQ(ads->videoRequests, 1);
+
+  ASSERT_TRUE(Prefs::SetInt(AdLimitManager::kCountKey, 3));
+  CoolDown();
+  Library().ShowUnlockMap();
+  ASSERT_TRUE(ads->WatchVideo());
+  EXPECT_EQ(LastTip(), "获得奖励！");
+  EXPECT_EQ(AdLimitManager::GetTodayAdCount(), 4);
+}
+
+// A video asked for one map and rewarded after the panel moved on unlocks that map only; a press
+// right after a video is refused by the wrapper's cooldown.
+TEST_F(AdUnlockTest, ALateRewardUnlocksTheMapItWasAskedFor) {
+  Open(Priced("远方", 2));
+  ASSERT_TRUE(p.Click("PurchasePanel/Box/LookAdButton"));
+  ASSERT_TRUE(p.Click("PurchasePanel/Box/CancelButton"));
+  EXPECT_FALSE(p.Shown("PurchasePanel"));
+  Open(Priced("别处", 2));
+  ASSERT_TRUE(ads->WatchVideo());
+  p.app.Step();
+  EXPECT_TRUE(PurchasedMapSaver::IsMapPurchased("远方", "作者1"));
+  EXPECT_FALSE(PurchasedMapSaver::IsMapPurchased("别处", "作者1"));
+  EXPECT_TRUE(p.Shown("PurchasePanel")) << "the panel of the other map stays";
+  EXPECT_EQ(LookAdLabel(), "看广告解锁（0/1）");
+
+  ASSERT_TRUE(p.Click("PurchasePanel/Box/LookAdButton"));
+  EXPECT_FALSE(ads->VideoWaiting());
+  EXPECT_TRUE(p.Shown("MessageBox"));
+  EXPECT_EQ(p.Find("MessageBox/Text")->GetComponent<Text>()->text(), "激励广告3秒冷却中，请稍后再试");
+}
+
+TEST_F(AdUnlockTest, ClearingRemovesTheCountsOfEveryKnownMap) {
+  MakeMap("本地");
+  ASSERT_TRUE(PurchasedMapSaver::AddPurchasedMap("买过", "作者1"));
+  std::vector<MapData> page(1);
+  page[0].mapName = "在线";
+  Library().OnOnlineMapsLoaded(page);
+  for (const char* name : {"本地", "买过", "在线", "陌生"})
+    ASSERT_TRUE(Prefs::SetString(MapManager::GetAdUnlockKey(name), "20250101|1"));
+  Library().ClearAllAdUnlockData();
+  EXPECT_EQ(LastTip(), "已清空所有广告解锁数据");
+  for (const char* name : {"本地", "买过", "在线"}) EXPECT_FALSE(Prefs::HasKey(MapManager::GetAdUnlockKey(name))) << name;
+  EXPECT_TRUE(Prefs::HasKey(MapManager::GetAdUnlockKey("陌生"))) << "a name the screen does not know";
 }
 
 }  // namespace

@@ -509,6 +509,7 @@ void BuildMapLibrary(Scene& scene, Transform& canvas) {
   maps.closeButton = MenuButton(box, "CloseButton", "关闭", {500, -340}, {220, 80}, UiStyle::kControl, 34);
   maps.localMapsButton = MenuButton(box, "LocalButton", "本地地图", {-420, 305}, {240, 70}, UiStyle::kControl, 30);
   maps.onlineMapsButton = MenuButton(box, "OnlineButton", "在线地图", {420, 305}, {240, 70}, UiStyle::kControl, 30);
+  maps.introduceButton = MenuButton(box, "IntroduceButton", "说明", {0, 305}, {200, 70}, UiStyle::kControl, 30);
 
   GameObject& detail = Dialog(canvas, "MapDetailPanel", "地图详情", {1200, 780});
   Transform& d = BoxOf(detail);
@@ -550,6 +551,7 @@ void BuildMapLibrary(Scene& scene, Transform& canvas) {
   maps.purchasePanel = purchase;
   maps.purchaseTipText = Value(b, "Text", 34, {0, 50}, {880, 200}, TextAnchor::MiddleCenter);
   Answers(b, "购买", -170, maps.purchaseConfirmButton, maps.purchaseCancelButton);
+  maps.lookAdButton = MenuButton(b, "LookAdButton", "看广告解锁", {0, -60}, {460, 80}, kStart, 32);
 
   GameObject& create = Dialog(canvas, "CreateMapPanel", "新建地图", {1000, 600});
   Transform& c = BoxOf(create);
@@ -565,6 +567,13 @@ void BuildMapLibrary(Scene& scene, Transform& canvas) {
   maps.renameMapPanel = rename;
   maps.renameMapInput = NameField(r, "新地图名称", 40);
   Answers(r, "确定", -150, maps.confirmRenameButton, maps.cancelRenameButton);
+
+  GameObject& intro = Dialog(canvas, "IntroducePanel", "地图说明", {1100, 640});
+  Transform& i = BoxOf(intro);
+  Label(i, "Text", "在这里新建、复制、重命名和删除你的地图；导入、导出地图文件；从在线地图下载别人的地图。选择一张地图后可以开始游戏或进入编辑。", 32,
+        {0, 60}, {980, 300});
+  maps.introducePlan = intro;
+  maps.introduceConfirmButton = MenuButton(i, "ConfirmButton", "确定", {0, -220}, {300, 90}, kStart);
 
   GameObject& confirm = Dialog(canvas, "ConfirmDeletePanel", "确认", {1000, 500});
   Transform& k = BoxOf(confirm);
@@ -678,6 +687,9 @@ void BuildPlatformPanels(main& menu, Scene& scene, Transform& overlay) {
           [&compliance] { compliance.HideAgeAlertUI(); });
   menu.compliance = compliance;
   if (!Example::Instance) platform.AddComponent<Example>();
+  Example::tell = [](const std::string& text) {
+    if (main* m = main::Instance) m->ShowMessage(text);
+  };
 }
 
 void BuildPermissionPanel(Scene& scene, Transform& overlay) {
@@ -971,6 +983,7 @@ void BuildOnlineMapBrowser(Scene& scene, Transform& canvas) {
   // One row per listed map, as plain text; a press downloads it (a priced map of another author
   // only once bought).
   online.libraryOnlineMapsLoaded = [&content, &online, &client](const std::vector<MapData>& maps) {
+    if (MapManager* library = MapManager::instance) library->OnOnlineMapsLoaded(maps);
     ClearChildren(content);
     for (size_t i = 0; i < maps.size(); ++i) {
       const MapData& m = maps[i];
@@ -1027,6 +1040,32 @@ void BuildOnlineMapBrowser(Scene& scene, Transform& canvas) {
       browser->ShowOnlineMapsUI();
       browser->LoadOnlineMaps();
     };
+    Ref<MapManager> library = *maps;
+    online.hideLibraryLoading = [library] {
+      if (library && library->loadingPanel) library->loadingPanel->SetActive(false);
+    };
+    Ref<MapNetworkManager> network = client;
+    maps->showOnlineMapDetail = [browser](const MapData& m) {
+      if (browser) browser->ShowOnlineMapDetail(m);
+    };
+    maps->isMapDownloaded = [browser](const MapData& m) { return browser && browser->IsMapDownloaded(m.mapName); };
+    maps->isDownloading = [browser] { return browser && browser->IsDownloading(); };
+    maps->mustBuyFirst = [](const MapData& m) {
+      return MapNetworkManager::IsMapNeedPurchase(&m) && !MapNetworkManager::IsMapPurchased(&m);
+    };
+    maps->downloadOnlineMap = [network](const MapData& m, std::function<void()> done) {
+      if (network) network->TryDownloadMap(&m, std::move(done));
+    };
+    maps->openUploadPanel = [browser](const std::string& name) {
+      if (!browser) return;
+      browser->SetUploadMapName(name);
+      browser->ShowUploadPanel();
+    };
+    maps->onlinePage = [network] {
+      return network ? std::pair{network->onlineMapPage, network->onlineMapTotalPages} : std::pair{1, 1};
+    };
+    maps->onlinePrevPageButton = online.prevPageButton;
+    maps->onlineNextPageButton = online.nextPageButton;
   }
 }
 

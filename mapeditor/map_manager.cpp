@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/log_lines.h"
 #include "engine/core/utf8.h"
@@ -19,6 +20,8 @@
 #include "match/main_menu.h"
 #include "match/menu_panels.h"
 #include "match/session/configuration.h"
+#include "persistence/platform/ad_limit_manager.h"
+#include "persistence/platform/example.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
@@ -94,6 +97,11 @@ void MapManager::Start() {
   Bind(purchaseConfirmButton, &MapManager::OnPurchaseConfirm);
   Bind(purchaseCancelButton, &MapManager::HidePurchasePanel);
   Bind(exportMapButton, &MapManager::ExportSelectedMap);
+  Bind(uploadMapButton, &MapManager::ShowUploadPanel);
+  Bind(downloadMapButton, &MapManager::DownloadSelectedMap);
+  Bind(lookAdButton, &MapManager::OnLookAdButtonClicked);
+  Bind(introduceButton, &MapManager::ShowIntroducePlan);
+  Bind(introduceConfirmButton, &MapManager::OnIntroduceConfirm);
   if (engine::Dropdown* modes = mapModeDropdown.get()) {
     modes->ClearOptions();
     modes->AddOptions(availableMapModes);
@@ -103,6 +111,8 @@ void MapManager::Start() {
   allMaps = MapDataSaver::GetAllMaps();
   Log::Info("成功加载 " + std::to_string(allMaps.size()) + " 个地图");
   RefreshMapList();
+  if (loadOnlineMaps)
+    onlinePageToken_ = OnOnlineMapsLoaded.Subscribe([this](const std::vector<MapData>& page) { ShowOnlinePage(page); });
   ShowButton(renameDeleteButton, false);
 }
 
@@ -170,11 +180,36 @@ void MapManager::RefreshMapList() {
   engine::GameObject* content = mapListContent.get();
   if (!content) return;
   for (engine::Transform* child : content->transform().children()) engine::Destroy(child->gameObject());
-  for (const MapData& map : allMaps) CreateMapListItem(map, content->transform());
+  for (const MapData& map : allMaps) CreateMapListItem(map, content->transform(), false);
+}
+
+void MapManager::ShowOnlinePage(const std::vector<MapData>& page) {
+  onlineMaps = page;
+  if (engine::GameObject* content = mapListContent.get()) {
+    for (engine::Transform* child : content->transform().children()) engine::Destroy(child->gameObject());
+    for (const MapData& map : onlineMaps) CreateMapListItem(map, content->transform(), true);
+  }
+  if (onlinePage) {
+    const auto [current, total] = onlinePage();
+    SetText(onlinePageText, engine::Format("{0}/{1}", current, total));
+    if (engine::Button* b = onlinePrevPageButton.get()) b->SetInteractable(current > 1);
+    if (engine::Button* b = onlineNextPageButton.get()) b->SetInteractable(current < total);
+  }
+  SetActive(loadingPanel, false);
+}
+
+void MapManager::ShowIntroducePlan() {
+  aus::Click();
+  SetActive(introducePlan, true);
+}
+
+void MapManager::OnIntroduceConfirm() {
+  aus::Click();
+  SetActive(introducePlan, false);
 }
 
 // Without an entry component the labels are filled by their names, the first match winning.
-void MapManager::CreateMapListItem(const MapData& map, engine::Transform& container) {
+void MapManager::CreateMapListItem(const MapData& map, engine::Transform& container, bool online) {
   if (!mapItemPrefab) return;
   engine::GameObject& entry = mapItemPrefab(container);
   for (engine::Text* label : entry.GetComponentsInChildren<engine::Text>(true)) {
@@ -187,8 +222,9 @@ void MapManager::CreateMapListItem(const MapData& map, engine::Transform& contai
     else if (has("CreateTime") || has("Time")) label->SetText(map.createTime);
   }
   if (auto* button = entry.GetComponent<engine::Button>()) {
-    button->onClick.AddListener(*this, [this, map] {
-      ShowMapDetail(map);
+    button->onClick.AddListener(*this, [this, map, online] {
+      if (!online) ShowMapDetail(map);
+      else if (showOnlineMapDetail) showOnlineMapDetail(map);
       OnMapSelected(map);
     });
   }
@@ -210,6 +246,13 @@ void MapManager::ShowMapDetail(const std::optional<MapData>& mapData) {
   const bool own = mapData->authorId == GetUserID();
   ShowButton(uploadMapButton, false);
   ShowButton(downloadMapButton, !local);
+  if (engine::Button* download = downloadMapButton.get(); download && !local) {
+    const bool busy = isDownloading && isDownloading();
+    const bool downloaded = isMapDownloaded && isMapDownloaded(*mapData);
+    const std::string localSize = MapDataSaver::GetMapFileSize(mapData->mapName);
+    const bool same = downloaded && !localSize.empty() && localSize == mapData->fileSize;
+    download->SetInteractable(!busy && !same);
+  }
   ShowButton(editMapButton, local && own);
   for (const auto* b : {&loadMapButton, &deleteMapButton, &exportMapButton}) ShowButton(*b, local);
   ShowButton(closeDetailButton, true);
@@ -611,6 +654,7 @@ void MapManager::ShowPurchasePanel(const MapData& map) {
   SetText(purchaseTipText, map.level == 2   ? "该地图为等级2地图，需要消耗1000金币购买后才能下载。是否购买？"
                            : map.level == 3 ? "该地图为等级3地图，需要消耗10钻石购买后才能下载。是否购买？"
                                             : "该地图无需购买，可直接下载。");
+  RefreshLookAdButton();
 }
 
 void MapManager::HidePurchasePanel() {
@@ -648,6 +692,48 @@ void MapManager::OnPurchaseConfirm() {
   if (mapPurchased) mapPurchased(map);
 }
 
+// Upload and download
+
+void MapManager::ShowUploadPanel() {
+  aus::Click();
+  if (!openUploadPanel || !selectedMap) return;
+  const std::string& name = selectedMap->mapName;
+  const auto voxels = MapDataSaver::GetMapFilePath(name);
+  const auto size = voxels && engine::Files::IsPlainFile(*voxels) ? engine::Files::FileSize(*voxels)
+                                                                  : engine::Result<uintmax_t>::Fail("无地图文件");
+  if (!size) return Tip("地图为空，无法上传");
+  if (*size == kEmptyMapBytes) return Tip("你的地图太空旷了,在丰富一下吧");
+  if (*size >= kMaxUploadBytes) return Tip("地图文件大小超过限制无法上传（必须低于10MB）");
+  const auto cover = MapDataSaver::GetLocalCoverPath(name);
+  if (!cover || !engine::Files::IsPlainFile(*cover)) return Tip("地图没有封面，无法上传。请先为地图设置封面。");
+  openUploadPanel(name);
+}
+
+// The waiting panel never stays up without a request under way.
+void MapManager::DownloadSelectedMap() {
+  aus::Click();
+  if (!HasSelection()) return;
+  if (!loadOnlineMaps || !downloadOnlineMap) {
+    Log::Warning("在线地图管理器未设置");
+    SetActive(loadingPanel, false);
+    return Tip("在线地图功能未初始化");
+  }
+  const MapData map = *selectedMap;
+  if (mustBuyFirst && mustBuyFirst(map)) {
+    SetActive(loadingPanel, false);
+    return ShowPurchasePanel(map);
+  }
+  SetActive(loadingPanel, true);
+  Tip("正在下载地图 '" + map.mapName + "'...");
+  engine::Ref<MapManager> self = *this;
+  downloadOnlineMap(map, [self] {
+    if (!self) return;
+    SetActive(self->mapDetailPanel, false);
+    self->selectedMap.reset();
+    SetActive(self->loadingPanel, false);
+  });
+}
+
 void MapManager::RewardAuthor(const MapData& map) {
   if (map.level == 3 && addDiamondReward) addDiamondReward(map.authorId);
   else if (map.level == 2 && addCoinReward) addCoinReward(map.authorId);
@@ -655,9 +741,14 @@ void MapManager::RewardAuthor(const MapData& map) {
 
 // Play and edit
 
+bool MapManager::IsOnlineNotDownloaded(const MapData& map) const {
+  return isShowingOnlineMaps && loadOnlineMaps && !(isMapDownloaded && isMapDownloaded(map));
+}
+
 void MapManager::LoadSelectedMap() {
   aus::Click();
   if (!HasSelection()) return;
+  if (IsOnlineNotDownloaded(*selectedMap)) return Tip("请先下载地图文件");
   LoadMapDirectly(*selectedMap);
 }
 
@@ -669,6 +760,7 @@ void MapManager::LoadMapDirectly(const MapData& map) {
 void MapManager::ShowEditorMapPanel() {
   aus::Click();
   if (!HasSelection()) return;
+  if (IsOnlineNotDownloaded(*selectedMap)) return Tip("请先下载地图文件");
   StartMatchOn(*selectedMap, false);
 }
 
@@ -684,4 +776,108 @@ void MapManager::StartMatchOn(const MapData& map, bool play) {
     c->isPlayer = play;
   }
   if (main* menu = main::Instance) menu->ShowDifficultySelection(main::kBuiltMapScene);
+}
+
+// Ad unlocks
+
+std::string MapManager::GetAdUnlockKey(const std::string& mapName) { return "AdUnlock_" + mapName; }
+
+namespace {
+
+std::string TodayDigits() {
+  const engine::LocalDateTime now = engine::WallClock::NowLocal();
+  return engine::Format("{0}{1:00}{2:00}", now.year, now.month, now.day);
+}
+
+}  // namespace
+
+int MapManager::GetTodayAdUnlockCount(const std::string& mapName) {
+  const std::string entry = engine::Prefs::GetString(GetAdUnlockKey(mapName), "0|0");
+  const size_t bar = entry.find('|');
+  if (bar == std::string::npos || entry.find('|', bar + 1) != std::string::npos) return 0;
+  if (entry.substr(0, bar) != TodayDigits()) return 0;
+  const std::string digits = entry.substr(bar + 1);
+  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) {
+        return std::isdigit(c);
+      }))
+    return 0;
+  return std::stoi(digits);
+}
+
+void MapManager::AddTodayAdUnlockCount(const std::string& mapName) {
+  const int count = GetTodayAdUnlockCount(mapName) + 1;
+  (void)engine::Prefs::SetString(GetAdUnlockKey(mapName), TodayDigits() + "|" + std::to_string(count));
+  (void)engine::Prefs::Save();
+}
+
+int MapManager::AdsNeeded(int level) { return level == 3 ? 2 : level == 2 ? 1 : 0; }
+
+void MapManager::RefreshLookAdButton() {
+  engine::Button* button = lookAdButton.get();
+  if (!button || !pendingPurchaseMap) return;
+  const int level = pendingPurchaseMap->level;
+  button->gameObject().SetActive(level == 2 || level == 3);
+  const int count = GetTodayAdUnlockCount(pendingPurchaseMap->mapName);
+  const int needed = AdsNeeded(level);
+  if (auto* label = button->GetComponentInChildren<engine::Text>())
+    label->SetText(engine::Format("看广告解锁（{0}/{1}）", count, needed));
+  button->SetInteractable(count < needed && AdLimitManager::CanWatchAdToday());
+}
+
+// The reward works on the map the video was asked for, whatever the panel shows by then.
+void MapManager::OnLookAdButtonClicked() {
+  if (!pendingPurchaseMap) return;
+  const MapData map = *pendingPurchaseMap;
+  const int count = GetTodayAdUnlockCount(map.mapName);
+  const int needed = AdsNeeded(map.level);
+  Log::Info(engine::Format("[广告解锁] 当前地图: {0}, 等级: {1}, 已看: {2}, 需看: {3}", map.mapName, map.level, count,
+                           needed));
+  if (count >= needed) return Tip("已达解锁次数");
+  if (!AdLimitManager::CanWatchAdToday()) return Tip("每天只能观看五十次广告哦！");
+  Example* ads = Example::Instance;
+  if (!ads) return;
+  engine::Ref<MapManager> self = *this;
+  ads->ShowRewardAd([self, map] {
+    AddTodayAdUnlockCount(map.mapName);
+    if (self) self->UnlockByAds(map);
+  });
+}
+
+void MapManager::UnlockByAds(const MapData& map) {
+  const int count = GetTodayAdUnlockCount(map.mapName);
+  const int needed = AdsNeeded(map.level);
+  Log::Info(engine::Format("[广告解锁] 广告观看后，已看: {0}, 需看: {1}", count, needed));
+  const bool panelOnThisMap =
+      pendingPurchaseMap && pendingPurchaseMap->mapName == map.mapName && pendingPurchaseMap->authorId == map.authorId;
+  if (panelOnThisMap) RefreshLookAdButton();
+  if (count < needed) return Tip(engine::Format("已观看{0}/{1}，还需继续观看", count, needed));
+  if (!PurchasedMapSaver::AddPurchasedMap(map.mapName, map.authorId)) return Tip("购买失败，请稍后再试");
+  Tip("广告解锁成功，您可以下载地图了！");
+  if (panelOnThisMap) HidePurchasePanel();
+  RewardAuthor(map);
+  if (mapPurchased) mapPurchased(map);
+}
+
+void MapManager::ShowUnlockMap() {
+  if (!AdLimitManager::CanWatchAdToday()) return Tip("每天只能观看五十次广告哦！");
+  Example* ads = Example::Instance;
+  if (!ads) return;
+  engine::Ref<MapManager> self = *this;
+  ads->ShowRewardAd([self] {
+    if (self) self->Tip("获得奖励！");
+  });
+}
+
+// The store cannot list its keys: the names are those of the local list, the current online page
+// and the bought list.
+void MapManager::ClearAllAdUnlockData() {
+  std::vector<std::string> names;
+  for (const auto* list : {&allMaps, &onlineMaps})
+    for (const MapData& m : *list) names.push_back(m.mapName);
+  for (const PurchasedMapInfo& bought : PurchasedMapSaver::LoadPurchasedMaps().purchasedMaps)
+    names.push_back(bought.mapName);
+  for (const std::string& name : names) (void)engine::Prefs::DeleteKey(GetAdUnlockKey(name));
+  (void)engine::Prefs::Save();
+  Log::Info("已清空所有地图广告解锁数据");
+  Tip("已清空所有广告解锁数据");
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/event.h"
@@ -66,6 +67,23 @@ class MapManager : public engine::Component {
   // The online map browser of online/, wired by the menu scene: loads its current page and raises
   // the page through its own road (empty: no browser, the online list says so).
   std::function<void()> loadOnlineMaps;
+  // The rest of the browser's side, wired with it (each empty: not offered).
+  std::function<void(const MapData&)> showOnlineMapDetail;
+  std::function<bool(const MapData&)> isMapDownloaded;
+  std::function<bool()> isDownloading;
+  // Whether a map must be bought before it downloads (priced, another author's, not yet bought).
+  std::function<bool(const MapData&)> mustBuyFirst;
+  // Downloads an online map; `done` runs once it is installed.
+  std::function<void(const MapData&, std::function<void()> done)> downloadOnlineMap;
+  // Opens the browser's upload panel for a local map.
+  std::function<void(const std::string& mapName)> openUploadPanel;
+  // The browser's current page and page count, and its paging controls.
+  std::function<std::pair<int, int>()> onlinePage;
+  engine::Ref<engine::Text> onlinePageText;
+  engine::Ref<engine::Button> onlinePrevPageButton, onlineNextPageButton;
+  // The voxel file sizes an upload accepts: an untouched map is refused, and so is 10 MiB or more.
+  static constexpr uintmax_t kEmptyMapBytes = 102400;
+  static constexpr uintmax_t kMaxUploadBytes = 10485760;
   // confirm; renameDeleteButton deletes every local map
   engine::Ref<engine::GameObject> confirmDeletePanel;
   engine::Ref<engine::Text> confirmDeleteText;
@@ -76,6 +94,9 @@ class MapManager : public engine::Component {
   engine::Ref<engine::Text> purchaseTipText;
   engine::Ref<engine::Button> purchaseConfirmButton, lookAdButton, purchaseCancelButton;
   std::optional<MapData> pendingPurchaseMap;
+  // introduction: a help page opened and closed
+  engine::Ref<engine::Button> introduceButton, introduceConfirmButton;
+  engine::Ref<engine::GameObject> introducePlan;
   static constexpr int64_t kLevel2Coins = 1000;
   static constexpr int kLevel3Diamonds = 10;
   // The author rewards of the map server's message client, wired by the menu scene (empty: none).
@@ -92,6 +113,8 @@ class MapManager : public engine::Component {
   bool isShowingOnlineMaps = false;
 
   engine::Event<const MapData&> OnMapSelected, OnMapCreated, OnMapDeleted, OnMapLoaded;
+  // Raised by the online browser with each loaded page; the screen shows it.
+  engine::Event<const std::vector<MapData>&> OnOnlineMapsLoaded;
 
   void Awake() override;
   void Start() override;
@@ -104,6 +127,8 @@ class MapManager : public engine::Component {
   void RefreshCurrentList();
   // Reads the maps from disk again (newest first) and makes one entry per map.
   void RefreshMapList();
+  void ShowIntroducePlan();
+  void OnIntroduceConfirm();
 
   void ShowMapDetail(const std::optional<MapData>& mapData);
   void HideMapDetail();
@@ -122,6 +147,10 @@ class MapManager : public engine::Component {
   void ImportMap();
   void ExportSelectedMap();
 
+  // Checks the selected local map for the server, then opens the browser's upload panel.
+  void ShowUploadPanel();
+  void DownloadSelectedMap();
+
   void ShowPurchasePanel(const MapData& map);
   void HidePurchasePanel();
   void OnPurchaseConfirm();
@@ -135,8 +164,19 @@ class MapManager : public engine::Component {
   std::optional<MapData> GetMapByName(std::string_view name) const;  // ignoring case
   std::vector<MapData> GetMapsByAuthor(std::string_view authorId) const;  // ignoring case
   MapStatistics GetMapStatistics() const;
-  // Developer operation: empties the bought list.
+  // Developer operations: empty the bought list; a rewarded video within the daily limit; remove
+  // the ad-unlock counts of every map the screen knows.
   void ClearPurchasedMap();
+  void ShowUnlockMap();
+  void ClearAllAdUnlockData();
+
+  // Ad unlocks: "AdUnlock_" + name holds "yyyyMMdd|count" of the local date.
+  static std::string GetAdUnlockKey(const std::string& mapName);
+  static int GetTodayAdUnlockCount(const std::string& mapName);
+  static void AddTodayAdUnlockCount(const std::string& mapName);
+  static int AdsNeeded(int level);
+  void RefreshLookAdButton();
+  void OnLookAdButtonClicked();
   bool IsLocalCreatedMap(const std::optional<MapData>& mapData) const;
   static std::string GetUserID();
   static std::string GetUserName();
@@ -154,7 +194,10 @@ class MapManager : public engine::Component {
  private:
   void Bind(const engine::Ref<engine::Button>& button, void (MapManager::*handler)());
   void SetListButtons();
-  void CreateMapListItem(const MapData& map, engine::Transform& container);
+  void CreateMapListItem(const MapData& map, engine::Transform& container, bool online);
+  void ShowOnlinePage(const std::vector<MapData>& page);
+  bool IsOnlineNotDownloaded(const MapData& map) const;
+  void UnlockByAds(const MapData& map);
   void AskToConfirm(const std::string& text, std::function<void()> onConfirm, std::function<void()> onCancel = {},
                     const std::string& confirmLabel = "确定");
   bool HasConfirmPanel() const;
@@ -165,4 +208,5 @@ class MapManager : public engine::Component {
   void Tip(const std::string& text);
   void ShowDetailCover(const std::string& mapName);
   bool HasSelection();
+  engine::EventToken onlinePageToken_;
 };

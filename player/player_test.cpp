@@ -319,6 +319,7 @@ TEST_F(ReviveTest, AVerifiedRewardRevivesOnce) {
     EXPECT_TRUE(panel->activeSelf());
     EXPECT_EQ(engine::Cursor::lockState(), engine::CursorLockMode::None) << "the panel takes the pointer";
     p.AcceptRevive();
+    ASSERT_TRUE(ads->WatchVideo());
     EXPECT_FALSE(p.over);
     EXPECT_EQ(engine::Cursor::lockState(), engine::CursorLockMode::Locked);
     EXPECT_EQ(p.respawnCount, 2);
@@ -328,7 +329,7 @@ TEST_F(ReviveTest, AVerifiedRewardRevivesOnce) {
     EXPECT_EQ(p.respawnCount, 2);
     EXPECT_EQ(respawns, 1);
     engine::Destroy(*rig.body);
-    app.Step();
+    app.StepSeconds(Example::kCooldownSeconds);  // the ad wrapper's cooldown after a video
   }
 }
 
@@ -338,6 +339,10 @@ TEST_F(ReviveTest, AnUnverifiedRewardRevivesNothing) {
   Kill();
   p.AcceptRevive();
   EXPECT_TRUE(p.over);
+  ads->ready = true;
+  p.AcceptRevive();
+  ASSERT_TRUE(ads->WatchVideo(false));  // shown, reward not verified
+  EXPECT_TRUE(p.over);
   EXPECT_EQ(p.respawnCount, 3);
 }
 
@@ -346,6 +351,7 @@ TEST_F(ReviveTest, ARewardFromAnEarlierDeathDoesNotReviveTheNextOne) {
   Kill();
   const int firstDeath = p.deathCount();
   p.AcceptRevive();
+  ASSERT_TRUE(ads->WatchVideo());
   Kill();
   p.ReviveReward(firstDeath);
   EXPECT_TRUE(p.over);

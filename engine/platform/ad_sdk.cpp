@@ -23,6 +23,10 @@ void DesktopAdSdk::Start(const AdSdkConfig&, StartCallback done) {
   if (done) MainThread::Post([done = std::move(done)] { done({true, 0, "desktop: no ads"}); });
 }
 
+void DesktopAdSdk::ShowRewardedVideo(const std::string&, VideoCallback done) {
+  if (done) MainThread::Post([done = std::move(done)] { done({true, true, "desktop", ""}); });
+}
+
 void FakeAdSdk::Start(const AdSdkConfig& config, StartCallback done) {
   ++startCalls;
   lastConfig = config;
@@ -32,6 +36,19 @@ void FakeAdSdk::Start(const AdSdkConfig& config, StartCallback done) {
 bool FakeAdSdk::Complete(const AdSdkStartResult& result) {
   if (!pending_) return false;
   auto done = std::exchange(pending_, nullptr);
+  done(result);
+  return true;
+}
+
+void FakeAdSdk::ShowRewardedVideo(const std::string& userId, VideoCallback done) {
+  ++videoRequests;
+  lastVideoUserId = userId;
+  pendingVideo_ = std::move(done);
+}
+
+bool FakeAdSdk::FinishVideo(const RewardedVideoResult& result) {
+  if (!pendingVideo_) return false;
+  auto done = std::exchange(pendingVideo_, nullptr);
   done(result);
   return true;
 }

@@ -1,6 +1,7 @@
 // Stand-in for the rewarded-video ad SDK: start-up with a completion that tells whether it
-// succeeded and whether the SDK is ready. The desktop build has no ads: it starts at once and is
-// ready. The fake holds the completion until a test delivers it.
+// succeeded and whether the SDK is ready, and the rewarded-video request with its outcome. The
+// desktop build has no ads: it starts at once, is ready, and a video counts as watched through at
+// once. The fake holds both completions until a test delivers them.
 #pragma once
 
 #include <functional>
@@ -30,13 +31,25 @@ struct AdSdkStartResult {
   std::string message;
 };
 
+// How a rewarded-video request ended: not shown (load or show error), or shown and closed with
+// or without a verified reward.
+struct RewardedVideoResult {
+  bool shown = false;
+  bool verified = false;
+  std::string rewardType;
+  std::string error;
+};
+
 class AdSdk {
  public:
   using StartCallback = std::function<void(const AdSdkStartResult&)>;
+  using VideoCallback = std::function<void(const RewardedVideoResult&)>;
   virtual ~AdSdk() = default;
   // The completion runs later, on the main thread.
   virtual void Start(const AdSdkConfig& config, StartCallback done) = 0;
   virtual bool IsReady() const = 0;
+  // Loads and shows one rewarded video; the completion runs later, on the main thread, once.
+  virtual void ShowRewardedVideo(const std::string& userId, VideoCallback done) = 0;
 
   static AdSdk& Current();
   static void Install(std::unique_ptr<AdSdk> sdk);  // nullptr restores the desktop one
@@ -46,6 +59,7 @@ class DesktopAdSdk : public AdSdk {
  public:
   void Start(const AdSdkConfig& config, StartCallback done) override;
   bool IsReady() const override { return started_; }
+  void ShowRewardedVideo(const std::string& userId, VideoCallback done) override;
 
  private:
   bool started_ = false;
@@ -58,12 +72,22 @@ class FakeAdSdk : public AdSdk {
   bool ready = false;
 
   void Start(const AdSdkConfig& config, StartCallback done) override;
+  int videoRequests = 0;
+  std::string lastVideoUserId;
+
   bool IsReady() const override { return ready; }
   // Delivers the waiting completion now (false when none waits).
   bool Complete(const AdSdkStartResult& result);
+  void ShowRewardedVideo(const std::string& userId, VideoCallback done) override;
+  bool VideoWaiting() const { return static_cast<bool>(pendingVideo_); }
+  // Ends the waiting video request now (false when none waits).
+  bool FinishVideo(const RewardedVideoResult& result);
+  // The video shown through to its end, its reward verified or not.
+  bool WatchVideo(bool verified = true) { return FinishVideo({true, verified, "test", ""}); }
 
  private:
   StartCallback pending_;
+  VideoCallback pendingVideo_;
 };
 
 }  // namespace engine

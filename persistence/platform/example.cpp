@@ -3,7 +3,10 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/platform/ad_sdk.h"
+#include "engine/core/time.h"
 #include "engine/platform/application.h"
+#include "engine/platform/prefs.h"
+#include "persistence/platform/ad_limit_manager.h"
 
 void Example::Awake() { Instance = this; }
 
@@ -27,10 +30,37 @@ void Example::StartAdSdk() {
 }
 
 void Example::ShowRewardAd(std::function<void()> onReward) {
-  // The desktop SDK plays no video: a ready SDK counts as watched through.
+  if (engine::Time::realtimeSinceStartup() < cooldownEnd_) {
+    engine::Log::Warning(kCooldownText);
+    if (tell) tell(kCooldownText);
+    return;
+  }
+  if (watching_) return;
   if (!engine::AdSdk::Current().IsReady()) {
     engine::Log::Warning("广告未就绪");
     return;
   }
-  if (onReward) onReward();
+  watching_ = true;
+  reward_ = std::move(onReward);
+  const uint64_t request = ++request_;
+  std::string userId = engine::Prefs::GetString("unionId");
+  if (userId.empty()) userId = "user123";
+  engine::Ref<Example> self = *this;  // the wrapper may be gone when the video ends
+  engine::AdSdk::Current().ShowRewardedVideo(userId, [self, request](const engine::RewardedVideoResult& r) {
+    if (!self || request != self->request_) return;
+    self->EndRequest();
+    if (!r.shown) {
+      engine::Log::Warning("激励视频播放失败: " + r.error);
+      return;
+    }
+    engine::Log::Info(engine::Format("激励视频奖励: 已验证 {0}, 类型 {1}", r.verified, r.rewardType));
+    if (!r.verified) return;
+    AdLimitManager::IncrementAdCountToday();
+    if (self->reward_) self->reward_();
+  });
+}
+
+void Example::EndRequest() {
+  watching_ = false;
+  cooldownEnd_ = engine::Time::realtimeSinceStartup() + kCooldownSeconds;
 }
