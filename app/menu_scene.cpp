@@ -31,6 +31,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/widgets.h"
+#include "mapeditor/map_list_item_ui.h"
 #include "mapeditor/map_manager.h"
 #include "mapeditor/purchased_map_saver.h"
 #include "match/aus.h"
@@ -471,20 +472,35 @@ class EmptyListHint : public Component {
   }
 };
 
-// One list entry: a button whose labels the library fills by their names.
+// One list entry: a button with its cover, labels and state colours (a MapListItemUI).
 GameObject& MapListEntry(Transform& container) {
   Button& entry = UiFactory::CreateButton(container, "MapItem", "");
   if (Transform* label = entry.transform().Find("Text")) engine::Destroy(label->gameObject());
   UiFactory::Place(entry.gameObject(), {0, 0}, {1120, 90});
   LayoutElement& size = entry.gameObject().AddComponent<LayoutElement>();
   size.preferredHeight = 90;
-  if (auto* image = entry.GetComponent<Image>()) image->color = UiStyle::kControl;
   Transform& t = entry.transform();
-  Value(t, "MapName", 34, {-330, 0}, {400, 80});
-  Value(t, "MapMode", 28, {0, 0}, {200, 80});
-  Value(t, "MapAuthor", 28, {180, 0}, {180, 80});
-  Value(t, "MapSize", 28, {330, 0}, {120, 80});
-  Value(t, "MapCreateTime", 24, {480, 0}, {160, 80});
+  MapListItemUI& item = entry.gameObject().AddComponent<MapListItemUI>();
+  item.backgroundImage = entry.GetComponent<Image>();
+  item.clickButton = entry;
+  item.normalColor = UiStyle::kControl;
+  item.selectedColor = {0.30f, 0.34f, 0.52f, 1};
+  item.hoverColor = item.highlightColor = {0.26f, 0.29f, 0.42f, 1};
+  if (auto* image = entry.GetComponent<Image>()) image->color = item.normalColor;
+  RawImage& cover = UiFactory::CreateRawImage(t, "Cover");
+  UiFactory::Place(cover.gameObject(), {-515, 0}, {80, 80});
+  cover.raycastTarget = false;
+  item.coverImage = cover;
+  Text& noCover = Label(t, "NoCover", "暂无封面", 18, {-515, 0}, {80, 80});
+  noCover.raycastTarget = false;
+  item.noCoverIcon = noCover.gameObject();
+  item.mapNameText = Value(t, "MapName", 32, {-330, 0}, {270, 80});
+  item.mapModeText = Value(t, "MapMode", 26, {-120, 0}, {150, 80});
+  item.authorNameText = Value(t, "MapAuthor", 26, {40, 0}, {150, 80});
+  item.fileSizeText = Value(t, "MapSize", 26, {185, 0}, {120, 80});
+  item.createTimeText = Value(t, "MapCreateTime", 20, {345, 0}, {190, 80});
+  item.isPublicText = Value(t, "IsPublic", 22, {500, 18}, {110, 40});
+  item.downloadCountText = Value(t, "DownloadCount", 22, {500, -20}, {110, 40});
   return entry.gameObject();
 }
 

@@ -17,6 +17,7 @@
 #include "engine/testing/headless_app.h"
 #include "engine/ui/ui_system.h"
 #include "mapeditor/map_data_saver.h"
+#include "mapeditor/map_list_item_ui.h"
 #include "mapeditor/map_manager.h"
 #include "match/menu_panels.h"
 
@@ -69,5 +70,32 @@ void BM_RefreshMapList500(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefreshMapList500)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From the 地图 button to the last of the 500 covers shown: the pictures are read and decoded on the
+// workers while the frames go on.
+void BM_AllCoversShown500(benchmark::State& state) {
+  Library lib;
+  if (!MenuMapLibrary::show || !MapManager::instance) state.SkipWithError("no map library in the menu");
+  int frames = 0;
+  for (auto _ : state) {
+    MenuMapLibrary::show();
+    auto pending = [] {
+      for (engine::Transform* entry : MapManager::instance->mapListContent->transform().children())
+        if (auto* item = entry->gameObject().GetComponent<MapListItemUI>(); item && item->CoverPending()) return true;
+      return false;
+    };
+    frames = 0;
+    do {
+      lib.app.Step();
+      ++frames;
+    } while (pending());
+    state.PauseTiming();
+    MapManager::instance->HideMapList();
+    lib.app.Step();
+    state.ResumeTiming();
+  }
+  state.counters["frames"] = frames;
+}
+BENCHMARK(BM_AllCoversShown500)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

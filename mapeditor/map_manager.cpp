@@ -12,6 +12,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/render/render.h"
 #include "mapeditor/map_data_saver.h"
+#include "mapeditor/map_list_item_ui.h"
 #include "economy/coin_manager.h"
 #include "economy/wallets.h"
 #include "mapeditor/purchased_map_saver.h"
@@ -177,18 +178,20 @@ void MapManager::RefreshCurrentList() {
 
 void MapManager::RefreshMapList() {
   allMaps = MapDataSaver::GetAllMaps();
+  FillList(allMaps, false);
+}
+
+void MapManager::FillList(const std::vector<MapData>& maps, bool online) {
   engine::GameObject* content = mapListContent.get();
   if (!content) return;
+  entryTokens_.clear();
   for (engine::Transform* child : content->transform().children()) engine::Destroy(child->gameObject());
-  for (const MapData& map : allMaps) CreateMapListItem(map, content->transform(), false);
+  for (const MapData& map : maps) CreateMapListItem(map, content->transform(), online);
 }
 
 void MapManager::ShowOnlinePage(const std::vector<MapData>& page) {
   onlineMaps = page;
-  if (engine::GameObject* content = mapListContent.get()) {
-    for (engine::Transform* child : content->transform().children()) engine::Destroy(child->gameObject());
-    for (const MapData& map : onlineMaps) CreateMapListItem(map, content->transform(), true);
-  }
+  FillList(onlineMaps, true);
   if (onlinePage) {
     const auto [current, total] = onlinePage();
     SetText(onlinePageText, engine::Format("{0}/{1}", current, total));
@@ -212,6 +215,14 @@ void MapManager::OnIntroduceConfirm() {
 void MapManager::CreateMapListItem(const MapData& map, engine::Transform& container, bool online) {
   if (!mapItemPrefab) return;
   engine::GameObject& entry = mapItemPrefab(container);
+  if (auto* item = entry.GetComponent<MapListItemUI>()) {
+    item->SetMapData(map, online, GetUserID());
+    entryTokens_.push_back(item->OnMapClicked.Subscribe([this, online](const MapData& m) {
+      Log::Info("地图被选中: " + m.mapName);
+      SelectEntry(m, online);
+    }));
+    return;
+  }
   for (engine::Text* label : entry.GetComponentsInChildren<engine::Text>(true)) {
     const std::string& name = label->gameObject().name();
     auto has = [&name](const char* part) { return name.find(part) != std::string::npos; };
@@ -222,12 +233,14 @@ void MapManager::CreateMapListItem(const MapData& map, engine::Transform& contai
     else if (has("CreateTime") || has("Time")) label->SetText(map.createTime);
   }
   if (auto* button = entry.GetComponent<engine::Button>()) {
-    button->onClick.AddListener(*this, [this, map, online] {
-      if (!online) ShowMapDetail(map);
-      else if (showOnlineMapDetail) showOnlineMapDetail(map);
-      OnMapSelected(map);
-    });
+    button->onClick.AddListener(*this, [this, map, online] { SelectEntry(map, online); });
   }
+}
+
+void MapManager::SelectEntry(const MapData& map, bool online) {
+  if (!online) ShowMapDetail(map);
+  else if (showOnlineMapDetail) showOnlineMapDetail(map);
+  OnMapSelected(map);
 }
 
 // Detail panel
@@ -267,9 +280,7 @@ void MapManager::ShowDetailCover(const std::string& mapName) {
   std::shared_ptr<engine::Texture2D> cover;
   auto path = MapDataSaver::GetLocalCoverPath(mapName);
   if (path && engine::Files::IsPlainFile(*path)) {
-    auto bytes = engine::Files::ReadAllBytes(*path, maxCoverFileBytes);
-    auto decoded = bytes ? engine::Texture2D::Decode(*bytes, maxCoverSide)
-                         : engine::Result<std::shared_ptr<engine::Texture2D>>::Fail(bytes.error());
+    auto decoded = ReadCoverPicture(*path);
     if (decoded) {
       cover = (*decoded)->Scaled(kDetailCoverSide, kDetailCoverSide);
       cover->wrapMode = engine::TextureWrapMode::Clamp;

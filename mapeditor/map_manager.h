@@ -196,6 +196,8 @@ class MapManager : public engine::Component {
   void SetListButtons();
   void CreateMapListItem(const MapData& map, engine::Transform& container, bool online);
   void ShowOnlinePage(const std::vector<MapData>& page);
+  void FillList(const std::vector<MapData>& maps, bool online);
+  void SelectEntry(const MapData& map, bool online);
   bool IsOnlineNotDownloaded(const MapData& map) const;
   void UnlockByAds(const MapData& map);
   void AskToConfirm(const std::string& text, std::function<void()> onConfirm, std::function<void()> onCancel = {},
@@ -209,4 +211,5 @@ class MapManager : public engine::Component {
   void ShowDetailCover(const std::string& mapName);
   bool HasSelection();
   engine::EventToken onlinePageToken_;
+  std::vector<engine::EventToken> entryTokens_;
 };
