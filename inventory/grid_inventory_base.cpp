@@ -63,7 +63,7 @@ bool GridInventoryBase::InBounds(int x, int y, engine::Vector2Int size) const {
 }
 
 bool GridInventoryBase::FootprintFree(GridItemUI* item, int x, int y, bool ignoreSelf) {
-  const engine::Vector2Int size = item->GetSize();
+  const engine::Vector2Int size = FootprintOf(*item);
   for (int cy = y; cy < y + size.y; ++cy)
     for (int cx = x; cx < x + size.x; ++cx) {
       GridItemUI* occupant = occupancy_[CellIndex(cx, cy)].get();
@@ -75,13 +75,13 @@ bool GridInventoryBase::FootprintFree(GridItemUI* item, int x, int y, bool ignor
 bool GridInventoryBase::CanPlace(GridItemUI* item, int x, int y) {
   if (!item) return false;
   Init();
-  return InBounds(x, y, item->GetSize()) && FootprintFree(item, x, y, false);
+  return InBounds(x, y, FootprintOf(*item)) && FootprintFree(item, x, y, false);
 }
 
 bool GridInventoryBase::CanPlaceIgnoring(GridItemUI* item, int x, int y) {
   if (!item) return false;
   Init();
-  return InBounds(x, y, item->GetSize()) && FootprintFree(item, x, y, true);
+  return InBounds(x, y, FootprintOf(*item)) && FootprintFree(item, x, y, true);
 }
 
 bool GridInventoryBase::CanPlaceInTempOccupancy(const std::vector<int32_t>& tempOccupancy, engine::Vector2Int size,
@@ -101,7 +101,7 @@ bool GridInventoryBase::Place(GridItemUI* item, int x, int y, bool playSound) {
   DropOverflowEntry(*item);
   item->currentPanel = this;
   item->gridPosition = {x, y};
-  const engine::Vector2Int size = item->GetSize();
+  const engine::Vector2Int size = FootprintOf(*item);
   for (int cy = y; cy < y + size.y; ++cy)
     for (int cx = x; cx < x + size.x; ++cx) occupancy_[CellIndex(cx, cy)] = item;
   _occupiedCellCount += size.x * size.y;
@@ -118,7 +118,7 @@ bool GridInventoryBase::Place(GridItemUI* item, int x, int y, bool playSound) {
 }
 
 void GridInventoryBase::ClearCellsOf(GridItemUI& item) {
-  const engine::Vector2Int at = item.gridPosition, size = item.GetSize();
+  const engine::Vector2Int at = item.gridPosition, size = FootprintOf(item);
   for (int cy = std::max(at.y, 0); cy < std::min<int64_t>(int64_t{at.y} + size.y, rows_); ++cy)
     for (int cx = std::max(at.x, 0); cx < std::min<int64_t>(int64_t{at.x} + size.x, columns_); ++cx) {
       auto& cell = occupancy_[CellIndex(cx, cy)];
@@ -129,10 +129,10 @@ void GridInventoryBase::ClearCellsOf(GridItemUI& item) {
     }
 }
 
-void GridInventoryBase::Remove(GridItemUI* item) {
-  if (!item) return;
+bool GridInventoryBase::RemoveCore(GridItemUI* item) {
+  if (!item) return false;
   DropOverflowEntry(*item);
-  if (item->gridPosition.x < 0 || item->gridPosition.y < 0) return;
+  if (item->gridPosition.x < 0 || item->gridPosition.y < 0) return false;
   Init();
   ClearCellsOf(*item);
   item->gridPosition = {-1, -1};
@@ -142,6 +142,11 @@ void GridInventoryBase::Remove(GridItemUI* item) {
   }
   MarkDirty();
   overflowRetryPending_ = true;
+  return true;
+}
+
+void GridInventoryBase::Remove(GridItemUI* item) {
+  if (!RemoveCore(item)) return;
   FireItemRemoved(*item);
   OnContentChanged.Invoke();
 }
@@ -200,7 +205,7 @@ void GridInventoryBase::RemoveAndDestroy(GridItemUI& item) {
 // First fit
 
 GridInventoryBase::FitResult GridInventoryBase::FirstFitScan(GridItemUI* item, bool playSound) {
-  const engine::Vector2Int size = item->GetSize();
+  const engine::Vector2Int size = FootprintOf(*item);
   for (int y = 0; y <= rows_ - size.y; ++y)
     for (int x = 0; x <= columns_ - size.x; ++x)
       if (CanPlace(item, x, y)) return Place(item, x, y, playSound) ? FitResult::Placed : FitResult::Refused;
@@ -333,7 +338,7 @@ bool GridInventoryBase::TryPlaceAtPointer(GridItemUI* item, engine::Vector2 poin
 }
 
 bool GridInventoryBase::PlaceDroppedItem(GridItemUI* item, engine::Vector2 pointer, engine::Vector2Int mouseGrid) {
-  const engine::Vector2Int size = item->GetSize();
+  const engine::Vector2Int size = FootprintOf(*item);
   const engine::Vector2Int p = ScreenToGridClamped(pointer, size);
   if (p.x < 0) return false;  // outside the grid, or wider than it
   if (CanPlace(item, p.x, p.y) && Place(item, p.x, p.y, false)) return true;
@@ -341,7 +346,7 @@ bool GridInventoryBase::PlaceDroppedItem(GridItemUI* item, engine::Vector2 point
   if (q.x >= 0 && Place(item, q.x, q.y, false)) return true;
   if (!item->itemData || !item->itemData->rotatable) return false;
   item->rotated = !item->rotated;
-  const engine::Vector2Int turned = item->GetSize();
+  const engine::Vector2Int turned = FootprintOf(*item);
   engine::Vector2Int target = ScreenToGridClamped(pointer, turned);
   if (target.x < 0 || !CanPlace(item, target.x, target.y)) target = FindBestPosition(item, turned, mouseGrid);
   if (target.x < 0 || !Place(item, target.x, target.y, false)) {
@@ -444,7 +449,7 @@ bool GridInventoryBase::SetCapacity(int newColumns, int newRows) {
     GridItemUI* item = k.item.get();
     if (!item) continue;
     item->rotated = k.rotated;
-    if (InBounds(k.cell.x, k.cell.y, item->GetSize()) && CanPlace(item, k.cell.x, k.cell.y) &&
+    if (InBounds(k.cell.x, k.cell.y, FootprintOf(*item)) && CanPlace(item, k.cell.x, k.cell.y) &&
         Place(item, k.cell.x, k.cell.y, false))
       continue;
     if (!AddItem(item, false)) KeepInOverflow(*item, k.cell);
@@ -562,7 +567,7 @@ bool GridInventoryBase::HasEnoughSpace(const std::vector<GridItemUI*>& items) co
   std::vector<int32_t> scratch(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), 0);
   for (const GridItemUI* item : items) {
     if (!IsValidItem(item)) continue;
-    const engine::Vector2Int size = item->GetSize();
+    const engine::Vector2Int size = FootprintOf(*item);
     int x = 0, y = 0;
     bool turned = false;
     if (!TryFindSpotFlat(scratch, columns_, rows_, x, y, size.x, size.y)) {
@@ -588,7 +593,7 @@ bool GridInventoryBase::ValidateNoOverlap() {
   for (GridItemUI* item : order) {
     if (!IsValidItem(item)) continue;
     const std::string& name = item->itemData->itemName();
-    const engine::Vector2Int at = item->gridPosition, size = item->GetSize();
+    const engine::Vector2Int at = item->gridPosition, size = FootprintOf(*item);
     if (at.x < 0 || at.y < 0) {
       engine::Log::Warning(engine::Format("[AutoArrange] 物品 {0} 的gridPosition无效: {1}", name, CellText(at)));
       return false;

@@ -85,6 +85,11 @@ class GridInventoryBase : public engine::Component {
   virtual bool Place(GridItemUI* item, int x, int y, bool playSound = true);
   // The view is neither destroyed nor re-parented; currentPanel keeps its value.
   virtual void Remove(GridItemUI* item);
+  // Remove without its events (a slot taking its occupant out for a swap); false when the item
+  // lay in no cell here.
+  bool RemoveCore(GridItemUI* item);
+  // The cells an item covers here: its record's size, turned; a one-cell slot covers one.
+  virtual engine::Vector2Int FootprintOf(const GridItemUI& item) const { return item.GetSize(); }
   // First fit: rows from the top, columns from the left, then turned. Takes the item out of the
   // panel it lay in first.
   virtual bool AddItem(GridItemUI* item, bool playSound = true);
@@ -141,6 +146,9 @@ class GridInventoryBase : public engine::Component {
 
   // --- Overflow ---------------------------------------------------------------------------
   std::vector<GridItemUI*> OverflowItems() const;
+  // A view that must not be left in no panel and found no room: it waits here, is saved with the
+  // panel under `savedCell` and is placed when room is made.
+  void KeepWaiting(GridItemUI& item, engine::Vector2Int savedCell) { KeepInOverflow(item, savedCell); }
   // Places waiting items by first fit now; returns how many were placed.
   int TryPlaceOverflow();
 
@@ -157,6 +165,7 @@ class GridInventoryBase : public engine::Component {
   void ClearData();
   // The stored record could not be read: it stays as it is until a load succeeds or it is cleared.
   bool loadRefused() const { return loadRefused_; }
+  bool isLoading() const { return loading_; }
   // Slots that ignore saved cells (helmet, armour) place loaded items by first fit.
   virtual bool PlacesLoadedItemsByFirstFit() const { return false; }
 

@@ -40,12 +40,12 @@ inline constexpr const char* kTestItemTable = R"({"items":[
   {"itemName":"Box","itemType":"其他","maxCount":1,"width":2,"height":2}
 ]})";
 
-// Collects warnings while alive.
+// Collects warnings (or every line) while alive.
 class WarningLog {
  public:
-  WarningLog()
-      : sub_(engine::Log::Subscribe([this](const engine::LogEntry& e) {
-          if (e.type == engine::LogType::Warning) lines.push_back(e.message);
+  explicit WarningLog(bool everyLine = false)
+      : sub_(engine::Log::Subscribe([this, everyLine](const engine::LogEntry& e) {
+          if (everyLine || e.type == engine::LogType::Warning) lines.push_back(e.message);
         })) {}
   bool Contains(const std::string& part) const {
     for (const auto& l : lines)

@@ -15,7 +15,7 @@ TEST_F(BackpackTest, CountsAndTakesFromTheBackpackAllOrNothing) {
   EXPECT_EQ(hub->GetItemCountInBackpack("Ammo"), 0) << "no backpack";
   EXPECT_FALSE(hub->ConsumeItemInBackpack("Ammo", 1));
   auto& bag = MakePanel(3, 3, 500);
-  hub->backpack = bag;
+  hub->backpackPanel = bag;
   struct Case {
     int take;
     bool taken;

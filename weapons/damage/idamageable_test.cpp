@@ -12,6 +12,7 @@
 #include "engine/core/prefab.h"
 #include "engine/core/time.h"
 #include "engine/testing/headless_app.h"
+#include "inventory/armor_slot.h"
 #include "inventory/inventory_controller.h"
 #include "weapons/damage/damage_hooks.h"
 #include "weapons/damage/damage_templates.h"
@@ -416,15 +417,25 @@ TEST_F(ReceiverTest, ArmourCountsOnlyInTheExtractionModeAndTheArmouredRange) {
 
 TEST_F(ReceiverTest, ThePlayersArmourIsWrittenBackToItsSlots) {
   auto& hub = app.scene().CreateObject("Hub").AddComponent<game::InventoryController>();
+  game::GridItemUI* worn[2] = {};
+  for (int type : {0, 1}) {
+    auto& slot = app.scene().CreateObject(type ? "Armour" : "Helmet").AddComponent<game::ArmorSlot>();
+    slot.controller = hub;
+    (type ? hub.armorSlot : hub.helmetSlot) = slot;
+    slot.acceptedType = type ? game::ItemType::防弹衣 : game::ItemType::头盔;
+    auto rec = std::make_unique<game::GridItemData>();
+    rec->itemType = slot.acceptedType;
+    rec->armorData = game::GridItemData::ArmorData{};
+    worn[type] = game::GridItemUIUtility::CreateItemUI(&slot.transform(), std::move(rec), false);
+    ASSERT_TRUE(slot.Place(worn[type], 0, 0));
+  }
   LogCapture log;
   player.root->SetHelmetArmor(3, 60);
   player.root->SetVestArmor(1, 100);
   player.root->ConsumeArmor(100, nullptr, Part::头);
   player.root->ConsumeArmor(100, nullptr, Part::身体);
-  ASSERT_TRUE(hub.syncedArmor(false));
-  ASSERT_TRUE(hub.syncedArmor(true));
-  EXPECT_NEAR(hub.syncedArmor(false)->armorValue, 5.68f, 1e-3f);
-  EXPECT_NEAR(hub.syncedArmor(true)->armorValue, 100 - 0.7f * 75, 1e-3f);
+  EXPECT_NEAR(worn[0]->itemData->armorData->armorValue, 5.68f, 1e-3f);
+  EXPECT_NEAR(worn[1]->itemData->armorData->armorValue, 100 - 0.7f * 75, 1e-3f);
   EXPECT_TRUE(log.Has("[ConsumeArmor] 玩家头部受击 - armorData为:存在, 等级:3, 护甲值:60"));
 
   player.root->armorData.reset();
