@@ -47,6 +47,8 @@ OneCellSlot::Swap OneCellSlot::MakeRoomFor(GridItemUI* item, bool silentTakeOut,
                                         source->AddItem(occupant, playSound));
   if (rehomed) return Swap::None;
   GridInventoryBase::Place(occupant, 0, 0, false);
+  // Nothing moves: the newcomer goes back to the cells it just left.
+  if (sourceHeldIt) source->Place(item, from.x, from.y, false);
   return Swap::Failed;
 }
 

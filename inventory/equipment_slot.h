@@ -32,7 +32,7 @@ class OneCellSlot : public GridInventoryPanel {
   enum class Swap { None, Done, Failed };
   // Clears the cell for `item`: an occupant that is `item` itself answers Done; another one is taken
   // out (silently or with events) and given the item's former cell in its source panel, else that
-  // panel's first fit; Failed puts the occupant back. The item has left its source panel either way.
+  // panel's first fit; Failed puts both back where they were.
   Swap MakeRoomFor(GridItemUI* item, bool silentTakeOut, bool playSound);
   void WarnRefused(const char* slotName, const GridItemUI& item) const;
 };

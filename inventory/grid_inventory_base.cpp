@@ -399,19 +399,26 @@ engine::Vector2Int GridInventoryBase::ScreenToGridClamped(engine::Vector2 screen
 }
 
 void GridInventoryBase::FinalizeSplit(GridItemUI* item) {
-  if (!item) return;
+  if (!item || item->splitTake <= 0) return;
   GridItemUI* source = item->splitFrom.get();
-  if (!source || item->splitTake <= 0) return;
-  if (source->itemData) {
-    const int rest = StackCount(*source) - item->splitTake;
-    SetStackCount(*source, std::max(0, rest));
-    if (rest < 1) {
-      if (auto* holder = source->currentPanel.get()) holder->Remove(source);
-      if (auto* v = view.get()) v->UnselectItem(*this, *source);
-      engine::Destroy(source->gameObject());
-    } else {
-      FireItemUpdated(*source);
-    }
+  if (!source || !source->itemData) {
+    // Its source was used up meanwhile: a piece never makes units.
+    if (auto* v = view.get()) v->UnselectItem(*this, *item);
+    Remove(item);
+    engine::Destroy(item->gameObject());
+    return;
+  }
+  const int have = StackCount(*source);
+  const int give = std::min(item->splitTake, have);
+  if (give < item->splitTake) SetStackCount(*item, std::max(1, give));
+  const int rest = have - give;
+  SetStackCount(*source, std::max(0, rest));
+  if (rest < 1) {
+    if (auto* holder = source->currentPanel.get()) holder->Remove(source);
+    if (auto* v = view.get()) v->UnselectItem(*this, *source);
+    engine::Destroy(source->gameObject());
+  } else {
+    FireItemUpdated(*source);
   }
   item->splitFrom.Reset();
   item->splitTake = 0;

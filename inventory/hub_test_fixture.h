@@ -75,6 +75,15 @@ class HubFixture : public ::testing::Test {
     return n;
   }
   static int Held(GridInventoryBase& p, const std::string& name) { return p.GetItemTotalCount(name); }
+  // Removes and destroys every item of the panels, then steps a frame.
+  void Empty(const std::vector<GridInventoryBase*>& panels) {
+    for (GridInventoryBase* p : panels)
+      for (GridItemUI* item : std::vector<GridItemUI*>(p->Items())) {
+        p->Remove(item);
+        engine::Destroy(item->gameObject());
+      }
+    app.Step();
+  }
   std::vector<std::string> tips() {
     return tips_;
   }

@@ -94,12 +94,7 @@ TEST_F(MatchRoadTest, AFailedRaidEmptiesTheBackpackAndTheEquipmentUnlessInsured)
     EXPECT_EQ(Held(*hub->safePanel, "金条"), 1);
     EXPECT_EQ(Held(*hub->keychainPanel, "宿舍钥匙"), 1);
     EXPECT_FALSE(engine::Prefs::HasKey("GridInventory_1001")) << "nothing is saved: the match driver saves";
-    for (GridInventoryBase* p : hub->CarriedPanels())
-      for (GridItemUI* item : std::vector<GridItemUI*>(p->Items())) {
-        p->Remove(item);
-        engine::Destroy(item->gameObject());
-      }
-    app.Step();
+    Empty(hub->CarriedPanels());
   }
 }
 

@@ -241,7 +241,7 @@ void InventoryController::DoSplit(int take) {
 // Drop
 
 void InventoryController::DropItem(GridItemUI* item) {
-  if (!item || !InAPanel(item)) return;
+  if (!item || item->isLocked || MovesBlocked() || !InAPanel(item)) return;
   GridInventoryBase* panel = item->currentPanel.get();
   auto copy = GridItemDataUtility::CloneItemData(item->itemData.get(), std::max(1, item->itemData ? item->itemData->count : 1));
   // Without a manager (the lobby) the item is discarded; with one it leaves only when its pickup
