@@ -358,13 +358,18 @@ bool GridInventoryBase::PlaceDroppedItem(GridItemUI* item, engine::Vector2 point
 
 engine::Vector2Int GridInventoryBase::FindBestPosition(GridItemUI* item, engine::Vector2Int size,
                                                        engine::Vector2Int mouseGrid) {
+  return NearestFit(item, size, mouseGrid, false);
+}
+
+engine::Vector2Int GridInventoryBase::NearestFit(GridItemUI* item, engine::Vector2Int size, engine::Vector2Int mouseGrid,
+                                                 bool ignoreSelf) {
   engine::Vector2Int best{-1, -1};
   if (!item || mouseGrid.x < 0) return best;
   float bestDistance = std::numeric_limits<float>::max();
   const float px = mouseGrid.x + 0.5f, py = mouseGrid.y + 0.5f;
   for (int x = mouseGrid.x - size.x + 1; x <= mouseGrid.x; ++x)
     for (int y = mouseGrid.y - size.y + 1; y <= mouseGrid.y; ++y) {
-      if (!InBounds(x, y, size) || !CanPlace(item, x, y)) continue;
+      if (!InBounds(x, y, size) || !(ignoreSelf ? CanPlaceIgnoring(item, x, y) : CanPlace(item, x, y))) continue;
       const float dx = x + size.x / 2.0f - px, dy = y + size.y / 2.0f - py;
       const float distance = dx * dx + dy * dy;
       if (distance < bestDistance) {  // strictly: the first in x-then-y order keeps a tie

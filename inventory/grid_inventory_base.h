@@ -29,6 +29,8 @@
 #include "inventory/grid_arrange.h"
 #include "inventory/grid_item_data.h"
 #include "inventory/grid_item_database.h"
+#include "engine/ui/event_system.h"
+#include "inventory/grid_inventory_style.h"
 #include "inventory/grid_item_ui.h"
 #include "inventory/grid_panel_view.h"
 #include "inventory/inventory_controller.h"
@@ -39,7 +41,7 @@ namespace game {
 struct ArrangeSession;
 struct ItemSaveData;
 
-class GridInventoryBase : public engine::Component {
+class GridInventoryBase : public engine::Component, public engine::IPointerClickHandler {
  public:
   static constexpr int ArrangeItemsPerFrame = 25;
   static inline const std::vector<GridItemUI*> EmptyItemsList{};
@@ -169,6 +171,37 @@ class GridInventoryBase : public engine::Component {
   // Slots that ignore saved cells (helmet, armour) place loaded items by first fit.
   virtual bool PlacesLoadedItemsByFirstFit() const { return false; }
 
+  // --- Selection, preview and tap-to-place (drawn by `view`) --------------------------------
+  // At most one item is selected and one dragged in the whole interface.
+  static inline engine::Ref<GridItemUI> globalSelectedItem;
+  static inline engine::Ref<GridInventoryBase> globalSelectedPanel;
+  static inline engine::Ref<GridItemUI> globalDraggingItem;
+  engine::Ref<GridItemUI> currentSelectedItem, currentHoveredItem;
+  // Shared with other panels; a panel never writes it (a shrunken grid thins its own lines).
+  std::shared_ptr<const GridInventoryStyle> style;
+  bool scaleToFitParent = true;
+  bool autoCellSizeFromWidth = true;
+  bool limitMaxCellWidth = false;
+  float maxCellWidth = 100;
+
+  void SetItemSelected(GridItemUI* item);
+  void SetItemUnselected(GridItemUI* item);
+  bool IsItemSelected(const GridItemUI* item) const;
+  // The style a level background uses: the panel's, else the warehouse's, else the backpack's.
+  const GridInventoryStyle* EffectiveStyle() const;
+  int32_t GetItemLevel(const GridItemData* record) const;
+
+  using PreviewState = GridPreviewState;
+  // Where a dragged item would land under the pointer; may turn a rotatable item that fits only
+  // turned (it stays turned).
+  virtual const PreviewState& UpdatePreview(GridItemUI* item, engine::Vector2 screenPosition);
+  void HidePreview();
+  const PreviewState& preview() const { return preview_; }
+  // A tap on a cell while an item is selected moves it there (the nearest fit covering the
+  // tapped cell), then unselects it.
+  void OnPointerClick(engine::PointerEventData& eventData) override;
+  void TapToPlace(engine::Vector2 screenPosition);
+
   // --- Auto-arrange -----------------------------------------------------------------------
   // Starts an arrange of this panel unless one runs anywhere; true when started.
   bool AutoArrange();
@@ -208,6 +241,9 @@ class GridInventoryBase : public engine::Component {
   enum class FitResult { Placed, Refused, NoRoom };  // Refused: a free cell, but Place said no
   FitResult FirstFitScan(GridItemUI* item, bool playSound);
   bool PlaceDroppedItem(GridItemUI* item, engine::Vector2 pointer, engine::Vector2Int mouseGrid);
+  // The fit covering `cell` whose centre lies nearest the cell's centre; first found on ties.
+  engine::Vector2Int NearestFit(GridItemUI* item, engine::Vector2Int size, engine::Vector2Int cell, bool ignoreSelf);
+  engine::Vector2Int TapTarget(GridItemUI* item, engine::Vector2 screen);
   GridItemUI* CreateStack(const GridItemData& like, int count);
   // Called by a view that is destroyed while it lies here: cells and overflow entry go, no events.
   void ForgetItem(GridItemUI& item);
@@ -250,6 +286,7 @@ class GridInventoryBase : public engine::Component {
   bool resizing_ = false;
   bool savePending_ = false;
   std::shared_ptr<ArrangeSession> arrange_;
+  PreviewState preview_;
 
   static inline uint64_t scanMarkCounter_ = 0;
   static inline bool _isArrangeInProgress = false;

@@ -13,6 +13,14 @@ namespace game {
 class GridInventoryBase;
 class GridItemUI;
 
+// Where a dragged item would land: shown over `cell` with `size`, green when valid.
+struct GridPreviewState {
+  bool shown = false;
+  bool valid = false;
+  engine::Vector2Int cell{-1, -1};
+  engine::Vector2Int size{0, 0};
+};
+
 class GridPanelView : public engine::Component {
  public:
   // After a placement: rect layout, item style, level background, selection frame, bring to front.
@@ -22,6 +30,9 @@ class GridPanelView : public engine::Component {
   // After a stack's count or record changed in place: count text, armour display.
   virtual void RefreshItem(GridInventoryBase&, GridItemUI&) {}
   virtual void UnselectItem(GridInventoryBase&, GridItemUI&) {}
+  // Selection frame shown (front, frame, select sound) or removed.
+  virtual void ShowSelection(GridInventoryBase&, GridItemUI&, bool /*selected*/) {}
+  virtual void ShowPreview(GridInventoryBase&, const GridPreviewState&) {}
   virtual void RefreshCapacityText(GridInventoryBase&) {}
   // Capacity change or arrange end: cell layout, grid lines, capacity text.
   virtual void RecalculateLayout(GridInventoryBase&) {}

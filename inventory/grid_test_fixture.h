@@ -58,6 +58,20 @@ class WarningLog {
   engine::LogSubscription sub_;
 };
 
+// An unplaced view under the panel with a plain record of type 其他 (no database lookup).
+inline GridItemUI* PlainItem(GridInventoryBase& under, const std::string& name, int w = 1, int h = 1,
+                             bool rotatable = true, int maxCount = 1, int count = 1) {
+  auto rec = std::make_unique<GridItemData>();
+  rec->SetItemName(name);
+  rec->itemType = ItemType::其他;
+  rec->width = w;
+  rec->height = h;
+  rec->rotatable = rotatable;
+  rec->maxCount = maxCount;
+  rec->count = count;
+  return GridItemUIUtility::CreateItemUI(&under.transform(), std::move(rec), false);
+}
+
 class GridFixture : public ::testing::Test {
  protected:
   GridFixture() {
@@ -80,15 +94,7 @@ class GridFixture : public ::testing::Test {
   // An unplaced view under the panel with a plain record (no database lookup).
   GridItemUI* MakeItem(const std::string& name, int w = 1, int h = 1, bool rotatable = true, int maxCount = 1,
                        int count = 1, GridInventoryBase* under = nullptr) {
-    auto rec = std::make_unique<GridItemData>();
-    rec->SetItemName(name);
-    rec->itemType = ItemType::其他;
-    rec->width = w;
-    rec->height = h;
-    rec->rotatable = rotatable;
-    rec->maxCount = maxCount;
-    rec->count = count;
-    return GridItemUIUtility::CreateItemUI(&(under ? under : panel)->transform(), std::move(rec), false);
+    return PlainItem(*(under ? under : panel), name, w, h, rotatable, maxCount, count);
   }
 
   // A view holding a copy of the table's definition.
