@@ -1,0 +1,217 @@
+#include "ai/zombies/zombie.h"
+
+#include <algorithm>
+
+#include "ai/zombies/zombie_pool.h"
+#include "ai/zombies/zombie_rewards.h"
+#include "engine/core/time.h"
+#include "engine/nav/nav.h"
+#include "engine/physics/physics.h"
+#include "match/game.h"
+
+using engine::Vector3;
+
+namespace {
+float DistanceSq(const Vector3& a, const Vector3& b) {
+  const Vector3 d = a - b;
+  return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+}  // namespace
+
+void Zombie::Awake() {
+  agent = GetComponent<engine::NavMeshAgent>();
+  receiver = GetComponent<IDamageable>();
+  if (auto* r = receiver.get()) {
+    r->owner = this;
+    r->team = IDamageable::Team::Red;
+    r->health = r->maxHealth = health;
+  }
+  if (!zombiePool.get()) zombiePool = GetComponentInParent<ZombiePool>();
+  if (auto* a = agent.get()) {
+    a->SetAutoBraking(false);
+    a->SetSpeed(speed);
+  }
+}
+
+void Zombie::OnDestroy() {
+  if (auto* r = receiver.get(); r && r->owner == this) r->owner = nullptr;
+}
+
+bool Zombie::IsAgentActive() const {
+  auto* a = agent.get();
+  return a && a->isActiveAndEnabled() && a->isOnNavMesh();
+}
+
+void Zombie::ResetZombie() {
+  StopRoutine(returnRoutine_);
+  returnRoutine_ = {};
+  over = false;
+  isPaused = false;
+  target = nullptr;
+  currentState = ZombieState::Chase;
+  lastNavDestination_ = {1e30f, 1e30f, 1e30f};
+  nextTargetTime_ = nextPathTime_ = 0;
+  lastTick_ = -1;
+  if (auto* r = receiver.get()) {
+    // A new life carries nothing of the last one's hits.
+    r->enemy = nullptr;
+    r->weapon = nullptr;
+    r->source = nullptr;
+    r->isHead = false;
+    if (Game::Instance && Game::Instance->gameMode == MatchGameMode::Biohazard) {
+      r->health = r->maxHealth;
+    } else {
+      r->health = r->maxHealth = health;
+    }
+  }
+  if (auto* a = agent.get()) {
+    a->Warp(transform().position());  // never from where the last life ended
+    a->SetSpeed(speed);
+    a->SetIsStopped(false);
+  }
+  OnZombieReset.Invoke();
+}
+
+void Zombie::CheckPauseState() {
+  if (Game::Stop && !isPaused) {
+    isPaused = true;
+    if (IsAgentActive()) {
+      wasStopped_ = agent->isStopped();
+      agent->SetIsStopped(true);
+    }
+  } else if (!Game::Stop && isPaused) {
+    isPaused = false;
+    if (IsAgentActive()) agent->SetIsStopped(wasStopped_);
+  }
+}
+
+void Zombie::Update() {
+  if (over) return;
+  const double now = engine::Time::timeAsDouble();
+  if (lastTick_ >= 0 && now - lastTick_ < kTickInterval) return;
+  lastTick_ = now;
+  CheckPauseState();
+  if (isPaused) return;
+  if (now >= nextTargetTime_) {
+    nextTargetTime_ = now + kTargetInterval;
+    ChooseTarget();
+  }
+  IDamageable* t = target.get();
+  if (!t) return;
+  const float d2 = DistanceSq(t->transform().position(), transform().position());
+  const float reach2 = 1.2f * attackRange * attackRange;
+  if (d2 > kLoseTargetRange * kLoseTargetRange || d2 > reach2) {
+    currentState = ZombieState::Chase;
+    Chase(d2);
+    return;
+  }
+  currentState = ZombieState::Attack;
+  if (IsAgentActive()) agent->SetIsStopped(true);
+  FaceTarget();
+  AttackFun();
+}
+
+void Zombie::ChooseTarget() {
+  target = nullptr;
+  if (!enemyList) return;
+  auto& list = *enemyList;
+  // Clear the shared list of gone and dead entries; the player's stays at any health.
+  for (size_t i = list.size(); i-- > 0;) {
+    IDamageable* e = list[i].get();
+    if (!e || !e->gameObject().activeInHierarchy() || (e->health <= 0 && e->name() != "Player"))
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  const Vector3 here = transform().position();
+  const IDamageable* self = receiver.get();
+  float best = 1e30f;
+  for (auto& ref : list) {
+    IDamageable* e = ref.get();
+    if (!e || e->health <= 0 || (self && e->team == self->team)) continue;
+    const float d2 = DistanceSq(e->transform().position(), here);
+    if (d2 < best) {  // strictly nearer: equal distances keep the earlier entry
+      best = d2;
+      target = e;
+    }
+  }
+}
+
+void Zombie::Chase(float distanceSq) {
+  if (!IsAgentActive()) return;
+  const double now = engine::Time::timeAsDouble();
+  agent->SetIsStopped(false);
+  agent->SetSpeed(distanceSq < 4 * attackRange * attackRange ? speed * 0.8f : speed);
+  if (now < nextPathTime_) return;
+  nextPathTime_ = now + kPathInterval;
+  const Vector3 goal = target->transform().position();
+  if (DistanceSq(goal, lastNavDestination_) <= kRepathDistance * kRepathDistance) return;
+  if (agent->SetDestination(goal)) lastNavDestination_ = goal;
+}
+
+void Zombie::FaceTarget() {
+  Vector3 d = target->transform().position() - transform().position();
+  d.y = 0;
+  if (d.x * d.x + d.z * d.z < 1e-6f) return;
+  transform().SetRotation(engine::Quat::LookRotation(d));
+}
+
+bool Zombie::HasLineOfSight() const {
+  IDamageable* t = target.get();
+  if (!t) return false;
+  const Vector3 eye = transform().position() + Vector3(0, 1.4f, 0);
+  const Vector3 aim = t->GetHeadPosition();
+  engine::RaycastHit hit;
+  if (!engine::Physics::Linecast(eye, aim, hit, safeObstacleMask)) return true;
+  auto* hitReceiver = IDamageable::Of(hit.collider);
+  return hitReceiver && &hitReceiver->Root() == t;
+}
+
+void Zombie::AttackFun() {
+  const double now = engine::Time::timeAsDouble();
+  if (now - lastAttackTime_ < attackInterval || !HasLineOfSight()) return;
+  lastAttackTime_ = now;
+  IDamageable* t = target.get();
+  t->SetHitPoint(t->transform().position(), transform().position(), 5);
+  t->TakeDamage(attackDamage, weaponData, receiver.get(), &gameObject());
+}
+
+void Zombie::TakeDamage(const FP_WeaponData* weapon, float remainingHealth, IDamageable* enemy, engine::GameObject*,
+                        float damage, bool isHead) {
+  Hit(weapon, remainingHealth, enemy, damage, isHead);
+}
+
+void Zombie::Hit(const FP_WeaponData* weapon, float remaining, IDamageable*, float, bool) {
+  if (over) return;
+  if (weapon) weaponData = weapon;
+  if (remaining <= 0) Over();
+}
+
+void Zombie::Over() {
+  if (over) return;
+  over = true;
+  if (auto* r = receiver.get()) {
+    if (IDamageable* killer = r->enemy.get()) {
+      const int coins = killer->Root().IsPlayers() ? coinNum : coinNum / 2;
+      if (coins > 0 && ZombieRewards::addCoin) ZombieRewards::addCoin(coins);
+    }
+  }
+  if (expNum > 0 && ZombieRewards::spawnOrbs) ZombieRewards::spawnOrbs(transform().position(), expNum);
+  if (IsAgentActive()) {
+    agent->SetIsStopped(true);
+    agent->ResetPath();
+  }
+  OnZombieDeath.Invoke(*this);
+  if (gameObject().activeInHierarchy()) returnRoutine_ = StartRoutine(ReturnAfterDeath());
+}
+
+engine::Routine Zombie::ReturnAfterDeath() {
+  float lain = 0;
+  while (lain < kReturnDelay) {
+    co_await engine::NextFrame();
+    if (!Game::Stop) lain += engine::Time::deltaTime();
+  }
+  if (auto* pool = zombiePool.get()) {
+    pool->ReturnZombie(*this);
+  } else {
+    gameObject().scene().Destroy(gameObject());
+  }
+}

@@ -1,0 +1,88 @@
+// A wave zombie: it picks the nearest living enemy of its shared list, walks to it on the
+// navigation mesh, strikes within reach when it can see it, and dies once. Its body lies 3 s of
+// unpaused time, then goes back to the pool it came from (or is destroyed without one). A reset
+// starts a new life: no target, no last hit, full health, the agent placed where the zombie
+// stands. It freezes with `Game::Stop`.
+//
+//   zombie.enemyList = director.enemyList;   // the very list object, shared by every zombie
+//   token = zombie.OnZombieDeath.Subscribe([](Zombie& z) { ... });
+#pragma once
+
+#include "engine/core/event.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "match/match_ai.h"
+#include "weapons/damage/idamageable.h"
+
+namespace engine { class NavMeshAgent; }
+class FP_WeaponData;
+class ZombiePool;
+
+class Zombie : public engine::Component, public IDamageOwner {
+ public:
+  enum class ZombieState { Chase = 0, Attack = 1 };
+
+  static constexpr float kTickInterval = 0.016f;
+  static constexpr float kTargetInterval = 0.5f;
+  static constexpr float kPathInterval = 0.2f;
+  static constexpr float kRepathDistance = 0.5f;  // a new destination only beyond this of the last
+  static constexpr float kReturnDelay = 3;        // the body lies this long before the pool takes it
+  static constexpr float kLoseTargetRange = 20;   // beyond it the zombie only walks
+
+  // Settings.
+  float speed = 3.5f;
+  float attackRange = 2;
+  float attackInterval = 1.3f;
+  float attackDamage = 10;
+  float health = 100;  // the life's health, set by the pool and the director before a reset
+  int coinNum = 10;
+  int expNum = 1;
+  bool isBoss = false;
+  int safeObstacleMask = 1 << 12;  // the voxel chunks' layer "map": what blocks a blow
+
+  DamageableListPtr enemyList;
+  engine::Ref<IDamageable> target;
+  ZombieState currentState = ZombieState::Chase;
+  bool over = false;
+  bool isPaused = false;
+  const FP_WeaponData* weaponData = nullptr;  // what the blow is dealt with
+
+  engine::Ref<engine::NavMeshAgent> agent;
+  engine::Ref<IDamageable> receiver;
+  engine::Ref<ZombiePool> zombiePool;
+
+  engine::Event<Zombie&> OnZombieDeath;
+  engine::Event<> OnZombieReset;
+
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+
+  // A new life where the zombie stands.
+  void ResetZombie();
+  // The death: once per life.
+  void Over();
+  bool IsAgentActive() const;
+  double lastAttackTime() const { return lastAttackTime_; }
+
+  // IDamageOwner
+  void TakeDamage(const FP_WeaponData* weapon, float remainingHealth, IDamageable* enemy, engine::GameObject* source,
+                  float damage, bool isHead) override;
+  DamageOwnerKind Kind() const override { return DamageOwnerKind::Zombie; }
+  void Hit(const FP_WeaponData* weapon, float remaining, IDamageable* enemy, float damage, bool isHead);
+
+ private:
+  void ChooseTarget();
+  void Chase(float distanceSq);
+  void AttackFun();
+  bool HasLineOfSight() const;
+  void FaceTarget();
+  void CheckPauseState();
+  engine::Routine ReturnAfterDeath();
+
+  double lastTick_ = -1, nextTargetTime_ = 0, nextPathTime_ = 0, lastAttackTime_ = -1e9;
+  engine::Vector3 lastNavDestination_{1e30f, 1e30f, 1e30f};
+  bool wasStopped_ = false;
+  engine::RoutineHandle returnRoutine_;
+};

@@ -1,0 +1,116 @@
+// The wave director of the zombie scene: counts down, starts waves whose size and strength grow
+// with their number, releases the wave's zombies from the pools in small batches at the spawn
+// points, counts their deaths once each, pays a boss's diamonds and waits for the wave to be
+// cleared before the next countdown. Every wait counts unpaused time only (`Game::Stop`); the
+// skip button ends a countdown or the releasing. A restore starts any wave at once.
+//
+//   director.zombiePools = {pool};  director.spawnPoints = {...};  director.enemyList->push_back(player);
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/zombies/zombie_pool.h"
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "match/match_ai.h"
+
+namespace engine { class Text; }
+class Zombie;
+
+class ZombieManagement : public engine::Component {
+ public:
+  static inline ZombieManagement* Instance = nullptr;
+
+  static constexpr float kInitialCountdown = 10;
+  static constexpr float kMaxSpawnTime = 60;      // releasing longer than this ends it
+  static constexpr float kCapWait = 10;           // the longest wait for the crowd to thin
+  static constexpr float kSaveDelay = 1.5f;       // real time after a wave start
+  static constexpr int kSpecialChancePercent = 15;
+
+  // Settings.
+  std::vector<engine::Ref<ZombiePool>> zombiePools, eliteZombiePools, bossZombiePools, specialZombiePools;
+  int maxSpecialZombiesPerWave = 3;
+  std::vector<engine::Ref<engine::GameObject>> spawnPoints;
+  float waveInterval = 20;
+  int maxWaves = 300;
+  int maxConcurrentZombies = 50;
+  int baseZombiesPerWave = 10;
+  float zombiesPerWaveGrowth = 1.15f;
+  float statGrowthPerWave = 1.08f;
+  int minZombiesPerBatch = 1, maxZombiesPerBatch = 3;
+  float minSpawnPause = 1, maxSpawnPause = 6;
+  int maxZombiesPerWave = 280;
+  int airdropWaveInterval = 3;  // 0: never
+  engine::Ref<engine::GameObject> skipButton, countDownUI;
+  engine::Ref<engine::Text> waveText, zombieCountText, countDownText;
+
+  // The shared lists: every zombie gets this very enemy list.
+  DamageableListPtr enemyList = std::make_shared<DamageableList>();
+  DamageableListPtr zombieList = std::make_shared<DamageableList>();
+
+  // Neighbours above the zombies; an empty hook skips its step.
+  std::function<void()> startAirdrop;
+  std::function<void(int)> clearAirdropIfWaveChanged;
+  std::function<void(std::function<void()>)> saveRun;
+  std::function<void(int)> recordBestWave;
+
+  // Run state.
+  int currentWave = 0;
+  int activeZombies = 0;
+  int currentWaveTargetCount = 0;
+  int spawnedThisWave = 0;
+  int deadCountThisWave = 0;
+  int remainingZombiesInWave = 0;
+  bool skipRequested = false;
+  bool IsWaitingForNextWave = false;
+  bool isPaused = false;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // The wave's size before and after the limit, and the strength factor, for wave w >= 1.
+  static int RawTargetCount(int wave, int base, float growth);
+  int TargetCountForWave(int wave) const;
+  static float StatMultiplier(int wave, float growth);
+  int GetTargetZombieCountForCurrentWave() const { return TargetCountForWave(std::max(1, currentWave)); }
+
+  void SkipCurrentWave();
+  // Starts `wave` now (no countdown) with `count` zombies when count >= 1, else the formula's.
+  void RestoreWaveState(int wave, int count);
+  // Every living zombie back to its pool; the counters to 0.
+  void ClearAllZombies();
+
+  bool countdownRunning() const { return IsWaitingForNextWave; }
+  bool spawning() const { return spawn_.IsRunning(); }
+
+ private:
+  engine::Routine WaveLoop(bool restoring);
+  engine::Routine ShowCountdown(float seconds);
+  engine::Routine SpawnWave(int total, float multiplier, bool bossWave);
+  engine::Routine WaitUnpaused(float seconds);
+  void EndCountdown();
+  // kind 0 ordinary, 1 elite, 2 boss, 3 special.
+  bool SpawnZombie(int kind, float multiplier);
+  void OnZombieDeath(Zombie& zombie);
+  void UpdateCountText();
+  void ShowWaveTip(const std::string& text);
+  void CheckPauseState();
+  engine::Routine SaveRunLater();
+
+  engine::RoutineHandle loop_, spawn_;
+  bool spawnHandleSet_ = false;  // stays set after the releasing ends, as the skip reads it
+  bool restoring_ = false;
+  int restoreWave_ = 0, restoreCount_ = 0;
+  int specialTries_ = 0;
+  struct Watched {
+    engine::Ref<Zombie> zombie;
+    engine::EventToken token;
+  };
+  std::vector<Watched> watched_;
+};
