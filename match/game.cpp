@@ -689,6 +689,14 @@ void Game::Settlement(bool victory) {
   StartRoutine(SettlementRoutine(victory));
 }
 
+void Game::SettlementNano(bool victory) {
+  if (ending_) return;
+  Pause();
+  ending_ = true;  // the match clock stops with it
+  if (skyView_) LeaveSkyView();
+  ShowSettlementUI(victory);
+}
+
 engine::Routine Game::SettlementRoutine(bool victory) {
   co_await engine::WaitRealtime(ms::kSettlementSlowSeconds);
   engine::Time::SetTimeScale(1);

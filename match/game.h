@@ -198,6 +198,8 @@ class Game : public engine::Component {
 
   // ---- settlement
   void Settlement(bool victory);
+  // The authored-wave ending: at once, without the slow-down; nothing once the match is over.
+  void SettlementNano(bool victory);
   bool isEnding() const { return ending_; }
   void UpdateMapAchievements(bool victory);
   void CountWeaponBullets();

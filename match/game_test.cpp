@@ -724,6 +724,25 @@ TEST(GameRespawn, TheHudShowsThePlayersHits) {
 // ---------------------------------------------------------------------------------------------
 // Settlement
 
+// The authored-wave ending shows its panel at once, paused, without the slow-down, and once.
+TEST(GameSettlement, TheWaveEndingSettlesAtOnceAndOnce) {
+  MatchFixture f(Mode::Zombie);
+  UiControl& ui = f.Hud();
+  f.game->Open(0, 0);
+  f.app.Step(5, 0.02);
+  const double clock = f.game->matchSeconds();
+  f.game->SettlementNano(true);
+  EXPECT_TRUE(Game::Stop);
+  EXPECT_TRUE(f.game->isEnding());
+  EXPECT_EQ(engine::Time::timeScale(), 1);
+  EXPECT_TRUE(ui.settlementPanel->activeSelf());
+  EXPECT_EQ(ui.settlementTitle->text(), "胜利");
+  f.game->SettlementNano(false);
+  EXPECT_EQ(ui.settlementTitle->text(), "胜利");
+  f.app.Step(50, 0.02);
+  EXPECT_DOUBLE_EQ(f.game->matchSeconds(), clock);
+}
+
 TEST(GameSettlement, SettlesOnceSlowsTimeAndPaysTheReward) {
   MatchFixture f(Mode::Td);
   UiControl& ui = f.Hud();

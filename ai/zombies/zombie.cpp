@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/zombies/unpaused_wait.h"
 #include "ai/zombies/zombie_pool.h"
 #include "ai/zombies/zombie_rewards.h"
 #include "engine/core/time.h"
@@ -204,11 +205,7 @@ void Zombie::Over() {
 }
 
 engine::Routine Zombie::ReturnAfterDeath() {
-  float lain = 0;
-  while (lain < kReturnDelay) {
-    co_await engine::NextFrame();
-    if (!Game::Stop) lain += engine::Time::deltaTime();
-  }
+  co_await WaitUnpaused(kReturnDelay);
   if (auto* pool = zombiePool.get()) {
     pool->ReturnZombie(*this);
   } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/zombies/unpaused_wait.h"
 #include "ai/zombies/zombie.h"
 #include "ai/zombies/zombie_rewards.h"
 #include "engine/core/format.h"
@@ -68,16 +69,6 @@ void ZombieManagement::UpdateCountText() {
 
 void ZombieManagement::ShowWaveTip(const std::string& text) {
   if (UiControl::Instance) UiControl::Instance->ShowTip(text);
-}
-
-// ---- waits
-
-engine::Routine ZombieManagement::WaitUnpaused(float seconds) {
-  float passed = 0;
-  while (passed < seconds) {
-    co_await engine::NextFrame();
-    if (!Game::Stop) passed += engine::Time::deltaTime();
-  }
 }
 
 // ---- the loop

@@ -93,7 +93,6 @@ class ZombieManagement : public engine::Component {
   engine::Routine WaveLoop(bool restoring);
   engine::Routine ShowCountdown(float seconds);
   engine::Routine SpawnWave(int total, float multiplier, bool bossWave);
-  engine::Routine WaitUnpaused(float seconds);
   void EndCountdown();
   // kind 0 ordinary, 1 elite, 2 boss, 3 special.
   bool SpawnZombie(int kind, float multiplier);
