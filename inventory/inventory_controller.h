@@ -262,10 +262,9 @@ class InventoryController : public engine::Component {
   int splitMax_ = 1;
 
  public:
-  // An extraction soldier's loot box: its template, the container panel (the box is filled only
-  // while the hub has one) and the colour the box's name shows in.
+  // An extraction soldier's loot box: its template and the colour the box's name shows in; the
+  // box is filled only while the hub has a container panel.
   engine::Prefab enemyBoxPrefab;
-  engine::Ref<engine::GameObject> containerPanel;
   engine::Color enemyBoxColor{0.9f, 0.75f, 0.3f, 1};
 };
 

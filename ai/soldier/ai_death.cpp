@@ -1,7 +1,7 @@
 // Hits, stun, kill credit, death by mode, the extraction loot box and rebirth.
 #include <algorithm>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "ai/soldier/ai.h"
 #include "economy/achievement_manager.h"
 #include "economy/enemy_killed_event.h"

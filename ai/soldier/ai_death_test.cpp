@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "ai/soldier/ai_test_fixture.h"
 #include "ai/soldier/ai_weapon_templates.h"
 #include "economy/achievement_manager.h"
@@ -16,6 +16,7 @@
 #include "engine/nav/nav.h"
 #include "engine/render/components.h"
 #include "inventory/container_item.h"
+#include "inventory/grid_inventory_panel.h"
 #include "inventory/inventory_controller.h"
 #include "ui/ui_control.h"
 #include "weapons/damage/damage_hooks.h"
@@ -319,7 +320,7 @@ struct Loot : Death {
     auto& hubObject = f.scene().CreateObject("InventoryController");
     hub = &hubObject.AddComponent<game::InventoryController>();
     hub->enemyBoxColor = {0.1f, 0.2f, 0.3f, 1};
-    hub->containerPanel = f.scene().CreateObject("ContainerPanel");
+    hub->containerPanel = &f.scene().CreateObject("ContainerPanel").AddComponent<game::GridInventoryPanel>();
     hub->enemyBoxPrefab = [this](engine::Scene& scene, engine::Transform*) -> engine::GameObject& {
       auto& go = scene.CreateObject("EnemyBox");
       box = &go.AddComponent<containerItem>();
