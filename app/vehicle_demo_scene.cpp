@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "ai/vehicles/tracked_vehicle_controller.h"
+#include "app/ragdoll_figure.h"
 #include "ai/vehicles/vehicle_input.h"
 #include "ai/vehicles/vehicle_overlay.h"
 #include "ai/vehicles/wheeled_vehicle_controller.h"
@@ -291,7 +292,8 @@ void BuildVehicleDemoScene(Scene& scene) {
   camera.farClipPlane = 300;
   cameraObject.transform().SetPosition({22.5f, 12, -56});
   auto& follow = cameraObject.AddComponent<DemoFollowCamera>();
-  follow.targets = {car, tracked};
+  KnockableFigure& figure = AddKnockableFigure(scene, kVehicleDemoFigureSpot);
+  follow.targets = {car, tracked, *figure.follow};
   if constexpr (DevTools::kBuiltIn) {
     auto& overlay = scene.CreateObject("VehicleOverlay").AddComponent<OverlayView>();
     overlay.vehicles = {*car.GetComponent<Motorcade::VehicleController>(),

@@ -3,7 +3,8 @@
 // drive their authored targets one after another (VehicleTour gives each its next one when a path
 // ends). The camera follows one of a list of bodies: Tab the next, the mouse wheel zooms; M
 // toggles manual driving of the followed vehicle (W A S D or the arrows); in development builds O
-// shows the vehicles' overlay. The square at the centre is left free for a figure.
+// shows the vehicles' overlay. A box-built figure in the square at the centre is knocked down every
+// 6 s and gets up where it lies (K knocks it down at once).
 #pragma once
 
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace app {
 
-// Where the figure of the square stands: nothing is built there and no tour passes it.
+// Where the figure of the square stands: nothing else is built there and no tour passes it.
 inline const engine::Vector3 kVehicleDemoFigureSpot{0, 1, 0};
 
 // Follows the body at `index` of its list from behind and above.

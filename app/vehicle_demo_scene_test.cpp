@@ -4,6 +4,7 @@
 
 #include "ai/vehicles/vehicle_input.h"
 #include "ai/vehicles/vehicle_overlay.h"
+#include "app/ragdoll_figure.h"
 #include "app/vehicle_demo_scene.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav.h"
@@ -22,18 +23,23 @@ TEST(VehicleDemo, BothVehiclesTourTheFieldAndTheCameraFollowsTheList) {
   ASSERT_NE(camera, nullptr);
   auto* follow = camera->GetComponent<DemoFollowCamera>();
   ASSERT_NE(follow, nullptr);
-  ASSERT_EQ(follow->targets.size(), 2u);
+  ASSERT_EQ(follow->targets.size(), 3u) << "the car, the tracked vehicle and the figure";
+  auto* figure = follow->targets[2]->GetComponentInParent<KnockableFigure>();
+  ASSERT_NE(figure, nullptr);
   std::vector<VehicleTour*> tours;
   std::vector<Vector3> start;
-  for (auto& t : follow->targets) {
+  for (size_t i = 0; i < 2; ++i) {
+    auto& t = follow->targets[i];
     tours.push_back(t->GetComponent<VehicleTour>());
     ASSERT_NE(tours.back(), nullptr);
     start.push_back(t->transform().position());
   }
-  // Nothing stands on the figure's square.
-  EXPECT_FALSE(Physics::CheckSphere(kVehicleDemoFigureSpot + Vector3(0, 3.5f, 0), 3));
+  // Only the figure stands on its square.
+  EXPECT_LT(glm::distance(figure->followNode().position(), kVehicleDemoFigureSpot), 1.5f);
 
   app.StepSeconds(40);
+  EXPECT_LT(glm::distance(figure->followNode().position(), kVehicleDemoFigureSpot), 4.0f)
+      << "knocked down and up again where it lay, never run over or thrown far";
   for (size_t i = 0; i < tours.size(); ++i) {
     SCOPED_TRACE(follow->targets[i]->name());
     EXPECT_GT(tours[i]->next, 1) << "a second target was handed out after the first path ended";
