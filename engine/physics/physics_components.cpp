@@ -245,10 +245,15 @@ void ApplyJoint(ConfigurableJoint& j, btGeneric6DofSpring2Constraint& c) {
   SetLimit(c, 0, j.xMotion, -lin, lin);
   SetLimit(c, 1, j.yMotion, -lin, lin);
   SetLimit(c, 2, j.zMotion, -lin, lin);
+  // Bullet's angles (matrixToEulerXYZ of the relative frame) turn the other way round from the
+  // joint's: a turn of +a about the axis reads -a. Limits and targets go over in its terms.
   const float d2r = Mathf::Deg2Rad;
-  SetLimit(c, 3, j.angularXMotion, j.lowAngularXLimit * d2r, j.highAngularXLimit * d2r);
-  SetLimit(c, 4, j.angularYMotion, -j.angularYLimit * d2r, j.angularYLimit * d2r);
-  SetLimit(c, 5, j.angularZMotion, -j.angularZLimit * d2r, j.angularZLimit * d2r);
+  const ConfigurableJointMotion motions[3] = {j.angularXMotion, j.angularYMotion, j.angularZMotion};
+  const float lows[3] = {-std::max(j.lowAngularXLimit, j.highAngularXLimit) * d2r, -j.angularYLimit * d2r,
+                         -j.angularZLimit * d2r};
+  const float highs[3] = {-std::min(j.lowAngularXLimit, j.highAngularXLimit) * d2r, j.angularYLimit * d2r,
+                          j.angularZLimit * d2r};
+  for (int k = 0; k < 3; ++k) SetLimit(c, 3 + k, motions[k], lows[k], highs[k]);
   bool slerp = j.rotationDriveMode == RotationDriveMode::Slerp;
   SetDrive(c, 3, slerp ? j.slerpDrive : j.angularXDrive);
   SetDrive(c, 4, slerp ? j.slerpDrive : j.angularYZDrive);
@@ -262,13 +267,10 @@ void ApplyJoint(ConfigurableJoint& j, btGeneric6DofSpring2Constraint& c) {
     return;
   btVector3 euler;
   btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBt(glm::normalize(q))), euler);
-  const ConfigurableJointMotion motions[3] = {j.angularXMotion, j.angularYMotion, j.angularZMotion};
-  const float lows[3] = {std::min(j.lowAngularXLimit, j.highAngularXLimit), -j.angularYLimit, -j.angularZLimit};
-  const float highs[3] = {std::max(j.lowAngularXLimit, j.highAngularXLimit), j.angularYLimit, j.angularZLimit};
   for (int k = 0; k < 3; ++k) {
     float e = euler[k];
     if (motions[k] == ConfigurableJointMotion::Locked) e = 0;
-    else if (motions[k] == ConfigurableJointMotion::Limited) e = std::clamp(e, lows[k] * d2r, highs[k] * d2r);
+    else if (motions[k] == ConfigurableJointMotion::Limited) e = std::clamp(e, lows[k], highs[k]);
     c.setEquilibriumPoint(3 + k, e);
   }
 }

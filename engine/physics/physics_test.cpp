@@ -56,6 +56,25 @@ class PhysicsTest : public ::testing::Test {
     return cc.transform().position();
   }
 
+  // A weightless arm at (0, 2, 0) on a joint (to `holder`, or the world) turning about X from -10 to
+  // 30 degrees and about Z by 25 either way, locked otherwise.
+  ConfigurableJoint& LimitedArm(Rigidbody* holder) {
+    auto& arm = scene().CreateObject("Arm");
+    arm.transform().SetPosition({0, 2, 0});
+    arm.AddComponent<BoxCollider>().SetSize({0.2f, 1, 0.2f});
+    arm.AddComponent<Rigidbody>().SetUseGravity(false);
+    auto& joint = arm.AddComponent<ConfigurableJoint>();
+    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+    joint.angularXMotion = joint.angularZMotion = ConfigurableJointMotion::Limited;
+    joint.angularYMotion = ConfigurableJointMotion::Locked;
+    joint.lowAngularXLimit = -10;
+    joint.highAngularXLimit = 30;
+    joint.angularZLimit = 25;
+    joint.SetConnectedBody(holder);
+    joint.ApplySettings();
+    return joint;
+  }
+
   PhysicsWorld world;  // outlives the engine, which shuts it down
   Engine engine;
 };
@@ -408,8 +427,8 @@ TEST_F(PhysicsTest, SlerpDriveTargetsAreClampedIntoTheJointLimits) {
   };
   const Case cases[] = {
       {"inside the limit", {20, 0, 0}, {20, 0, 0}},
-      {"past the X limit", {80, 0, 0}, {30, 0, 0}},
-      {"past the X limit the other way", {-80, 0, 0}, {-30, 0, 0}},
+      {"past the high X limit", {80, 0, 0}, {30, 0, 0}},
+      {"past the low X limit", {-80, 0, 0}, {-10, 0, 0}},
       {"on a locked axis", {0, 40, 0}, {0, 0, 0}},
       {"past the symmetric Z limit", {0, 0, -60}, {0, 0, -25}},
   };
@@ -417,19 +436,9 @@ TEST_F(PhysicsTest, SlerpDriveTargetsAreClampedIntoTheJointLimits) {
     SCOPED_TRACE(c.what);
     auto& holder = Box("Holder", {0, 3, 0}, {0.3f, 0.3f, 0.3f});
     holder.AddComponent<Rigidbody>().SetIsKinematic(true);
-    auto& arm = scene().CreateObject("Arm");
-    arm.transform().SetPosition({0, 2, 0});
-    arm.AddComponent<BoxCollider>().SetSize({0.2f, 1, 0.2f});
-    auto& rb = arm.AddComponent<Rigidbody>();
-    rb.SetUseGravity(false);
-    auto& joint = arm.AddComponent<ConfigurableJoint>();
-    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
-    joint.angularXMotion = joint.angularZMotion = ConfigurableJointMotion::Limited;
-    joint.angularYMotion = ConfigurableJointMotion::Locked;
-    joint.lowAngularXLimit = -30;
-    joint.highAngularXLimit = 30;
-    joint.angularZLimit = 25;
-    joint.SetConnectedBody(holder.GetComponent<Rigidbody>());
+    auto& joint = LimitedArm(holder.GetComponent<Rigidbody>());
+    auto& arm = joint.gameObject();
+    auto& rb = *arm.GetComponent<Rigidbody>();
     joint.rotationDriveMode = RotationDriveMode::Slerp;
     joint.slerpDrive.positionSpring = 1000;
     joint.slerpDrive.positionDamper = 10;
@@ -444,6 +453,18 @@ TEST_F(PhysicsTest, SlerpDriveTargetsAreClampedIntoTheJointLimits) {
         << "a NaN target keeps the last one";
     scene().DestroyImmediate(arm);
     scene().DestroyImmediate(holder);
+  }
+}
+
+// An uneven X range holds the body on each side at its own limit.
+TEST_F(PhysicsTest, AnUnevenAngularXLimitStopsEachWayAtItsOwnEnd) {
+  for (const auto& [spin, stop] : {std::pair{2.0f, 30.0f}, std::pair{-2.0f, -10.0f}}) {
+    SCOPED_TRACE(spin);
+    auto& arm = LimitedArm(nullptr).gameObject();
+    arm.GetComponent<Rigidbody>()->SetAngularVelocity({spin, 0, 0});
+    Step(60);
+    EXPECT_NEAR(Quat::Angle(arm.transform().rotation(), Quat::Euler(stop, 0, 0)), 0.0f, 1.0f);
+    scene().DestroyImmediate(arm);
   }
 }
 
