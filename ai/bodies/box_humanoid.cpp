@@ -20,23 +20,23 @@ struct BoneSpec {
   Vector3 size;  // the box hangs from the bone along +Y (up) or -Y (down) by `offsetY`
   float offsetY;
   float mass;
-  // Joint limits in degrees (X symmetric; Y, the middle axis of the decomposition, under 80).
-  float xLimit, yLimit, zLimit;
+  // Joint limits in degrees (Y, the middle axis of the decomposition, under 80); 0 locks the axis.
+  float xLow, xHigh, yLimit, zLimit;
 };
 
-// Limits of 0 lock the axis.
+// Knees bend the foot back (+X), elbows the hand forward (-X).
 const BoneSpec kBones[] = {
-    {HumanBodyBones::Hips, -1, {0, 0.98f, 0}, {0.34f, 0.2f, 0.2f}, 0, 10, 0, 0, 0},
-    {HumanBodyBones::Spine, 0, {0, 0.1f, 0}, {0.36f, 0.5f, 0.22f}, 0.25f, 10, 30, 20, 20},
-    {HumanBodyBones::Head, 1, {0, 0.55f, 0}, {0.22f, 0.25f, 0.22f}, 0.15f, 4, 40, 45, 30},
-    {HumanBodyBones::LeftUpperArm, 1, {-0.25f, 0.48f, 0}, {0.1f, 0.32f, 0.1f}, -0.16f, 2, 100, 60, 80},
-    {HumanBodyBones::LeftLowerArm, 3, {0, -0.32f, 0}, {0.09f, 0.3f, 0.09f}, -0.15f, 1.5f, 120, 0, 0},
-    {HumanBodyBones::RightUpperArm, 1, {0.25f, 0.48f, 0}, {0.1f, 0.32f, 0.1f}, -0.16f, 2, 100, 60, 80},
-    {HumanBodyBones::RightLowerArm, 5, {0, -0.32f, 0}, {0.09f, 0.3f, 0.09f}, -0.15f, 1.5f, 120, 0, 0},
-    {HumanBodyBones::LeftUpperLeg, 0, {-0.1f, -0.08f, 0}, {0.14f, 0.44f, 0.14f}, -0.22f, 5, 90, 30, 40},
-    {HumanBodyBones::LeftLowerLeg, 7, {0, -0.44f, 0}, {0.12f, 0.44f, 0.12f}, -0.22f, 3, 110, 0, 0},
-    {HumanBodyBones::RightUpperLeg, 0, {0.1f, -0.08f, 0}, {0.14f, 0.44f, 0.14f}, -0.22f, 5, 90, 30, 40},
-    {HumanBodyBones::RightLowerLeg, 9, {0, -0.44f, 0}, {0.12f, 0.44f, 0.12f}, -0.22f, 3, 110, 0, 0},
+    {HumanBodyBones::Hips, -1, {0, 0.98f, 0}, {0.34f, 0.2f, 0.2f}, 0, 10, 0, 0, 0, 0},
+    {HumanBodyBones::Spine, 0, {0, 0.1f, 0}, {0.36f, 0.5f, 0.22f}, 0.25f, 10, -30, 30, 20, 20},
+    {HumanBodyBones::Head, 1, {0, 0.55f, 0}, {0.22f, 0.25f, 0.22f}, 0.15f, 4, -40, 40, 45, 30},
+    {HumanBodyBones::LeftUpperArm, 1, {-0.25f, 0.48f, 0}, {0.1f, 0.32f, 0.1f}, -0.16f, 2, -100, 100, 60, 80},
+    {HumanBodyBones::LeftLowerArm, 3, {0, -0.32f, 0}, {0.09f, 0.3f, 0.09f}, -0.15f, 1.5f, -120, 5, 0, 0},
+    {HumanBodyBones::RightUpperArm, 1, {0.25f, 0.48f, 0}, {0.1f, 0.32f, 0.1f}, -0.16f, 2, -100, 100, 60, 80},
+    {HumanBodyBones::RightLowerArm, 5, {0, -0.32f, 0}, {0.09f, 0.3f, 0.09f}, -0.15f, 1.5f, -120, 5, 0, 0},
+    {HumanBodyBones::LeftUpperLeg, 0, {-0.1f, -0.08f, 0}, {0.14f, 0.44f, 0.14f}, -0.22f, 5, -90, 90, 30, 40},
+    {HumanBodyBones::LeftLowerLeg, 7, {0, -0.44f, 0}, {0.12f, 0.44f, 0.12f}, -0.22f, 3, -5, 110, 0, 0},
+    {HumanBodyBones::RightUpperLeg, 0, {0.1f, -0.08f, 0}, {0.14f, 0.44f, 0.14f}, -0.22f, 5, -90, 90, 30, 40},
+    {HumanBodyBones::RightLowerLeg, 9, {0, -0.44f, 0}, {0.12f, 0.44f, 0.12f}, -0.22f, 3, -5, 110, 0, 0},
 };
 constexpr int kBoneCount = static_cast<int>(std::size(kBones));
 
@@ -119,11 +119,11 @@ BoxHumanoid BuildBoxHumanoid(Scene& scene, const Vector3& position, const Color&
     auto& joint = ragdollBones[i]->AddComponent<ConfigurableJoint>();
     joint.SetAxes(Vec3::right, Vec3::up);
     joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
-    joint.angularXMotion = MotionFor(b.xLimit);
+    joint.angularXMotion = b.xLow < b.xHigh ? ConfigurableJointMotion::Limited : ConfigurableJointMotion::Locked;
     joint.angularYMotion = MotionFor(b.yLimit);
     joint.angularZMotion = MotionFor(b.zLimit);
-    joint.lowAngularXLimit = -b.xLimit;
-    joint.highAngularXLimit = b.xLimit;
+    joint.lowAngularXLimit = b.xLow;
+    joint.highAngularXLimit = b.xHigh;
     joint.angularYLimit = b.yLimit;
     joint.angularZLimit = b.zLimit;
     joint.SetConnectedBody(ragdollBones[b.parent]->GetComponent<Rigidbody>());
