@@ -167,8 +167,9 @@ void ActiveRaggy::Ragdoll(const Vector3& velocity) {
 
 void ActiveRaggy::Animate() {
   if (state_ != State::Ragdoll) return;
+  Transform& animatedRoot = animatedObject ? animatedObject->transform() : transform();
   if (const Transform* hips = HumanBoneTransform(HumanBodyBones::Hips))
-    transform().SetPositionAndRotation(hips->position(), hips->rotation());
+    animatedRoot.SetPositionAndRotation(hips->position(), hips->rotation());
   state_ = State::PreInterpolate;
   interpolateSourcePosition.clear();
   interpolateSourceRotation.clear();
@@ -187,7 +188,8 @@ Routine ActiveRaggy::Recover() {
   Vector3 landing = recordedHips_;
   for (const RaycastHit& hit : Physics::RaycastAll(recordedHips_, Vec3::down, MAX_PROJECTION_DISTANCE, Physics::AllLayers)) {
     const Transform& t = hit.collider->transform();
-    const bool own = t.IsChildOf(transform()) || (ragdollObject && t.IsChildOf(ragdollObject->transform()));
+    const bool own = t.IsChildOf(transform()) || (animatedObject && t.IsChildOf(animatedObject->transform())) ||
+                     (ragdollObject && t.IsChildOf(ragdollObject->transform()));
     if (own) continue;
     landing = hit.point;
     break;

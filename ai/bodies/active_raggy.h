@@ -113,7 +113,6 @@ class ActiveRaggy : public engine::Component {
   void SetAnimatedCollidersEnabled(bool on);
   void SetRenderersEnabled(bool on);
   engine::Routine Recover();
-  const engine::Transform* RagdollBone(engine::HumanBodyBones bone) const { return HumanBoneTransform(bone); }
 
   State state_ = State::Animate;
   bool created_ = false, usable_ = true;
