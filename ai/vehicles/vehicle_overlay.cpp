@@ -4,6 +4,7 @@
 
 #include "ai/vehicles/vehicle_controller.h"
 #include "engine/core/time.h"
+#include "engine/render/line_bars.h"
 
 namespace Motorcade {
 
@@ -20,19 +21,9 @@ void VehicleOverlay::StepLine(const Vector3& from, const Vector3& to, const engi
 
 void VehicleOverlay::AppendWireCube(const Vector3& centre, float size, const engine::Color& color,
                                     std::vector<OverlaySegment>& out) {
-  const float h = size * 0.5f;
-  for (int axis = 0; axis < 3; ++axis) {
-    for (int a = -1; a <= 1; a += 2) {
-      for (int b = -1; b <= 1; b += 2) {
-        Vector3 from, to;
-        from[axis] = -h;
-        to[axis] = h;
-        from[(axis + 1) % 3] = to[(axis + 1) % 3] = a * h;
-        from[(axis + 2) % 3] = to[(axis + 2) % 3] = b * h;
-        out.push_back({centre + from, centre + to, color});
-      }
-    }
-  }
+  std::vector<engine::LineSegment> edges;
+  engine::AppendCubeEdges(centre - Vector3(size * 0.5f), size, edges);
+  for (const auto& e : edges) out.push_back({e.from, e.to, color});
 }
 
 void VehicleOverlay::AppendWireSphere(const Vector3& centre, float radius, const engine::Color& color,
