@@ -68,15 +68,8 @@ void MovementStateMachine::ComputeReverseState(VehicleController& controller, co
 
 void MovementStateMachine::ComputeReverseAndTurnState(VehicleController& controller,
                                                       const VehicleProperties& properties, float angleToDestination) {
-  const float m = properties.MaxSteeringAngle;
-  float steering;
-  if (angleToDestination < -kProportionalBand) {
-    steering = m;
-  } else if (angleToDestination > kProportionalBand) {
-    steering = -m;
-  } else {
-    steering = (Mathf::Clamp01((kProportionalBand - angleToDestination) / (2 * kProportionalBand)) * 2 - 1) * m;
-  }
+  // Backing up turns the wheels the other way round.
+  const float steering = CalculateSteeringAngle(-angleToDestination, properties.MaxSteeringAngle);
   controller.SetDirectSteeringAngle(steering);
   controller.SetThrottle(-1);
 }
