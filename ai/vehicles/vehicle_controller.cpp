@@ -252,7 +252,8 @@ VehicleController::ThrottleRead VehicleController::ReadThrottle(float throttle) 
   constexpr float kReverseDriveBelow = 5;
   const float speed = MeasureSpeed();
   const VehicleProperties& p = *Properties;
-  return {(throttle > 0 && speed > -kReverseDriveBelow) || (throttle < 0 && speed < kReverseDriveBelow),
+  // The measured speed has no sign: forward always drives, reverse only while slow.
+  return {throttle > 0 || (throttle < 0 && speed < kReverseDriveBelow),
           p.TorqueCurve.Evaluate(speed / p.TopSpeed)};
 }
 
