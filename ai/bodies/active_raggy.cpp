@@ -168,8 +168,8 @@ void ActiveRaggy::Ragdoll(const Vector3& velocity) {
 void ActiveRaggy::Animate() {
   if (state_ != State::Ragdoll) return;
   Transform& animatedRoot = animatedObject ? animatedObject->transform() : transform();
-  if (const Transform* hips = HumanBoneTransform(HumanBodyBones::Hips))
-    animatedRoot.SetPositionAndRotation(hips->position(), hips->rotation());
+  const Transform* hips = HumanBoneTransform(HumanBodyBones::Hips);
+  if (hips) animatedRoot.SetPositionAndRotation(hips->position(), hips->rotation());
   state_ = State::PreInterpolate;
   interpolateSourcePosition.clear();
   interpolateSourceRotation.clear();
@@ -177,7 +177,6 @@ void ActiveRaggy::Animate() {
     interpolateSourcePosition[r] = r->position();
     interpolateSourceRotation[r] = r->rotation();
   }
-  const Transform* hips = HumanBoneTransform(HumanBodyBones::Hips);
   recordedHips_ = hips ? interpolateSourcePosition[hips] : transform().position();
   recovery_ = StartRoutine(Recover());
 }
