@@ -145,15 +145,12 @@ bool VehicleController::IsNearEdge(const Vector3& position) const {
 Vector3 VehicleController::GetObstacleAvoidanceDirection(const Vector3& position) const {
   float hits[8];
   Probe(position, 2 * PathEdgeDistance, hits);
+  // Away from each hit, the nearer the stronger; no hit leaves the sum at zero.
   Vector3 sum{0, 0, 0};
-  float weights = 0;
   for (int i = 0; i < 8; ++i) {
-    if (hits[i] < 0) continue;
-    const float w = 1.0f / (hits[i] + 0.1f);
-    sum -= kProbeDirections[i] * w;
-    weights += w;
+    if (hits[i] >= 0) sum -= kProbeDirections[i] * (1.0f / (hits[i] + 0.1f));
   }
-  return weights > 0 ? NormalizedOrZero(sum) : Vec3::zero;
+  return NormalizedOrZero(sum);
 }
 
 float VehicleController::GetMinObstacleDistance(const Vector3& position) const {
