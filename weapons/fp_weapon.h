@@ -138,7 +138,7 @@ class FP_Weapon : public engine::Component {
   // Current statistics, aim and recoil (fp_weapon_stats.cpp).
   // The attachment system on this object, when the model has one; its current values win.
   engine::Ref<WeaponModificationSystem> modificationSystem;
-  engine::Ref<ScopeController> scopeController;  // a fixed scope of the model; the system's wins
+  engine::Ref<ScopeController> scopeController;  // a fixed scope of a model without an attachment system
   engine::Ref<engine::Animator> animator;        // the arms' animator ("walkType" blends the aim pose)
   engine::Ref<engine::GameObject> model;         // the node the model kick moves; none: no model kick
   int shakePreset = 0;                           // the camera shake preset of every shot

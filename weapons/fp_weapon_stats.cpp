@@ -59,14 +59,14 @@ void FP_Weapon::SetWeaponData(std::shared_ptr<FP_WeaponData> data) {
 }
 
 ScopeController* FP_Weapon::Scope() const {
-  if (const WeaponModificationSystem* m = modificationSystem.get())
-    if (ScopeController* s = m->scopeController.get()) return s;
+  // With an attachment system only its fitted sight counts, so a hidden sight's lens never starts.
+  if (const WeaponModificationSystem* m = modificationSystem.get()) return m->scopeController.get();
   return scopeController.get();
 }
 
 void FP_Weapon::Open() {
   gameObject().SetActive(true);
-  if (!scopeController) scopeController = GetComponentInChildren<ScopeController>(true);
+  if (!scopeController && !modificationSystem) scopeController = GetComponentInChildren<ScopeController>(true);
   CrosshairControl* crosshair = CrosshairControl::instance;
   ScopeController* scope = Scope();
   if (scope && (!crosshair || crosshair->zoomToggle)) scope->StartScope();

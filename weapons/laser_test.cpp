@@ -6,7 +6,9 @@
 #include "engine/render/components.h"
 #include "engine/render/render.h"
 #include "player/player_test_fixture.h"
+#include "weapons/fp_weapon.h"
 #include "weapons/fp_weapon_controller.h"
+#include "weapons/modification/weapon_modification_system.h"
 #include "weapons/scope_controller.h"
 
 using playertest::PlayerFixture;
@@ -103,6 +105,37 @@ TEST_F(LaserTest, WithoutAWeaponSetAScopeSetsOnlyItsReticle) {
   EXPECT_FLOAT_EQ(scopeCamera.fieldOfView, 12);
   scope.StopScope();
   EXPECT_TRUE(scopeCamera.enabled()) << "the aiming code switches it off";
+}
+
+TEST_F(LaserTest, AWeaponWithAnAttachmentSystemOpensOnlyTheScopeItFitted) {
+  auto& set = scene().CreateObject("Weapons").AddComponent<FP_WeaponController>();
+  auto& scopeCamera = scene().CreateObject("ScopeCamera").AddComponent<engine::Camera>();
+  set.scopeCamera = scopeCamera;
+  struct Case {
+    const char* what;
+    bool system, fitted;
+    bool opens;
+  } cases[] = {{"a fixed scope, no system", false, false, true},
+               {"a hidden sight's lens under a system", true, false, false},
+               {"the system's fitted sight", true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& gun = scene().CreateObject("Gun");
+    auto& weapon = gun.AddComponent<FP_Weapon>();
+    auto& lens = scene().CreateObject("Lens", &gun.transform());
+    auto& scope = lens.AddComponent<ScopeController>();
+    lens.SetActive(false);
+    if (c.system) {
+      weapon.modificationSystem = gun.AddComponent<WeaponModificationSystem>();
+      if (c.fitted) weapon.modificationSystem->scopeController = scope;
+    }
+    scopeCamera.SetEnabled(false);
+    weapon.Open();
+    EXPECT_EQ(scopeCamera.enabled(), c.opens);
+    EXPECT_EQ(weapon.Scope() == &scope, c.opens);
+    engine::Destroy(gun);
+    app.Step();
+  }
 }
 
 }  // namespace
