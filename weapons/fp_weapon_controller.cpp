@@ -63,6 +63,7 @@ void FP_WeaponController::Start() {
     if (!aimBtn && in->aimButton) aimBtn = in->aimButton->gameObject();
     if (!viewButton && in->inspectButton) viewButton = in->inspectButton->gameObject();
   }
+  if (const FP_Weapon* w = currentWeapon.get()) ShowWeaponButtons(*w);  // taken in hand before the buttons were known
   viewPresses_ = ViewPresses();
 }
 

@@ -192,6 +192,7 @@ class FP_WeaponController : public engine::Component {
   void LeaveAim();  // at once, for a switch or a weapon that goes
   // The new weapon's tab display, the move speed it allows, the aim and inspect buttons, the aim node.
   void ShowWeaponInHand(FP_Weapon& weapon);
+  void ShowWeaponButtons(const FP_Weapon& weapon);  // the aim and inspect buttons it allows
   // A replaced weapon with an attachment system tries the given attachments on 0.4 s later, or
   // its default set 0.1 s later.
   void TryOnAttachments(FP_Weapon& weapon, const std::vector<std::string>* attachments);

@@ -50,12 +50,17 @@ void FP_WeaponController::ShowWeaponInHand(FP_Weapon& weapon) {
   weaponTabs[currentTabIndex].UpdateUI(&weapon, d);
   if (d)
     if (FP_Controller* c = FP_Controller::instance) c->SetSpeed(weapon.CurrentStats().moveSpeed);
-  if (engine::GameObject* b = aimBtn.get()) b->SetActive(!d || (d->weaponType != WeaponType::Special && !d->hideAim));
-  if (engine::GameObject* b = viewButton.get()) b->SetActive(weapon.viewAnimationClip != nullptr);
+  ShowWeaponButtons(weapon);
   if (engine::GameObject* node = aimTransform.get()) {
     node->transform().SetLocalPosition(HipPosition(d));
     node->transform().SetLocalRotation(engine::Quat::Euler(defaultRotation));
   }
+}
+
+void FP_WeaponController::ShowWeaponButtons(const FP_Weapon& weapon) {
+  const FP_WeaponData* d = weapon.weaponData.get();
+  if (engine::GameObject* b = aimBtn.get()) b->SetActive(!d || (d->weaponType != WeaponType::Special && !d->hideAim));
+  if (engine::GameObject* b = viewButton.get()) b->SetActive(weapon.viewAnimationClip != nullptr);
 }
 
 void FP_WeaponController::ShowTabs() {

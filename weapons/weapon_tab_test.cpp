@@ -234,4 +234,18 @@ TEST_F(InspectTest, TheButtonPlaysTheInspectClipOfAWeaponThatHasOne) {
   EXPECT_EQ(Clip(), "reload") << "no inspect during a reload";
 }
 
+TEST_F(InspectTest, AKnifeTakenInHandBeforeTheFirstFrameHidesTheButton) {
+  const ::weapons table = set->weaponsData;
+  engine::Destroy(*set);
+  app.Step();
+  touch.inspect->gameObject().SetActive(true);
+  set = &rig.body->AddComponent<FP_WeaponController>();
+  set->weaponsData = table;
+  for (int tab = 0; tab < 4; ++tab) engine::Prefs::SetString(FP_WeaponController::kTabKeys[tab], tab == 3 ? "Knife" : "");
+  set->InitializeWeapons();  // as a scene does while it is built
+  ASSERT_EQ(set->currentWeaponName, "Knife");
+  app.Step();
+  EXPECT_FALSE(touch.inspect->gameObject().activeSelf());
+}
+
 }  // namespace
