@@ -1,5 +1,7 @@
 #include "app/app_options.h"
 
+#include "engine/platform/android_bridge.h"
+
 #include <charconv>
 #include <filesystem>
 #include <system_error>
@@ -101,6 +103,15 @@ std::optional<std::string> CheckMapFile(const std::string& path) {
   if (fs::is_directory(status)) return "map file is a folder, not a file: " + path;
   if (!fs::is_regular_file(status)) return "map file is not a regular file: " + path;
   return std::nullopt;
+}
+
+void HandOverMapFile(const AppOptions& options) {
+  if (options.mapFile.empty()) return;
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(options.mapFile, ec);
+  if (ec) path = options.mapFile;
+  engine::AndroidBridge::Current().SetStartIntent(
+      {engine::StartIntent::kViewAction, engine::FileUri(path.lexically_normal().generic_string())});
 }
 
 }  // namespace app

@@ -28,6 +28,9 @@ struct AppOptions {
 std::optional<std::string> ParseOptions(const std::vector<std::string>& args, AppOptions& out);
 // The map file argument names a readable file (not a folder); the error text otherwise.
 std::optional<std::string> CheckMapFile(const std::string& path);
+// Hands the map file to the desktop bridge as the start intent a file manager would give: VIEW on
+// its absolute path's file URI. The menu's map file handler imports it (nothing without a file).
+void HandOverMapFile(const AppOptions& options);
 
 // The usage line and what each flag does; `scenes` are the names --scene takes.
 std::string UsageText(const std::vector<std::string>& scenes = {});

@@ -70,6 +70,7 @@ int Run(const app::AppOptions& opt) {
   DevTools::SetEnabled(opt.devTools);
   if (!opt.server.empty()) BuildSettings::Current().UseServer(opt.server);
   FilePicker::Install(std::make_unique<app::DialogFilePicker>());  // picks and exports through in-game dialogs
+  app::HandOverMapFile(opt);
 
   auto store = PrefsStore::OpenDefault();
   if (!store) {

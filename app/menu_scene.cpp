@@ -31,6 +31,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/widgets.h"
+#include "mapeditor/map_file_handler.h"
 #include "mapeditor/map_list_item_ui.h"
 #include "mapeditor/map_manager.h"
 #include "mapeditor/purchased_map_saver.h"
@@ -491,7 +492,8 @@ GameObject& MapListEntry(Transform& container) {
   UiFactory::Place(cover.gameObject(), {-515, 0}, {80, 80});
   cover.raycastTarget = false;
   item.coverImage = cover;
-  Text& noCover = Label(t, "NoCover", "暂无封面", 18, {-515, 0}, {80, 80});
+  Image& noCover = UiFactory::CreateImage(t, "NoCover", UiStyle::kHint);  // a plain mark: 500 rows stay cheap
+  UiFactory::Place(noCover.gameObject(), {-515, 0}, {60, 60});
   noCover.raycastTarget = false;
   item.noCoverIcon = noCover.gameObject();
   item.mapNameText = Value(t, "MapName", 32, {-330, 0}, {270, 80});
@@ -771,6 +773,20 @@ void BuildMessages(main& menu, Scene& scene, Transform& overlay) {
   Text& tipText = UiFactory::CreateText(toast.transform(), "Text", "", 34);
   tipText.raycastTarget = false;
   UiFactory::Place(tipText.gameObject(), {0, 0}, {880, 80});
+  // The handed-over map file's notification, at the top, clear of the buttons.
+  Image& notice = UiFactory::CreatePanel(overlay, "MapImportNotification", {0, 0, 0, 0.8f});
+  notice.raycastTarget = false;
+  UiFactory::Place(notice.gameObject(), {0, -90}, {1000, 90}, {0.5f, 1});
+  Text& noticeText = UiFactory::CreateText(notice.transform(), "Text", "", 34);
+  noticeText.raycastTarget = false;
+  noticeText.supportRichText = false;
+  UiFactory::Place(noticeText.gameObject(), {0, 0}, {980, 80});
+  notice.gameObject().SetActive(false);
+  AddWired<MapFileHandler>(scene.CreateObject("MapFileHandler"), [&](MapFileHandler& h) {
+    h.mapImportNotification = notice.gameObject();
+    h.notificationText = noticeText;
+  });
+
   toast.gameObject().AddComponent<ToastLife>();
   toast.gameObject().SetActive(false);
   menu.tipObject = toast.gameObject();

@@ -617,17 +617,6 @@ void MapManager::ImportMap() {
   Tip("请选择要导入的地图zip文件...");
   engine::Ref<MapManager> self = *this;  // the answer may come after the menu is gone
   auto cancelled = std::make_shared<bool>(false);
-  auto asker = [self, cancelled](const std::string& name, std::function<void(bool)> answer) {
-    if (!self || !self->HasConfirmPanel()) return answer(false);
-    self->AskToConfirm(
-        "地图 '" + name + "' 已存在，是否覆盖？此操作不可恢复。", [answer] { answer(true); },
-        [self, cancelled, answer] {
-          *cancelled = true;
-          if (self) self->Tip("已取消导入");
-          answer(false);
-        },
-        "覆盖");
-  };
   MapDataSaver::ImportMap(
       [self, cancelled](std::optional<std::string> name) {
         if (!self) return;
@@ -639,7 +628,22 @@ void MapManager::ImportMap() {
         self->RefreshMapList();
         if (auto map = self->GetMapByName(*name)) self->OnMapCreated(*map);
       },
-      asker);
+      ReplaceQuestion(cancelled));
+}
+
+MapDataSaver::ReplaceAsker MapManager::ReplaceQuestion(std::shared_ptr<bool> cancelled) {
+  engine::Ref<MapManager> self = *this;
+  return [self, cancelled](const std::string& name, std::function<void(bool)> answer) {
+    if (!self || !self->HasConfirmPanel()) return answer(false);
+    self->AskToConfirm(
+        "地图 '" + name + "' 已存在，是否覆盖？此操作不可恢复。", [answer] { answer(true); },
+        [self, cancelled, answer] {
+          *cancelled = true;
+          if (self) self->Tip("已取消导入");
+          answer(false);
+        },
+        "覆盖");
+  };
 }
 
 void MapManager::ExportSelectedMap() {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -145,6 +146,9 @@ class MapManager : public engine::Component {
 
   // Archives: an import asks on the confirmation panel before it replaces a local map.
   void ImportMap();
+  // The question an import asks before it replaces a local map: the confirmation panel with "覆盖"
+  // and "取消" ("取消" tips "已取消导入" and sets *cancelled); no complete panel refuses.
+  MapDataSaver::ReplaceAsker ReplaceQuestion(std::shared_ptr<bool> cancelled);
   void ExportSelectedMap();
 
   // Checks the selected local map for the server, then opens the browser's upload panel.

@@ -1,8 +1,10 @@
 #include "engine/platform/android_bridge.h"
 
+#include <sstream>
 #include <utility>
 
 #include "engine/core/main_thread.h"
+#include "engine/platform/web.h"
 
 namespace engine {
 namespace {
@@ -57,6 +59,32 @@ bool FakeAndroidBridge::Respond(size_t index, Answer answer) {
     cb.deniedAndDontAskAgain(permission);
   }
   return true;
+}
+
+std::unique_ptr<std::istream> FakeAndroidBridge::OpenReadDescriptor(const std::string& uri) {
+  auto it = contents_.find(uri);
+  if (it == contents_.end()) return nullptr;
+  return std::make_unique<std::istringstream>(it->second, std::ios::binary);
+}
+
+std::string FileUri(const std::string& absolutePath) {
+  std::string uri = "file://";
+  size_t start = 0;
+  while (start <= absolutePath.size()) {
+    const size_t slash = absolutePath.find('/', start);
+    const size_t end = slash == std::string::npos ? absolutePath.size() : slash;
+    uri += Web::EscapeURL(std::string_view(absolutePath).substr(start, end - start));
+    if (slash == std::string::npos) break;
+    uri += '/';
+    start = slash + 1;
+  }
+  return uri;
+}
+
+std::optional<std::string> FileUriPath(const std::string& uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (uri.rfind(kScheme, 0) != 0) return std::nullopt;
+  return Web::UnEscapeURL(std::string_view(uri).substr(kScheme.size()));
 }
 
 }  // namespace engine
