@@ -776,7 +776,7 @@ void BuildMessages(main& menu, Scene& scene, Transform& overlay) {
   // The handed-over map file's notification, at the top, clear of the buttons.
   Image& notice = UiFactory::CreatePanel(overlay, "MapImportNotification", {0, 0, 0, 0.8f});
   notice.raycastTarget = false;
-  UiFactory::Place(notice.gameObject(), {0, -90}, {1000, 90}, {0.5f, 1});
+  UiFactory::Place(notice.gameObject(), {0, -170}, {1000, 90}, {0.5f, 1});
   Text& noticeText = UiFactory::CreateText(notice.transform(), "Text", "", 34);
   noticeText.raycastTarget = false;
   noticeText.supportRichText = false;
