@@ -501,8 +501,8 @@ GameObject& MapListEntry(Transform& container) {
   item.authorNameText = Value(t, "MapAuthor", 26, {40, 0}, {150, 80});
   item.fileSizeText = Value(t, "MapSize", 26, {185, 0}, {120, 80});
   item.createTimeText = Value(t, "MapCreateTime", 20, {345, 0}, {190, 80});
-  item.isPublicText = Value(t, "IsPublic", 22, {500, 18}, {110, 40});
-  item.downloadCountText = Value(t, "DownloadCount", 22, {500, -20}, {110, 40});
+  item.isPublicText = Value(t, "IsPublic", 22, {500, 10}, {110, 36});
+  item.downloadCountText = Value(t, "DownloadCount", 22, {500, -24}, {110, 36});
   return entry.gameObject();
 }
 
@@ -527,7 +527,7 @@ void BuildMapLibrary(Scene& scene, Transform& canvas) {
   maps.closeButton = MenuButton(box, "CloseButton", "关闭", {500, -340}, {220, 80}, UiStyle::kControl, 34);
   maps.localMapsButton = MenuButton(box, "LocalButton", "本地地图", {-420, 305}, {240, 70}, UiStyle::kControl, 30);
   maps.onlineMapsButton = MenuButton(box, "OnlineButton", "在线地图", {420, 305}, {240, 70}, UiStyle::kControl, 30);
-  maps.introduceButton = MenuButton(box, "IntroduceButton", "说明", {0, 305}, {200, 70}, UiStyle::kControl, 30);
+  maps.introduceButton = MenuButton(box, "IntroduceButton", "说明", {-560, 370}, {140, 56}, UiStyle::kControl, 28);
 
   GameObject& detail = Dialog(canvas, "MapDetailPanel", "地图详情", {1200, 780});
   Transform& d = BoxOf(detail);
