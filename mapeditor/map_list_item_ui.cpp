@@ -1,7 +1,13 @@
 #include "mapeditor/map_list_item_ui.h"
 
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <mutex>
+
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/platform/files.h"
 #include "engine/platform/web.h"
 #include "engine/platform/worker.h"
@@ -39,6 +45,7 @@ void MapListItemUI::OnDestroy() {
 }
 
 void MapListItemUI::SetMapData(const MapData& map, bool isOnline, const std::string& userId) {
+  if (mapData && mapData->mapName != map.mapName) coverTexture.reset();  // another map's picture
   mapData = map;
   isOnlineMap = isOnline;
   currentUserId = userId;
@@ -90,22 +97,91 @@ void MapListItemUI::RefreshCover() {
   if (mapData) LoadMapCover();
 }
 
+namespace {
+
+// Row covers are read by two worker jobs that drain one queue: a list of 500 rows then costs the
+// main thread 500 short pushes, not 500 pool wake-ups fighting the workers for the pool's lock.
+constexpr int kCoverReaders = 2;
+
+struct CoverQueue {
+  std::mutex mutex;
+  std::deque<std::function<void()>> reads;
+  int readers = 0;
+};
+
+CoverQueue& Covers() {
+  static CoverQueue queue;
+  return queue;
+}
+
+void DrainCovers() {
+  CoverQueue& q = Covers();
+  for (;;) {
+    std::function<void()> read;
+    {
+      std::lock_guard lock(q.mutex);
+      if (q.reads.empty()) {
+        --q.readers;
+        return;
+      }
+      read = std::move(q.reads.front());
+      q.reads.pop_front();
+    }
+    read();
+  }
+}
+
+void QueueCoverRead(std::function<void()> read) {
+  CoverQueue& q = Covers();
+  bool start = false;
+  {
+    std::lock_guard lock(q.mutex);
+    q.reads.push_back(std::move(read));
+    if (q.readers < kCoverReaders) {
+      ++q.readers;
+      start = true;
+    }
+  }
+  if (start) engine::Workers::Enqueue(DrainCovers);
+}
+
+// A row's picture: decoded within the limits, then scaled down to what a row shows.
+CoverResult ReadRowCover(const std::filesystem::path& file) {
+  CoverResult picture = ReadCoverPicture(file);
+  if (!picture) return picture;
+  const engine::Texture2D& full = **picture;
+  const int side = std::max(full.width(), full.height());
+  if (side <= MapListItemUI::kMaxRowCoverSide) return picture;
+  auto small = full.Scaled(std::max(1, full.width() * MapListItemUI::kMaxRowCoverSide / side),
+                           std::max(1, full.height() * MapListItemUI::kMaxRowCoverSide / side));
+  small->wrapMode = engine::TextureWrapMode::Clamp;
+  small->filterMode = engine::FilterMode::Bilinear;
+  return CoverResult(std::move(small));
+}
+
+}  // namespace
+
 // The icon stands until the worker's picture arrives; a newer read or the row's end drops it.
 void MapListItemUI::SetCoverFromFile(const std::filesystem::path& file) {
   ShowCover(nullptr);
   const uint64_t read = pendingCover_ = ++nextRead_;
   engine::Ref<MapListItemUI> self = *this;
-  engine::RunOnWorker([file] { return ReadCoverPicture(file); },
-                      std::function<void(engine::Result<CoverResult>)>([self, read](engine::Result<CoverResult> r) {
-                        if (!self || self->pendingCover_ != read) return;
-                        self->pendingCover_ = 0;
-                        if (!r || !*r) {
-                          Log::Warning("加载地图封面失败: " + (r ? r->error() : r.error()));
-                          return;
-                        }
-                        self->coverTexture = **r;
-                        self->ShowCover(self->coverTexture);
-                      }));
+  std::function<void(CoverResult)> attach = [self, read](CoverResult r) {
+    if (!self || self->pendingCover_ != read) return;
+    self->pendingCover_ = 0;
+    if (!r) {
+      Log::Warning("加载地图封面失败: " + r.error());
+      return;
+    }
+    self->coverTexture = *r;
+    self->ShowCover(self->coverTexture);
+  };
+  QueueCoverRead([file, attach = std::move(attach)]() mutable {
+    CoverResult picture = ReadRowCover(file);
+    engine::MainThread::Post([attach = std::move(attach), picture = std::move(picture)]() mutable {
+      attach(std::move(picture));
+    });
+  });
 }
 
 engine::Routine MapListItemUI::LoadCoverFromServer(std::string url) {

@@ -38,6 +38,9 @@ class MapListItemUI : public engine::Component, public engine::IPointerEnterHand
   engine::Ref<engine::GameObject> noCoverIcon;
   engine::Ref<engine::RawImage> levelBackgroundImage;
 
+  // A row shows its cover small: larger pictures are scaled down on the worker to this side, so
+  // 500 rows neither hold nor free hundreds of megabytes on the main thread.
+  static constexpr int kMaxRowCoverSide = 128;
   static constexpr engine::Color kPublicColor{0, 1, 0, 1};
   static constexpr engine::Color kPrivateColor{1, 1, 1, 1};
   engine::Color level1Color{1, 1, 1, 1};

@@ -159,9 +159,16 @@ TEST_F(MapListItemTest, TheCoverArrivesFromAWorkerAndDiesWithTheEntry) {
   ASSERT_TRUE(WaitForCover());
   EXPECT_TRUE(CoverShown());
   ASSERT_NE(item->coverTexture, nullptr);
-  EXPECT_EQ(item->coverTexture->width(), 64);
+  EXPECT_EQ(item->coverTexture->width(), 64) << "a small picture keeps its size";
   EXPECT_EQ(item->coverTexture->wrapMode, TextureWrapMode::Clamp);
   EXPECT_EQ(item->coverTexture->filterMode, FilterMode::Bilinear);
+  WriteCover("wide", 512, 256);
+  item->SetMapData(Map("wide"), false, "me");
+  EXPECT_TRUE(IconShown()) << "not the previous map's picture";
+  ASSERT_TRUE(WaitForCover());
+  ASSERT_NE(item->coverTexture, nullptr);
+  EXPECT_EQ(item->coverTexture->width(), MapListItemUI::kMaxRowCoverSide) << "a large picture is scaled to the row";
+  EXPECT_EQ(item->coverTexture->height(), MapListItemUI::kMaxRowCoverSide / 2);
   std::weak_ptr<Texture2D> texture = item->coverTexture;
   Destroy(*entry);
   app.Step(2);  // the canvas's last drawing lets go of it too
