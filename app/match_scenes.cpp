@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/player_weapons.h"
+#include "ai/soldier/advanced_nav_mesh_link_generator.h"
 #include "ai/soldier/ai.h"
 #include "ai/soldier/ai_weapon_templates.h"
 #include "app/flying_camera.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/soldier/advanced_nav_mesh_link_generator.h"
 #include "ai/soldier/ai.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"

@@ -342,13 +342,6 @@ class AI : public MatchAI, public IDamageOwner {
   engine::Color bodyColor_{0, 0, 0, 0};
 };
 
-// Links between separate parts of a built map's navigation mesh; none are made yet.
-class AdvancedNavMeshLinkGenerator : public engine::Component {
- public:
-  void ClearAllLinks() {}
-  void GenerateNavLinks() {}
-};
-
 // The soldier template: root "AI" on a humanoid body (receiver, part receivers on the "AI" layer,
 // ragdoll copy), a hand "Hand_R", a navigation agent, an audio source and the animator; built inactive.
 engine::GameObject& CreateSoldier(engine::Scene& scene, engine::Transform* parent);
