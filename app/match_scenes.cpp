@@ -2,6 +2,7 @@
 #include "app/built_map_props.h"
 #include "app/match_scenes.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "ai/soldier/advanced_nav_mesh_link_generator.h"
 #include "ai/soldier/ai.h"
 #include "ai/soldier/ai_weapon_templates.h"
+#include "ai/soldier/nav_link_progress_ui.h"
 #include "app/flying_camera.h"
 #include "economy/coin_manager.h"
 #include "economy/experience_manager.h"
@@ -18,6 +20,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/nav/nav.h"
+#include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/render/render.h"
 #include "engine/ui/debug_gui.h"
@@ -41,6 +44,7 @@
 #include "ui/occupation_point_manager.h"
 #include "ui/sound_bank.h"
 #include "ui/ui_control.h"
+#include "weapons/damage/humanoid_body.h"
 #include "weapons/fp_weapon_controller.h"
 #include "world/simple_voxel_system.h"
 #include "world/voxel_material_library.h"
@@ -162,7 +166,8 @@ void BakeVoxelNavMesh(Scene* scene) {
   if (Status s = NavMeshBuilder::BuildNavMesh(settings, scene); !s) Log::Error("导航网格烘焙失败: " + s.error);
 }
 
-void BuildMap(Scene& scene) {
+// `beforeBake` adds what the field's mesh must also cover.
+void BuildMap(Scene& scene, const std::function<void(Scene&)>& beforeBake = {}) {
   SimpleVoxelSystem* built = CreateAuthoredVoxelWorld(scene);
   if (!built) return;
   SimpleVoxelSystem& world = *built;
@@ -179,6 +184,7 @@ void BuildMap(Scene& scene) {
   for (int z = -3; z <= 3; ++z) set(-kHalfField / 2, 1, z * 3, kConcrete);
   world.RebuildAllChunks();
   for (SimpleVoxelChunk* chunk : world.GetAllChunks()) chunk->gameObject().isStatic = true;  // they bake
+  if (beforeBake) beforeBake(scene);
   BakeVoxelNavMesh(&scene);
 }
 
@@ -461,6 +467,7 @@ void BuildMatchScene(Scene& scene, Game::GameMode mode) {
   game.gameMode = mode;
   game.aiPrefab = CreateSoldier;
   SetSoldierWeaponTemplates(game);
+  SetSoldierEffects(game);
   game.capturePointNames = {"A点", "B点", "C点"};
   WirePlayerScore(game);
   gameObject.SetActive(true);
@@ -498,6 +505,7 @@ void BuildBuiltMap(Scene& scene) {
   game.mc = true;
   game.aiPrefab = CreateSoldier;
   SetSoldierWeaponTemplates(game);
+  SetSoldierEffects(game);
   game.capturePointNames = {"A点", "B点", "C点"};
   WirePlayerScore(game);
   game.bakeNavMesh = [] { BakeVoxelNavMesh(nullptr); };
@@ -559,6 +567,49 @@ class PauseKey : public Component {
   }
 };
 
+// L runs the drop link generator (its panel shows the progress).
+class LinkKey : public Component {
+ public:
+  Ref<AdvancedNavMeshLinkGenerator> generator;
+  void Update() override {
+    if (auto* g = generator.get(); g && Input::GetKeyDown(KeyCode::L)) g->GenerateAndBake();
+  }
+};
+
+// A platform 1.5 m above the ground behind the northern wall, stairs up its east side.
+void BuildPlatform(Scene& scene) {
+  constexpr float kGround = 1, kHeight = 1.5f;
+  const auto block = [&scene](const char* name, const Vector3& center, const Vector3& size, const Color& c) {
+    GameObject& go = CreateBox(scene, name, nullptr, center, size, c);
+    go.AddComponent<BoxCollider>().SetSize(size);
+    go.isStatic = true;
+  };
+  block("Platform", {0, kGround + kHeight / 2, 19}, {6, kHeight, 5}, {0.55f, 0.5f, 0.45f, 1});
+  for (int k = 1; k <= 4; ++k) {
+    const float top = 0.3f * static_cast<float>(k);
+    block("Stair", {3.25f + 0.5f * static_cast<float>(4 - k), kGround + top / 2, 19}, {0.5f, top, 2},
+          {0.6f, 0.58f, 0.52f, 1});
+  }
+}
+
+AdvancedNavMeshLinkGenerator& BuildLinkGenerator(Scene& scene) {
+  auto& go = scene.CreateObject("AdvancedNavMeshLinkGenerator");
+  auto& generator = go.AddComponent<AdvancedNavMeshLinkGenerator>();
+  generator.linkPrefab = [](Scene& s, Transform* parent) -> GameObject& {
+    GameObject& link = s.CreateObject("NavLink");
+    link.transform().SetParent(parent, false);
+    return link;
+  };
+  generator.navMeshSurface = [] { BakeVoxelNavMesh(nullptr); };
+  // The mesh keeps the agent's radius back from a rim: the probe starts beyond that.
+  generator.edgeDetectionRadius = NavMeshBuildSettings{}.agentRadius + 0.2f;
+  Canvas& canvas = UiFactory::CreateCanvas(scene, "LinkCanvas", 5);
+  NavLinkProgressUI& panel = CreateNavLinkProgressPanel(canvas.transform());
+  panel.linkGenerator = generator;
+  go.AddComponent<LinkKey>().generator = generator;
+  return generator;
+}
+
 // Opens the match on the first frame: five a side, no player.
 class OpenSoldiers : public Component {
  public:
@@ -571,7 +622,7 @@ class OpenSoldiers : public Component {
 
 void BuildSoldierDemoScene(Scene& scene) {
   BuildLight(scene);
-  BuildMap(scene);
+  BuildMap(scene, BuildPlatform);
   BuildPoints(scene, Game::GameMode::Td);
   auto& gameObject = scene.CreateObject("Game");
   gameObject.SetActive(false);
@@ -579,6 +630,8 @@ void BuildSoldierDemoScene(Scene& scene) {
   game.gameMode = Game::GameMode::Td;
   game.aiPrefab = CreateSoldier;
   SetSoldierWeaponTemplates(game);
+  SetSoldierEffects(game);
+  game.advancedNavMeshLinkGenerator = BuildLinkGenerator(scene);
   gameObject.SetActive(true);
   gameObject.AddComponent<PauseKey>();
   gameObject.AddComponent<OpenSoldiers>();
@@ -590,7 +643,7 @@ void BuildSoldierDemoScene(Scene& scene) {
   fly.pitch = 40;
   cameraObject.transform().SetPosition({0, 26, -30});
   cameraObject.transform().SetRotation(Quat::Euler(fly.pitch, fly.yaw, 0));
-  Log::Info("士兵演示场景: 红蓝各5名士兵, P 暂停/继续");
+  Log::Info("士兵演示场景: 红蓝各5名士兵, P 暂停/继续, L 生成导航链接");
 }
 
 void BuildTeamDeathmatchScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::Td); }

@@ -2,6 +2,8 @@
 // patrol, find each other, and freeze and go on with the P key.
 #include <gtest/gtest.h>
 
+#include "ai/extraction/ragdoll_controller.h"
+#include "ai/soldier/advanced_nav_mesh_link_generator.h"
 #include "ai/soldier/ai.h"
 #include "app/match_scenes.h"
 #include "engine/input/input.h"
@@ -13,6 +15,12 @@ namespace app {
 namespace {
 
 using namespace engine;
+
+float PathLength(const NavMeshPath& path) {
+  float length = 0;
+  for (size_t i = 1; i < path.corners.size(); ++i) length += Vec3::Distance(path.corners[i - 1], path.corners[i]);
+  return length;
+}
 
 std::vector<AI*> Soldiers(Game& game) {
   std::vector<AI*> out;
@@ -78,6 +86,50 @@ TEST(SoldierDemo, TheSidesFireAtEachOtherAndSoldiersFall) {
   }
   EXPECT_TRUE(hurt) << "shots land";
   EXPECT_TRUE(fell) << "a soldier dies within 40 s";
+  // The fallen one lies as a ragdoll until its rebirth, which comes flashing and protected.
+  AI* fallen = nullptr;
+  for (AI* ai : soldiers)
+    if (ai->dead()) fallen = ai;
+  ASSERT_NE(fallen, nullptr);
+  EXPECT_TRUE(fallen->raggy->IsRagdollActive());
+  bool protectedRebirth = false;
+  for (int i = 0; i < 60 * 4 && !protectedRebirth; ++i) {
+    app.Step(1);
+    protectedRebirth = !fallen->dead() && fallen->damageable()->invincible;
+  }
+  EXPECT_TRUE(protectedRebirth);
+}
+
+TEST(SoldierDemo, TheLKeyLinksThePlatformsEdgeToTheGround) {
+  HeadlessApp app;
+  BuildSoldierDemoScene(app.scene());
+  app.Step(1);
+  Game* game = Game::Instance;
+  ASSERT_NE(game, nullptr);
+  AdvancedNavMeshLinkGenerator* links = game->advancedNavMeshLinkGenerator.get();
+  ASSERT_NE(links, nullptr);
+  const Vector3 top{0, 2.5f, 19}, below{-1, 1, 23};
+  NavMeshPath path;
+  NavMesh::CalculatePath(top, below, NavMesh::AllAreas, path);
+  const float around = PathLength(path);
+  app.input().TapKey(KeyCode::L);
+  bool panelShown = false;
+  for (int i = 0; i < 600 && (i == 0 || links->IsGenerating()); ++i) {
+    app.Step(1);
+    auto* panel = app.scene().FindObject("LinkCanvas/NavLinkProgress/Panel");
+    panelShown = panelShown || panel;
+  }
+  app.Step(1);
+  EXPECT_TRUE(panelShown) << "the progress panel shows the run";
+  EXPECT_FALSE(links->IsGenerating());
+  EXPECT_EQ(links->GetCurrentStep(), "烘焙完成");
+  int fromPlatform = 0;
+  for (const auto& ref : links->generatedLinks)
+    if (NavMeshLink* l = ref.get()) fromPlatform += l->transform().TransformPoint(l->startPoint).y > 2.3f ? 1 : 0;
+  EXPECT_GT(fromPlatform, 0);
+  ASSERT_TRUE(NavMesh::CalculatePath(top, below, NavMesh::AllAreas, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+  EXPECT_LT(PathLength(path), around) << "straight down the edge instead of round by the stairs";
 }
 
 }  // namespace

@@ -174,3 +174,24 @@ void SetSoldierWeaponTemplates(Game& game) {
   game.aiWeapons = {AiRifleTemplate(), AiPistolTemplate()};
   game.aKnifeWeapons = {AiKnifeTemplate()};
 }
+
+void SetSoldierEffects(Game& game) {
+  static const std::vector<engine::AudioClipPtr> kHits = {Synth("ai_hit_1", 0.08f, false),
+                                                          Synth("ai_hit_2", 0.12f, true)};
+  game.hitDefaulSounds = kHits;
+  // Yellow sparks circling above the head, looping until the stun ends.
+  game.stunnedCirclingStarsFx = [](engine::Scene& scene, engine::Transform* parent) -> GameObject& {
+    GameObject& go = scene.CreateObject("StunStars");
+    go.transform().SetParent(parent, false);
+    auto& stars = go.AddComponent<engine::ParticleSystem>();
+    stars.main.playOnAwake = false;
+    stars.main.loop = true;
+    stars.main.startLifetime = {0.5f, 0.8f};
+    stars.main.startSpeed = {0.2f, 0.4f};
+    stars.main.startSize = {0.06f, 0.1f};
+    stars.main.startColor = {1, 0.9f, 0.2f, 1};
+    stars.emission.rateOverTime = 12;
+    stars.shape.radius = 0.25f;
+    return go;
+  };
+}

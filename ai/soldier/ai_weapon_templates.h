@@ -24,3 +24,5 @@ const FP_WeaponData* SoldierGrenadeData();
 
 // `aiWeapons` = rifle and pistol, `aKnifeWeapons` = knife.
 void SetSoldierWeaponTemplates(Game& game);
+// The driver's soldier effects: a few hit sounds and the stun's circling stars.
+void SetSoldierEffects(Game& game);

@@ -51,6 +51,9 @@ void NavLinkProgressUI::Show(float bar, const std::string& percent, const std::s
 }
 
 void NavLinkProgressUI::OnProgressChanged(float progress, const std::string& step) {
+  // A run short enough to end inside one frame is still seen, until the hide delay passes.
+  ShowProgressPanel();
+  hideTimer = 0;
   Show(progress, engine::Format("{0:F1}%", progress * 100), step);
   // A new run can be cancelled again after an earlier one completed.
   if (progress == 0)
