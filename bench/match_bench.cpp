@@ -16,11 +16,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ai/soldier/advanced_nav_mesh_link_generator.h"
 #include "ai/soldier/ai.h"
+#include "ai/soldier/ai_weapon_templates.h"
+#include "app/match_scenes.h"
+#include "economy/fp_weapon_data.h"
+#include "weapons/damage/grenade_projectile.h"
+#include "weapons/damage/projectile.h"
 #include "bench/alloc_counter.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/nav/nav.h"
+#include "engine/physics/physics.h"
 #include "engine/testing/headless_app.h"
 #include "match/game.h"
 #include "player/player_builder.h"
@@ -118,7 +125,8 @@ struct SoldierField {
   Game* game = nullptr;
   int triangles = 0;
 
-  explicit SoldierField(Layout layout) {
+  // `armed`: the soldiers carry the rifle and pistol templates and fight.
+  explicit SoldierField(Layout layout, bool armed = false) {
     engine::Log::SetEcho(false);
     engine::Random::InitState(5);
     BuildWorld();
@@ -142,6 +150,10 @@ struct SoldierField {
     game->aiPrefab = CreateSoldier;
     game->playerObject = *rig.body;
     game->stopSettle = true;
+    if (armed) {
+      SetSoldierWeaponTemplates(*game);
+      SetSoldierEffects(*game);
+    }
     gameObject.SetActive(true);
     game->GameInit();
     if (layout == Layout::Empty) game->Open(1, 0);
@@ -293,5 +305,125 @@ void BM_SoldierPeakEnemyCheck(benchmark::State& state) {
   state.counters["holding_target"] = f.Holding();
 }
 BENCHMARK(BM_SoldierPeakEnemyCheck)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// ---------------------------------------------------------------------------------------------
+// Fighting soldiers: shots, bullets in flight, grenades, deaths and rebirths
+
+// The frame with the bullets in flight and the deaths beside it (counted untimed).
+void FightingFrame(benchmark::State& state, bool ticksOnly) {
+  SoldierField f(Layout::Contact, /*armed=*/true);
+  int deaths = 0;
+  std::vector<engine::EventToken> tokens;
+  for (const auto& ref : f.game->allAIs)
+    if (auto* ai = dynamic_cast<AI*>(ref.get())) tokens.push_back(ai->OnAiDeath.Subscribe([&deaths](AI*) { ++deaths; }));
+  f.app.StepSeconds(3);
+  const int budget = f.game->aiPerFrame;
+  FrameStats stats;
+  double bullets = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bullets += static_cast<double>(f.app.scene().FindObjectsOfType<Projectile>().size());
+    ++frames;
+    if (ticksOnly) {
+      f.game->aiPerFrame = 0;
+      f.app.Step(1);
+      f.game->aiPerFrame = budget;
+    }
+    state.ResumeTiming();
+    if (ticksOnly) stats.Time([&f] { f.game->UpdateAIsInBatches(); });
+    else stats.Time([&f] { f.app.Step(1); });
+  }
+  int living = 0;
+  for (const auto& ref : f.game->allAIs)
+    if (auto* ai = dynamic_cast<AI*>(ref.get()); ai && !ai->dead()) ++living;
+  stats.Report(state, "");
+  state.counters["bullets_in_flight"] = frames ? bullets / frames : 0;
+  state.counters["deaths"] = deaths;
+  state.counters["living_at_end"] = living;
+  state.counters["holding_target"] = f.Holding();
+}
+
+void BM_SoldierFrameFighting(benchmark::State& state) { FightingFrame(state, false); }
+BENCHMARK(BM_SoldierFrameFighting)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_SoldierTicksFighting(benchmark::State& state) { FightingFrame(state, true); }
+BENCHMARK(BM_SoldierTicksFighting)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The peak: a soldier's hand grenade exploding among the blue line (the frame it explodes in).
+// The soldiers are given health enough to live through every blast, so each one finds them.
+void BM_SoldierGrenadePeak(benchmark::State& state) {
+  SoldierField f(Layout::Contact, /*armed=*/true);
+  std::vector<AI*> soldiers;
+  for (const auto& ref : f.game->allAIs)
+    if (auto* ai = dynamic_cast<AI*>(ref.get())) soldiers.push_back(ai);
+  for (AI* ai : soldiers) ai->damageable()->health = ai->damageable()->maxHealth = 1e9f;
+  f.app.StepSeconds(1);
+  AI* thrower = soldiers.front();
+  const engine::Vector3 at{0, 1.3f, 30};  // away from both lines
+  const float radius = thrower->grenadeData ? thrower->grenadeData->explosionRadius : 0;
+  FrameStats stats;
+  int inRadius = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Ten soldiers of both sides stand in a ring 3 m round the grenade.
+    for (int i = 0; i < 10; ++i) {
+      AI* ai = soldiers[static_cast<size_t>(i * 4 + 1)];
+      const engine::Vector3 p = at + engine::Quat::Euler(0, 36.0f * static_cast<float>(i), 0) * engine::Vector3(0, 0, 3);
+      if (engine::NavMeshAgent* a = ai->UsableAgent()) a->Warp({p.x, 1.05f, p.z});
+      ai->transform().SetPosition({p.x, 1.05f, p.z});
+    }
+    engine::Physics::SyncTransforms();
+    inRadius = 0;
+    for (AI* ai : soldiers) inRadius += engine::Vec3::Distance(ai->transform().position(), at) <= radius ? 1 : 0;
+    engine::GameObject& g = engine::Instantiate(thrower->grenade, at, engine::Quaternion(1, 0, 0, 0));
+    auto* grenade = g.GetComponent<GrenadeProjectile>();
+    grenade->Initialize(thrower->grenadeData, nullptr, {0, 0, 1}, 0, soldiers.back()->damageable());
+    state.ResumeTiming();
+    stats.Time([&] {
+      grenade->Explode();
+      f.app.Step(1);
+    });
+  }
+  stats.Report(state, "");
+  state.counters["soldiers_in_radius"] = inRadius;
+  state.counters["blast_radius_m"] = radius;
+}
+BENCHMARK(BM_SoldierGrenadePeak)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The drop link generator on the soldier demo's field with its platform, under the real clock.
+void BM_NavLinkGeneratorDemoField(benchmark::State& state) {
+  engine::Log::SetEcho(false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::HeadlessApp app{1.0 / 60};
+    app::BuildSoldierDemoScene(app.scene());
+    app.Step(1);
+    AdvancedNavMeshLinkGenerator* gen = Game::Instance->advancedNavMeshLinkGenerator.get();
+    double bakeUs = 0;
+    gen->navMeshSurface = [&bakeUs] {
+      const auto t0 = std::chrono::steady_clock::now();
+      engine::NavMeshBuildSettings settings;
+      settings.voxelSize = settings.agentRadius / 2;
+      (void)engine::NavMeshBuilder::BuildNavMesh(settings);
+      bakeUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    };
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    gen->GenerateAndBake();
+    while (gen->generationRoutine) app.Step(1);
+    const double totalUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    state.counters["triangles"] = gen->trianglesRead;
+    state.counters["boundary_edges"] = static_cast<double>(gen->detectedEdges.size());
+    state.counters["links"] = static_cast<double>(gen->generatedLinks.size());
+    state.counters["frames"] = gen->framesTaken;
+    state.counters["longest_frame_work_ms"] = gen->longestFrameWork * 1e3;
+    state.counters["final_bake_ms"] = bakeUs / 1e3;
+    state.counters["total_with_frames_ms"] = totalUs / 1e3;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_NavLinkGeneratorDemoField)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
