@@ -2,7 +2,7 @@
 // patrol, find each other, and freeze and go on with the P key.
 #include <gtest/gtest.h>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "ai/soldier/advanced_nav_mesh_link_generator.h"
 #include "ai/soldier/ai.h"
 #include "app/match_scenes.h"
