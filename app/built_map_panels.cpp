@@ -19,6 +19,7 @@
 #include "match/game.h"
 #include "player/fp_input.h"
 #include "ui/control_values.h"
+#include "ui/ui_control.h"
 #include "world/simple_voxel_system.h"
 
 namespace app {
@@ -152,7 +153,11 @@ void BuildToolBar(Transform& root, const EditorParts& p) {
   Image& bar = UiFactory::CreatePanel(root, "ToolBar");
   UiFactory::Place(bar.gameObject(), {0, -10}, {1300, 70}, kTop, {0.5f, 1});
   Transform& t = bar.transform();
-  Button& undo = EditorButton(t, "UndoButton", "撤回", {-500, 0}, {120, 50}, {0.5f, 0.5f});
+  Button& back = EditorButton(t, "BackButton", "返回", {-600, 0}, {80, 50}, {0.5f, 0.5f});
+  back.onClick.AddListener(p.editor, [] {
+    if (UiControl* ui = UiControl::Instance) ui->ReturnLobby();
+  });
+  Button& undo = EditorButton(t, "UndoButton", "撤回", {-500, 0}, {100, 50}, {0.5f, 0.5f});
   undo.onClick.AddListener(p.world, [w = &p.world] { w->Undo(); });
   p.editor.undoButton = undo.gameObject();
   DropdownControl& line = MirroredDropdown(t, "LineAlgorithmDropdown", {-330, 0}, {0.5f, 0.5f});

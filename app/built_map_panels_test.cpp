@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/match_scenes.h"
-#include "app/pointer_test_support.h"
+#include "app/editor_test_support.h"
 #include "engine/core/dev_tools.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
@@ -78,24 +78,6 @@ class EditorPanels : public ::testing::Test {
     if (!entry || !p.driver.Reachable(*entry)) return false;
     p.ClickAt(UiDriver::ScreenCenter(*entry));
     return true;
-  }
-
-  // Holds the cursor by a click clear of every panel (editing nothing), then turns the eye down
-  // until it meets the ground a few steps ahead.
-  void LookDown() {
-    p.app.input().MoveMouse({960, 600});
-    p.app.Step();
-    p.app.input().PressMouse(0);
-    p.app.Step();
-    p.app.input().ReleaseMouse(0);
-    p.app.Step();
-    for (int i = 0; i < 200; ++i) {
-      Camera* eye = Camera::main();
-      if (eye && eye->transform().forward().y < -0.6f) break;
-      p.app.input().MoveMouseBy({0, -5});
-      p.app.Step();
-    }
-    p.app.StepSeconds(0.3);
   }
 
   PointerApp p;
@@ -341,12 +323,9 @@ TEST_F(EditorPanels, TheRemoverButtonTakesTheAimedProp) {
     if (library.prefabs[i].displayName == "木箱") crate = i;
   ASSERT_GE(crate, 0);
   ASSERT_TRUE(ClickEntry(PrefabEntry(crate)));
-  LookDown();
+  HoldCursorAndLookDown(p);
   ASSERT_TRUE(PointerApp::CursorHeld());
-  p.app.input().PressMouse(0);
-  p.app.Step();
-  p.app.input().ReleaseMouse(0);
-  p.app.Step();
+  ClickInPlace(p);
   ASSERT_EQ(props().GetAllPlacedPrefabs().size(), 1u);
   p.Tap(KeyCode::Escape);
   ASSERT_TRUE(p.Click("EditorPanels/RemovePrefabButton"));
@@ -359,7 +338,7 @@ TEST_F(EditorPanels, TouchButtonsPlaceAndRemove) {
   ASSERT_TRUE(Ready());
   EXPECT_FALSE(p.Shown("EditorPanels/TouchEditButtons"));
   // Look down at the ground while the cursor is held, then switch to touch.
-  LookDown();
+  HoldCursorAndLookDown(p);
   ASSERT_NE(InputConfigManager::Instance, nullptr);
   InputConfigManager::Instance->SetInputMode(InputConfigManager::InputMode::Touch);
   p.app.Step(2);

@@ -94,6 +94,8 @@ void SimpleVoxelUI::EnterCreateMode() {
   if (auto* icons = CapturePointUIManager::Instance) icons->Clear();
   Game* game = Game::Instance;
   if (!game || !game->mc) return;
+  // No match runs while building: no clock, no settlement; its soldiers go with it.
+  if (game->isOpen()) game->GameInit();
   for (auto& point : game->capturePoints)
     if (auto* p = point.get()) p->Reset();
   game->capturePoints.clear();
