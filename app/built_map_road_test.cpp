@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/editor_test_support.h"
+#include "app/match_scenes.h"
 #include "engine/core/dev_tools.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/wall_clock.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/prefs.h"
 #include "engine/render/render.h"
+#include "engine/ui/dropdown.h"
 #include "mapeditor/custom_prefab_system.h"
 #include "mapeditor/map_data_saver.h"
 #include "mapeditor/map_manager.h"
@@ -22,6 +24,7 @@
 #include "match/game.h"
 #include "match/main_menu.h"
 #include "match/session/configuration.h"
+#include "world/map_file.h"
 #include "world/simple_voxel_system.h"
 
 namespace app {
@@ -151,6 +154,58 @@ TEST_F(BuiltMapRoad, FromTheLibraryThroughAnEditingSessionAndBack) {
   ASSERT_TRUE(p.Click("SwitchModeButton"));
   EXPECT_TRUE(SimpleVoxelUI::Instance->isCreateMode);
   EXPECT_FALSE(game->isOpen()) << "building closes the match";
+}
+
+// A small map (10 voxels: read within one frame) saved with sky 2, light 0.5 and rain, opened for
+// editing: the interface's start keeps all three and shows them, and "试玩" writes them back.
+TEST(BuiltMapEnvironment, ASmallMapOpenedForEditingKeepsItsSkyLightAndWeather) {
+  PointerApp p;
+  DevTools::SetEnabled(false);
+  const std::string name = "小地图";
+  MapData record;
+  record.mapName = name;
+  ASSERT_TRUE(MapDataSaver::SaveMapData(record));
+  std::vector<voxel::MapVoxel> voxels;
+  for (int i = 0; i < 10; ++i) voxels.push_back({{i, 0, 0}, 1});
+  const voxel::MapEnvironment saved{2, 0.5f, 1};
+  const auto file = MapDataSaver::GetMapFilePath(name);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(Files::WriteFileAtomic(*file, voxel::PackMapFile(voxel::EncodeMapBody(voxels, {}, saved, "")).bytes));
+  auto& config = p.app.scene().CreateObject("configuration").AddComponent<configuration>();
+  config.isPlayer = false;
+  config.mapData = record;
+  SceneManager::LoadScene(kBuiltMapSceneIndex);
+  p.app.Step();
+  for (int i = 0; i < 300 && !(SimpleVoxelUI::Instance && SimpleVoxelUI::Instance->isCreateMode); ++i) p.app.Step();
+  SimpleVoxelUI& ui = *SimpleVoxelUI::Instance;
+  ASSERT_TRUE(ui.isCreateMode);
+  ASSERT_TRUE(ui.environmentInfo);
+  EXPECT_EQ(ui.environmentInfo->skyboxIndex, 2);
+  EXPECT_FLOAT_EQ(ui.environmentInfo->lightIntensity, 0.5f);
+  EXPECT_EQ(ui.environmentInfo->weatherIndex, 1);
+  p.app.Step(2);
+  auto caption = [&](const char* dropdown) {
+    GameObject* go = p.Find(std::string("EditorPanels/EnvironmentPanel/") + dropdown);
+    Dropdown* d = go ? go->GetComponent<Dropdown>() : nullptr;
+    return d && d->captionText ? d->captionText->text() : std::string();
+  };
+  EXPECT_EQ(caption("SkyboxDropdown"), "天空3");
+  EXPECT_EQ(caption("WeatherDropdown"), "雨天");
+  EXPECT_TRUE(Game::Instance->_rain->activeSelf());
+
+  p.Tap(KeyCode::Escape);
+  ASSERT_TRUE(p.Click("SwitchModeButton"));
+  auto bytes = Files::ReadAllBytes(*file, voxel::kMaxMapBodyBytes);
+  ASSERT_TRUE(bytes);
+  auto body = voxel::UnpackMapFile(std::move(*bytes));
+  ASSERT_TRUE(body);
+  auto layout = voxel::ChooseMapLayout(*body);
+  ASSERT_TRUE(layout);
+  auto content = voxel::ParseMapBody(*body, *layout);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->environment, saved);
+  EXPECT_EQ(content->voxels.size(), 10u);
+  DevTools::SetEnabled(true);
 }
 
 }  // namespace

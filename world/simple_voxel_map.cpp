@@ -106,6 +106,9 @@ void SimpleVoxelSystem::FailLoad(const std::string& reason, const LoadCallback& 
 
 engine::Routine SimpleVoxelSystem::LoadMapAsync(std::string mapName, LoadCallback onComplete) {
   isLoading_ = true;
+  // The editor's interface starts in the frame of the world's start: a small map read at once
+  // would be done before it, and its environment would meet the interface's defaults.
+  co_await engine::NextFrame();
   const auto path = MapDataSaver::GetMapFilePath(mapName);
   if (!path || !engine::Files::Exists(*path)) {
     engine::Log::Error("地图文件不存在: " + (path ? path->string() : mapName));

@@ -135,8 +135,9 @@ TEST_F(MapFiles, ALargeMapIsCompressedAndLoadsOverSeveralFramesWithTheOldWorldKe
   }
   ASSERT_EQ(result, std::optional<bool>(true));
   // One look at the clock per 64 records (78), per chunk written (28) and per chunk rebuilt (28):
-  // 134 checks, seven to a frame's share with the fixture's clock: 19 yields.
-  EXPECT_EQ(steps, 19);
+  // 134 checks, seven to a frame's share with the fixture's clock: 19 yields, after the frame the
+  // reader waits before it reads.
+  EXPECT_EQ(steps, 20);
   EXPECT_EQ(Voxels(), saved);
 }
 
