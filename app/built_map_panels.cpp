@@ -1,8 +1,11 @@
 #include "app/built_map_panels.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/render/components.h"
 #include "engine/render/render.h"
 #include "engine/ui/canvas.h"
@@ -339,6 +342,34 @@ void BuildEnvironmentEffects(Scene& scene, const EditorParts& p) {
   }
 }
 
+// Short synthetic clips: a falling knock for building, a noise burst for breaking.
+AudioClipPtr EditClip(const char* name, float pitch, float noise, float seconds) {
+  constexpr int kRate = 22050;
+  const int n = static_cast<int>(seconds * kRate);
+  std::vector<int16_t> pcm(n);
+  uint32_t seed = 12345;
+  for (int i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    seed = seed * 1664525u + 1013904223u;
+    const float white = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 2 - 1;
+    const float tone = std::sin(6.2831853f * pitch * t * (1 - t * 2));
+    const float envelope = std::exp(-t * 40);
+    pcm[i] = static_cast<int16_t>((tone * (1 - noise) + white * noise) * envelope * 12000);
+  }
+  return AudioClip::FromSamples(name, std::move(pcm), 1, kRate);
+}
+
+void BuildEditSounds(const EditorParts& p) {
+  auto& source = p.world.gameObject().AddComponent<AudioSource>();
+  source.spatialBlend = 0;
+  p.world.audioSource = source;
+  p.world.buildVoxelClip = EditClip("build_voxel", 320, 0.2f, 0.12f);
+  p.world.destroyVoxelClip = EditClip("destroy_voxel", 180, 0.8f, 0.15f);
+  p.props.audioSource = source;
+  p.props.placeSound = EditClip("place_prefab", 220, 0.1f, 0.18f);
+  p.props.destroySound = EditClip("destroy_prefab", 140, 0.7f, 0.2f);
+}
+
 void WirePalette(const EditorParts& p) {
   SimpleVoxelSystem* world = &p.world;
   p.editor.materialEntries = [world] {
@@ -367,6 +398,7 @@ void WirePalette(const EditorParts& p) {
 
 void BuildEditorPanels(Scene& scene, const EditorParts& p) {
   BuildEnvironmentEffects(scene, p);
+  BuildEditSounds(p);
   WirePalette(p);
   // Above the match's canvas, so that the editor's widgets take the clicks first.
   Canvas& canvas = UiFactory::CreateCanvas(scene, "EditorCanvas", 5);

@@ -327,10 +327,12 @@ TEST_F(EditorPanels, TheRemoverButtonTakesTheAimedProp) {
   ASSERT_TRUE(PointerApp::CursorHeld());
   ClickInPlace(p);
   ASSERT_EQ(props().GetAllPlacedPrefabs().size(), 1u);
+  EXPECT_EQ(p.app.audio().CountPlaying("place_prefab"), 1);
   p.Tap(KeyCode::Escape);
   ASSERT_TRUE(p.Click("EditorPanels/RemovePrefabButton"));
   p.app.Step();
   EXPECT_TRUE(props().GetAllPlacedPrefabs().empty());
+  EXPECT_EQ(p.app.audio().CountPlaying("destroy_prefab"), 1);
 }
 
 // The touch mode's place and remove buttons edit where the eye looks; they show only there.
@@ -347,6 +349,7 @@ TEST_F(EditorPanels, TouchButtonsPlaceAndRemove) {
   const int voxels = world.GetVoxelCount();
   ASSERT_TRUE(p.Click("EditorPanels/TouchEditButtons/PlaceButton"));
   EXPECT_EQ(world.GetVoxelCount(), voxels + 1);
+  EXPECT_EQ(p.app.audio().CountPlaying("build_voxel"), 1);
   ASSERT_TRUE(p.Click("EditorPanels/TouchEditButtons/RemoveButton"));
   EXPECT_EQ(world.GetVoxelCount(), voxels);
 }

@@ -215,6 +215,7 @@ void CustomPrefabSystem::PlacePrefab() {
       to->intensity = from->intensity;
     }
   AddPlacedPrefab(prop);
+  PlaySound(placeSound);
   engine::Log::Info(engine::Format("摆放预制体: {0} 在位置 {1} (偏移: {2}, 模式: {3})", prop.name(), V(at), V(positionOffset),
                                    isFixedPreview_ ? "固定预览模式" : "跟随相机模式"));
 }

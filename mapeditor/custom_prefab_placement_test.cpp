@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/render/render.h"
 #include "engine/core/time.h"
@@ -190,6 +191,29 @@ TEST(PropPlacementTest, PlacedCopiesAreNamedByCountCollideAndTakeThePreviewsLigh
   const engine::Light* light = placed[2]->GetComponentInChildren<engine::Light>(true);
   EXPECT_FLOAT_EQ(light->range, 7);
   EXPECT_FLOAT_EQ(light->intensity, 0.3f);
+}
+
+TEST(PropPlacementTest, PlacingAndRemovingAreHeard) {
+  PropScene s;
+  s.Ground(4);
+  auto& speaker = s.app.scene().CreateObject("Speaker").AddComponent<engine::AudioSource>();
+  auto clip = [](const char* name) {
+    return engine::AudioClip::FromSamples(name, std::vector<int16_t>(2205, 0), 1, 22050);
+  };
+  for (bool wired : {true, false}) {
+    SCOPED_TRACE(wired ? "clips and a source" : "no source");
+    s.props->audioSource = wired ? engine::Ref<engine::AudioSource>(speaker) : engine::Ref<engine::AudioSource>();
+    s.props->placeSound = clip("place");
+    s.props->destroySound = clip("destroy");
+    speaker.Stop();
+    s.props->SetCurrentPrefab(1);
+    s.app.Step();
+    s.props->PlacePrefab();
+    EXPECT_EQ(s.app.audio().CountPlaying("place"), wired ? 1 : 0);
+    EXPECT_EQ(s.app.audio().CountPlaying("destroy"), 0);
+    s.props->DestroyPrefab(*s.props->GetAllPlacedPrefabs().back());
+    EXPECT_EQ(s.app.audio().CountPlaying("destroy"), wired ? 1 : 0);
+  }
 }
 
 TEST(PropPlacementTest, ScalingMultipliesTheDefaultScaleAndRaisesThePreview) {

@@ -161,7 +161,12 @@ void CustomPrefabSystem::DestroyPrefab(engine::GameObject& prop) {
   placedRoots_.erase(&prop);
   if (highlighted_.get() == &prop) highlighted_ = {};
   engine::Log::Info("销毁预制体: " + prop.name());
+  PlaySound(destroySound);
   gameObject().scene().Destroy(prop);
+}
+
+void CustomPrefabSystem::PlaySound(const engine::AudioClipPtr& clip) {
+  if (auto* source = audioSource.get(); source && clip) source->PlayOneShot(clip);
 }
 
 void customPrefabItem::ChangeMode(bool editor) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 
+#include "engine/audio/audio.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
@@ -126,6 +127,10 @@ class CustomPrefabSystem : public engine::Component {
   engine::Ref<engine::Text> fixedPreviewLabel, positionAdjustLabel;  // the two toggles' captions
   engine::Ref<SliderControl> positionAdjustStepSlider;
 
+  // Placing and removing a prop are heard (the scene's clips; none: silent).
+  engine::Ref<engine::AudioSource> audioSource;
+  engine::AudioClipPtr placeSound, destroySound;
+
   int groundLayerMask = 4096;  // layer 12: the ground and the placed props
   float maxPlaceDistance = 10;
   float positionAdjustStep = 0.1f;
@@ -184,6 +189,7 @@ class CustomPrefabSystem : public engine::Component {
 
  private:
   static constexpr float kLightMatchDistance = 0.01f;
+  void PlaySound(const engine::AudioClipPtr& clip);
   void ShowPreviewAt(const engine::Vector3& at);
   void WireNudgeButton(engine::GameObject* button, engine::Vector3 direction);
   void ShowToggles();
