@@ -1,5 +1,6 @@
 // The prop preview under the line of sight, its freezing and nudging, and placing copies of it.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/core/format.h"
@@ -69,6 +70,35 @@ void CustomPrefabSystem::Update() {
 // The system lives as long as its scene, which takes the preview and the props with it.
 void CustomPrefabSystem::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
 
+// Lit and see-through when the shader exists, else unlit, else the interface's shader.
+void CustomPrefabSystem::CreatePreviewMaterial() {
+  for (const char* name : {"Custom/LitVertexColor", "Unlit/Color", "UI/Default"}) {
+    engine::ShaderPtr shader = engine::Shader::Find(name);
+    if (!shader) continue;
+    auto m = std::make_shared<engine::Material>(shader);
+    m->name = "PreviewMaterial";
+    m->blend = engine::MaterialBlend::Alpha;
+    m->renderQueue = 3000;
+    m->SetColor(validPlacementColor);
+    previewMaterial_ = m;
+    engine::Log::Info(std::string("创建预览材质: ") + name);
+    return;
+  }
+}
+
+// By the prop's own shader: particles and sprites blend already and stay; unlit and transparent
+// ones become see-through copies of themselves; lit ones take the base with their texture.
+engine::MaterialPtr CustomPrefabSystem::PreviewMaterialFor(const engine::MaterialPtr& own) const {
+  std::string shader = own && own->shader ? own->shader->name() : "";
+  std::transform(shader.begin(), shader.end(), shader.begin(), [](unsigned char c) { return std::tolower(c); });
+  auto has = [&](const char* part) { return shader.find(part) != std::string::npos; };
+  if (own && (has("particle") || has("sprites"))) return own;
+  if (!previewMaterial_ || has("unlit") || has("transparent")) return Transparent(own ? *own : engine::Material(), 0.5f);
+  auto m = std::make_shared<engine::Material>(*previewMaterial_);
+  if (own && own->mainTexture()) m->SetMainTexture(own->mainTexture());
+  return m;
+}
+
 void CustomPrefabSystem::SetCurrentPrefab(int index) {
   const CustomPrefabInfo* info = GetPrefabInfo(index);
   if (!info) {
@@ -82,11 +112,13 @@ void CustomPrefabSystem::SetCurrentPrefab(int index) {
   ClearPreview();
   GameObject& preview = engine::Instantiate(info->prefab);
   preview.SetName("Preview_" + preview.name());
-  for (auto* r : preview.GetComponentsInChildren<engine::Renderer>(true)) {
+  const auto renderers = preview.GetComponentsInChildren<engine::Renderer>(true);
+  for (auto* r : renderers) {
     std::vector<engine::MaterialPtr> mats;
-    for (const auto& m : r->sharedMaterials()) mats.push_back(Transparent(m ? *m : engine::Material(), 0.5f));
+    for (const auto& m : r->sharedMaterials()) mats.push_back(PreviewMaterialFor(m));
     r->SetSharedMaterials(std::move(mats));
   }
+  engine::Log::Info(engine::Format("预览对象材质设置完成 - 渲染器数量: {0}", static_cast<int>(renderers.size())));
   for (auto* c : preview.GetComponentsInChildren<engine::Collider>(true)) c->SetEnabled(false);
   for (auto* b : preview.GetComponentsInChildren<engine::Rigidbody>(true)) b->SetIsKinematic(true);
   preview_ = preview;
@@ -369,6 +401,7 @@ void CustomPrefabSystem::StartMap() {
     engine::Log::Error("无法找到主相机！");
     return;
   }
+  CreatePreviewMaterial();
   WireNudgeButton(addXButton.get(), {1, 0, 0});
   WireNudgeButton(reduceXButton.get(), {-1, 0, 0});
   WireNudgeButton(addYButton.get(), {0, 1, 0});

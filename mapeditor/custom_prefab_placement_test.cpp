@@ -193,6 +193,51 @@ TEST(PropPlacementTest, PlacedCopiesAreNamedByCountCollideAndTakeThePreviewsLigh
   EXPECT_FLOAT_EQ(light->intensity, 0.3f);
 }
 
+// The preview's materials by the prop's own shader.
+TEST(PropPlacementTest, PreviewMaterialsFollowTheOwnShader) {
+  PropScene s;
+  ASSERT_NE(s.props->previewMaterial(), nullptr);
+  EXPECT_EQ(s.props->previewMaterial()->shader->name(), "Custom/LitVertexColor");
+  EXPECT_EQ(s.props->previewMaterial()->effectiveQueue(), 3000);
+  struct Case {
+    const char* shader;
+    enum { Kept, OwnSeeThrough, Base } becomes;
+  };
+  for (const Case c : {Case{"Particles/Alpha Blended", Case::Kept}, Case{"UI/Default", Case::Base},
+                       Case{"Unlit/Color", Case::OwnSeeThrough}, Case{"Unlit/Texture", Case::OwnSeeThrough},
+                       Case{"Custom/LitVertexColor", Case::Base}, Case{"Custom/VoxelLit", Case::Base}}) {
+    SCOPED_TRACE(c.shader);
+    auto own = std::make_shared<engine::Material>(engine::Shader::Find(c.shader));
+    ASSERT_NE(own->shader, nullptr);
+    own->SetColor({0.2f, 0.3f, 0.4f, 1});
+    s.props->prefabLibrary->prefabs[0].prefab = [own](engine::Scene& sc, engine::Transform* parent) -> GameObject& {
+      auto& go = sc.CreateObject("Thing", parent);
+      go.AddComponent<engine::MeshFilter>().sharedMesh = engine::Mesh::CreateBox({1, 1, 1});
+      go.AddComponent<engine::MeshRenderer>().SetSharedMaterial(own);
+      return go;
+    };
+    s.props->SetCurrentPrefab(0);
+    const engine::MaterialPtr shown = s.Preview()->GetComponent<engine::MeshRenderer>()->sharedMaterials()[0];
+    switch (c.becomes) {
+      case Case::Kept:
+        EXPECT_EQ(shown, own);
+        break;
+      case Case::OwnSeeThrough:
+        EXPECT_NE(shown, own);
+        EXPECT_EQ(shown->shader, own->shader);
+        EXPECT_FLOAT_EQ(shown->color().a, 0.5f);
+        EXPECT_FLOAT_EQ(shown->color().r, 0.2f);
+        EXPECT_EQ(shown->effectiveQueue(), 3000);
+        break;
+      case Case::Base:
+        EXPECT_EQ(shown->shader, s.props->previewMaterial()->shader);
+        EXPECT_EQ(shown->color(), s.props->validPlacementColor);
+        EXPECT_EQ(shown->effectiveQueue(), 3000);
+        break;
+    }
+  }
+}
+
 TEST(PropPlacementTest, PlacingAndRemovingAreHeard) {
   PropScene s;
   s.Ground(4);

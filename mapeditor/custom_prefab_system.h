@@ -148,6 +148,8 @@ class CustomPrefabSystem : public engine::Component {
   float longPressInterval = 0.1f;
 
   void SetCurrentPrefab(int index);
+  // The see-through base the preview's lit materials are drawn with (made at StartMap).
+  const std::shared_ptr<engine::Material>& previewMaterial() const { return previewMaterial_; }
   const CustomPrefabInfo* GetCurrentPrefabInfo() const { return GetPrefabInfo(currentPrefabIndex); }
   engine::GameObject* previewObject() const { return preview_.get(); }
   engine::GameObject* highlightedPrefab() const { return highlighted_.get(); }
@@ -190,6 +192,9 @@ class CustomPrefabSystem : public engine::Component {
  private:
   static constexpr float kLightMatchDistance = 0.01f;
   void PlaySound(const engine::AudioClipPtr& clip);
+  void CreatePreviewMaterial();
+  std::shared_ptr<engine::Material> PreviewMaterialFor(const std::shared_ptr<engine::Material>& own) const;
+  std::shared_ptr<engine::Material> previewMaterial_;
   void ShowPreviewAt(const engine::Vector3& at);
   void WireNudgeButton(engine::GameObject* button, engine::Vector3 direction);
   void ShowToggles();
