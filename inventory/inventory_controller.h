@@ -112,6 +112,8 @@ class InventoryController : public engine::Component {
     std::function<void(bool opened)> onWindow;  // the cursor manager's OnUIOpen / OnUIClose
     std::function<bool()> isLobbyLoading;       // the lobby has not read the backpack yet
     std::function<void(std::string_view sound)> playSound;
+    // The fighter's receiver takes a copy of a worn piece's armour: helmet 0, body armour 1.
+    std::function<void(int armorType, const GridItemData::ArmorData&)> armorToFighter;
   } scene;
   bool IsExtractionMatch() const { return scene.isExtractionMatch && scene.isExtractionMatch(); }
 
@@ -225,6 +227,17 @@ class InventoryController : public engine::Component {
   // Takes `count` of them from the backpack, locked stacks too; false (nothing taken) when there
   // are fewer or no backpack.
   bool ConsumeItemInBackpack(std::string_view itemName, int count);
+
+  // --- Info box actions (inventory_info.cpp) ------------------------------------------------
+  // Pays the item's value and destroys it; false when it lies in no panel, is locked or the
+  // panel is not sellable. Sale and wallet are written in one batch.
+  bool SellItem(GridItemUI* item);
+  // A kit repairs the worn helmet or body armour now (the lobby); a match's timed use belongs to
+  // the medicine road: false.
+  bool UseArmorRepairKit(GridItemUI* kit, bool isHelmet);
+  bool RepairArmor(GridItemUI* kit, bool isHelmet);
+  // Lock or unlock a warehouse item.
+  void SetLocked(GridItemUI* item, bool locked);
 
   // --- Armour ---------------------------------------------------------------------------------
   // Writes the worn helmet (0) or body armour (1) the fighter reports back to its slot item.
