@@ -136,7 +136,9 @@ TEST_F(InfoBoxTest, AKitRepairsTheWornPieceByItsLevel) {
   AddRecord(R"({"itemName":"练习修甲包","itemType":"修甲包","maxCount":3,"armorRepairKitData":{"name":"练习修甲包","level":1}})");
   AddRecord(R"({"itemName":"好修甲包","itemType":"修甲包","maxCount":3,"armorRepairKitData":{"name":"好修甲包","level":3}})");
   std::vector<std::pair<int, GridItemData::ArmorData>> fighter;
-  hub->scene.armorToFighter = [&](int type, const GridItemData::ArmorData& a) { fighter.push_back({type, a}); };
+  hub->scene.armorToFighter = [&](int type, const GridItemData::ArmorData* a) {
+    if (a) fighter.push_back({type, *a});
+  };
   struct Case {
     const char* kit;
     float current, max;

@@ -29,6 +29,12 @@ void DefaultId(P* panel, int32_t id) {
   if (panel && panel->inventoryID == 0) panel->inventoryID = id;
 }
 
+engine::Routine SyncArmorLater(InventoryController* hub) {
+  co_await engine::NextFrame();
+  hub->SyncArmorDataFromSlots();
+  hub->UpdateArmorUI();
+}
+
 engine::Routine SyncWeaponsLater(InventoryController* hub) {
   co_await engine::NextFrame();
   co_await engine::Wait(0.5f);
@@ -84,12 +90,12 @@ void InventoryController::Subscribe(GridInventoryBase* panel, bool helmet) {
   PanelSubscription s;
   s.panel = panel;
   s.added = panel->OnItemAdded.Subscribe([this, helmet](GridItemUI& item) {
-    if (helmet) OnHelmetEquipped.Invoke(item);
-    OnInventoryChanged(item);
+    if (helmet) OnHelmetItemAdded(item);
+    else OnInventoryChanged(item);
   });
   s.removed = panel->OnItemRemoved.Subscribe([this, helmet](GridItemUI& item) {
-    if (helmet) OnHelmetUnequipped.Invoke(item);
-    OnInventoryChanged(item);
+    if (helmet) OnHelmetItemRemoved(item);
+    else OnInventoryChanged(item);
   });
   s.updated = panel->OnItemUpdated.Subscribe([this](GridItemUI& item) { OnInventoryChanged(item); });
   subscriptions_.push_back(std::move(s));
@@ -107,11 +113,9 @@ void InventoryController::UnsubscribeFromInventoryEvents() { subscriptions_.clea
 void InventoryController::OnInventoryChanged(GridItemUI& item) {
   // The panel the event came from: a removed view keeps its panel until it lands elsewhere.
   GridInventoryBase* panel = item.currentPanel.get();
-  const GridItemData* rec = item.itemData.get();
   const bool inWeaponSlot = panel && (panel == mainWeaponSlot.get() || panel == viceWeaponSlot.get());
-  const bool ammoMoved = rec && rec->itemType == ItemType::子弹 && panel &&
-                         (panel == backpackPanel.get() || panel == safePanel.get() || panel == containerPanel.get());
-  if ((inWeaponSlot || ammoMoved) && weapons.refreshAllWeaponAmmo) weapons.refreshAllWeaponAmmo();
+  if (ShouldRefreshWeaponAmmoDisplay(item)) UpdateWeaponAmmoDisplay();
+  if (panel && (panel == helmetSlot.get() || panel == armorSlot.get())) StartRoutine(SyncArmorLater(this));
   if (inWeaponSlot && weapons.currentTabIndex) StartRoutine(SyncWeaponsLater(this));
   if (panel && panel != containerPanel.get()) {
     if (panel == warehousePanel.get()) SaveWarehouse();
@@ -196,7 +200,7 @@ void InventoryController::OpenWarehousePanel() {
 
 void InventoryController::OpenContainerPanel() {
   ShowWindow(containerCanvasGroup.get(), true);
-  if (weapons.refreshAllWeaponAmmo) weapons.refreshAllWeaponAmmo();
+  UpdateWeaponAmmoDisplay();
 }
 
 void InventoryController::CloseContainerPanel() { ShowWindow(containerCanvasGroup.get(), false); }
@@ -313,11 +317,14 @@ void InventoryController::ReadBackpack() {
   for (GridInventoryBase* p : CarriedPanels()) p->LoadData();
   SubscribeToInventoryEvents();
   if (!autoSave && weapons.syncWeaponsWithInventory) weapons.syncWeaponsWithInventory(true);
+  SyncArmorDataFromSlots();
   RefreshPlayerValue();
-  if (weapons.refreshAllWeaponAmmo) weapons.refreshAllWeaponAmmo();
+  UpdateWeaponAmmoDisplay();
   UpdateTotalWeight();
+  UpdateArmorUI();
   if (auto* helmet = helmetSlot.get())
-    if (GridItemUI* worn = helmet->GetArmorItem(); worn && worn->itemData) OnHelmetEquipped.Invoke(*worn);
+    if (GridItemUI* worn = helmet->GetArmorItem(); worn && worn->itemData && scene.helmetOverlay)
+      scene.helmetOverlay(worn->itemData->itemName() == "3级防弹头盔");
 }
 
 void InventoryController::ClearBackpack() {
@@ -401,30 +408,6 @@ bool InventoryController::IsSellablePanel(const GridInventoryBase* panel) const 
   if (!panel || panel == containerPanel.get()) return false;
   if (panel == warehousePanel.get()) return true;
   return autoSave && IsCarried(panel);
-}
-
-void InventoryController::SyncArmorDataToSlot(int armorType, const GridItemData::ArmorData& record) {
-  ArmorSlot* slot = armorType == 0 ? helmetSlot.get() : armorType == 1 ? armorSlot.get() : nullptr;
-  if (!slot) {
-    engine::Log::Warning(engine::Format("[InventoryController] SyncArmorDataToSlot: 未找到护甲槽位 {0}", armorType));
-    return;
-  }
-  GridItemUI* worn = slot->GetArmorItem();
-  if (!worn || !worn->itemData) {
-    engine::Log::Warning("[InventoryController] SyncArmorDataToSlot: 槽位中没有装备");
-    return;
-  }
-  auto& data = worn->itemData->armorData;
-  if (!data) {
-    data = record;
-  } else {
-    data->armorValue = record.armorValue;
-    data->currentMaxArmorValue = record.currentMaxArmorValue;
-    if (data->maxArmorValue <= 0) data->maxArmorValue = record.maxArmorValue;
-    if (data->armorLevel <= 0) data->armorLevel = record.armorLevel;
-    if (data->currentMaxArmorValue <= 0) data->currentMaxArmorValue = data->maxArmorValue;
-  }
-  if (auto* v = slot->view.get()) v->RefreshItem(*slot, *worn);
 }
 
 #if GAME_DEV_BUILD

@@ -28,6 +28,7 @@
 
 namespace engine {
 class CanvasGroup;
+class Image;
 class Slider;
 class InputField;
 class Button;
@@ -112,8 +113,10 @@ class InventoryController : public engine::Component {
     std::function<void(bool opened)> onWindow;  // the cursor manager's OnUIOpen / OnUIClose
     std::function<bool()> isLobbyLoading;       // the lobby has not read the backpack yet
     std::function<void(std::string_view sound)> playSound;
-    // The fighter's receiver takes a copy of a worn piece's armour: helmet 0, body armour 1.
-    std::function<void(int armorType, const GridItemData::ArmorData&)> armorToFighter;
+    // The fighter's receiver takes a copy of a worn piece's armour (helmet 0, body armour 1);
+    // none: nothing of that kind is worn.
+    std::function<void(int armorType, const GridItemData::ArmorData* armour)> armorToFighter;
+    std::function<void(bool open)> helmetOverlay;  // the view through the helmet's visor
   } scene;
   bool IsExtractionMatch() const { return scene.isExtractionMatch && scene.isExtractionMatch(); }
 
@@ -126,7 +129,8 @@ class InventoryController : public engine::Component {
   void SubscribeToInventoryEvents();
   void UnsubscribeFromInventoryEvents();
   void OnInventoryChanged(GridItemUI& item);
-  engine::Event<GridItemUI&> OnHelmetEquipped, OnHelmetUnequipped;
+  void OnHelmetItemAdded(GridItemUI& item);
+  void OnHelmetItemRemoved(GridItemUI& item);
 
   // An operation that changes saved state in several places: every save asked meanwhile is
   // folded into one store batch written when the outermost scope ends.
@@ -239,9 +243,19 @@ class InventoryController : public engine::Component {
   // Lock or unlock a warehouse item.
   void SetLocked(GridItemUI* item, bool locked);
 
-  // --- Armour ---------------------------------------------------------------------------------
+  // --- Sync with the fighter (inventory_sync.cpp) -------------------------------------------
+  engine::Ref<engine::GameObject> helmetUI, armorUI;  // wear displays, shown while the slot is filled
+  engine::Ref<engine::Image> helmetFill, armorFill;
+  // Slots to fighter: copies of the worn records; an empty slot clears its kind, a helmet item
+  // without armour data keeps what the fighter has.
+  void SyncArmorDataFromSlots();
   // Writes the worn helmet (0) or body armour (1) the fighter reports back to its slot item.
   void SyncArmorDataToSlot(int armorType, const GridItemData::ArmorData& record);
+  void UpdateArmorUI();
+  // The wear bar of a slot: (max - value) / max of the worn piece, 0 when nothing is worn.
+  static float WearFill(const ArmorSlot* slot);
+  bool ShouldRefreshWeaponAmmoDisplay(const GridItemUI& item) const;
+  void UpdateWeaponAmmoDisplay();
 
 #if GAME_DEV_BUILD
   // --- Developer window ---------------------------------------------------------------------

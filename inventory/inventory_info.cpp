@@ -57,7 +57,7 @@ bool InventoryController::RepairArmor(GridItemUI* kit, bool isHelmet) {
   const float repaired = InfoBox::RepairedValue(a, kit->itemData->armorRepairKitData->level);
   SaveScope batch(*this);
   a.currentMaxArmorValue = a.armorValue = repaired;
-  if (scene.armorToFighter) scene.armorToFighter(isHelmet ? 0 : 1, a);  // a copy: the fighter never holds the record
+  if (scene.armorToFighter) scene.armorToFighter(isHelmet ? 0 : 1, &a);  // a copy: the fighter never holds the record
   if (auto* v = slot->view.get()) v->RefreshItem(*slot, *worn);
   slot->OnItemUpdated.Invoke(*worn);
   if (GridInventoryBase* kitPanel = kit->currentPanel.get(); kit->itemData->count > 1) {
@@ -71,6 +71,7 @@ bool InventoryController::RepairArmor(GridItemUI* kit, bool isHelmet) {
     Unselect(*kit);
     engine::Destroy(kit->gameObject());
   }
+  UpdateArmorUI();
   if (autoSave) SaveBackpack();
   ShowMessage(engine::Format("{0}维修完成！当前最大护甲值: {1:F1}", part, repaired));
   HideInfoBox();

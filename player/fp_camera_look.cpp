@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/prefs.h"
+#include "inventory/inventory_controller.h"
 #include "player/fov_sync.h"
 #include "player/fp_controller.h"
 #include "player/weapon_set_view.h"
@@ -54,7 +55,9 @@ void FP_CameraLook::LateUpdate() {
   if (UiControl::Stop) return;
   FP_Input::Frame in;
   if (auto* i = input.get()) in = i->Read();
-  Turn(in, dt);
+  // Swipes and mouse moves over an open inventory window drag items, not the view.
+  const auto* hub = game::InventoryController::instance;
+  if (!hub || !hub->IsInventoryVisible()) Turn(in, dt);
   // Without a weapon set the input's lean request is the lean; the weapon set applies its own rules.
   if (!WeaponSetView::Read()) SetLean(UiControl::peekEnabled ? in.lean : 0);
   UpdateLean(dt);

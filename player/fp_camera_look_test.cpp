@@ -7,6 +7,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/render/render.h"
 #include "engine/ui/canvas.h"
+#include "inventory/inventory_controller.h"
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/ui_system.h"
 #include "player/fov_sync.h"
@@ -112,17 +113,26 @@ TEST_F(LookTest, SetFovSetsTheMainCameraAndSyncs) {
 }
 
 TEST_F(LookTest, TheLocksStopTheLook) {
-  for (int lock = 0; lock < 2; ++lock) {
+  auto& hub = app.scene().CreateObject("Hub").AddComponent<game::InventoryController>();
+  auto& bag = app.scene().CreateObject("Backpack").AddComponent<engine::CanvasGroup>();
+  hub.playerBackpackCanvasGroup = bag;
+  game::InventoryController::ShowWindow(&bag, false);
+  for (int lock = 0; lock < 3; ++lock) {
     SCOPED_TRACE(lock);
     if (lock == 0) UiControl::Stop = true;
-    else look->SetEnabled(false);
+    else if (lock == 1) look->SetEnabled(false);
+    else game::InventoryController::ShowWindow(&bag, true);  // an inventory window takes the pointer
     input().MoveMouseBy({200, 0});
     app.StepSeconds(0.5);
     EXPECT_FLOAT_EQ(look->yaw(), 0);
     UiControl::Stop = false;
     look->SetEnabled(true);
+    game::InventoryController::ShowWindow(&bag, false);
     app.StepSeconds(0.2);
   }
+  input().MoveMouseBy({200, 0});
+  app.StepSeconds(0.5);
+  EXPECT_GT(look->yaw(), 0) << "the look is back once the window hides";
 }
 
 // ---------------------------------------------------------------------------------------------
