@@ -1,5 +1,8 @@
 #include "inventory/grid_item_ui.h"
 
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_factory.h"
 #include "inventory/grid_inventory_base.h"
 
 namespace game {
@@ -18,7 +21,12 @@ GridItemUI* GridItemUIUtility::CreateItemUI(engine::Transform* parent, std::uniq
                                             bool rotated) {
   if (!parent) return nullptr;
   std::string name = record && !record->itemName().empty() ? record->itemName() : "Item";
-  auto& go = parent->gameObject().scene().CreateObject(std::move(name), parent);
+  // Under a UI rectangle the view is a pointer target of its own.
+  const bool ui = parent->gameObject().GetComponent<engine::RectTransform>() != nullptr;
+  auto& go = ui ? engine::UiFactory::CreateObject(*parent, std::move(name))
+                : parent->gameObject().scene().CreateObject(std::move(name), parent);
+  if (ui) engine::UiFactory::CreateImage(go.transform(), "Icon").raycastTarget = false;
+  if (ui) go.AddComponent<engine::Image>().color = engine::Color::clear();
   auto& item = go.AddComponent<GridItemUI>();
   item.itemData = std::move(record);
   item.rotated = rotated;

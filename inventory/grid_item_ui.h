@@ -4,16 +4,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/core/object.h"
+#include "engine/ui/event_system.h"
 #include "inventory/grid_item_data.h"
 
 namespace game {
 
 class GridInventoryBase;
 
-class GridItemUI : public engine::Component {
+class GridItemUI : public engine::Component,
+                   public engine::IPointerClickHandler,
+                   public engine::IBeginDragHandler,
+                   public engine::IDragHandler,
+                   public engine::IEndDragHandler {
  public:
+  static constexpr double kDoubleTapSeconds = 0.3;
   std::unique_ptr<GridItemData> itemData;  // owned by the view
   bool rotated = false;                    // turned a quarter: width and height swap
   engine::Ref<GridInventoryBase> currentPanel;
@@ -21,6 +28,21 @@ class GridItemUI : public engine::Component {
   engine::Ref<GridItemUI> splitFrom;        // pending split: the source stack and the amount
   int32_t splitTake = 0;
   bool isLocked = false;  // a locked item is not moved by arrange nor dropped by pointer
+  bool isRevealed = true;  // false: still masked in a container being searched
+  bool isSearched = false;  // being searched right now
+
+  // A tap toggles the selection; two taps within kDoubleTapSeconds (unscaled) transfer the item.
+  void OnPointerClick(engine::PointerEventData& e) override;
+  // Dragging lifts the item out of its panel, shows the placement preview of the panel under the
+  // pointer and drops it there; a drop that fits nowhere puts it back. The whole drag is one
+  // operation: nothing of its source is written before the drop.
+  void OnBeginDrag(engine::PointerEventData& e) override;
+  void OnDrag(engine::PointerEventData& e) override;
+  void OnEndDrag(engine::PointerEventData& e) override;
+  bool isDragging() const { return drag_ != nullptr; }
+  // Puts a dragged item back where the drag started (first fit or the overflow list when that
+  // cell was taken meanwhile).
+  void CancelDragAndRestore();
 
   // The record's (width, height), swapped while rotated; (1, 1) without a record.
   engine::Vector2Int GetSize() const;
@@ -30,7 +52,11 @@ class GridItemUI : public engine::Component {
 
  private:
   friend class GridInventoryBase;
+  struct Drag;
+  void EndDrag();
   uint64_t scanMark_ = 0;  // de-duplicates cells of one item during a scan
+  std::optional<double> lastClickTime_;  // none: no tap yet
+  std::shared_ptr<Drag> drag_;
 };
 
 struct GridItemUIUtility {

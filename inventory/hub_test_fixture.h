@@ -26,6 +26,20 @@ struct LogLines : WarningLog {
   bool Has(const std::string& part) const { return Contains(part); }
 };
 
+// Units of `name` over the saved records of the panels.
+inline int StoredUnits(const std::vector<GridInventoryBase*>& panels, const std::string& name) {
+  int n = 0;
+  for (GridInventoryBase* p : panels) {
+    const std::string text = engine::Prefs::GetString(p->SaveKey(), "");
+    if (text.empty()) continue;
+    auto parsed = ParseInventorySaveText(text);
+    if (!parsed) continue;
+    for (const ItemSaveData& s : parsed.value().i)
+      if (s.n == name) n += s.c;
+  }
+  return n;
+}
+
 class HubFixture : public ::testing::Test {
  protected:
   explicit HubFixture(bool lobby = true) {
@@ -62,18 +76,7 @@ class HubFixture : public ::testing::Test {
     return out;
   }
   // Units of `name` over every saved panel record.
-  int StoredUnits(const std::string& name) const {
-    int n = 0;
-    for (GridInventoryBase* p : AllPanels()) {
-      const std::string text = engine::Prefs::GetString(p->SaveKey(), "");
-      if (text.empty()) continue;
-      auto parsed = ParseInventorySaveText(text);
-      if (!parsed) continue;
-      for (const ItemSaveData& s : parsed.value().i)
-        if (s.n == name) n += s.c;
-    }
-    return n;
-  }
+  int StoredUnits(const std::string& name) const { return testing::StoredUnits(AllPanels(), name); }
   static int Held(GridInventoryBase& p, const std::string& name) { return p.GetItemTotalCount(name); }
   // Removes and destroys every item of the panels, then steps a frame.
   void Empty(const std::vector<GridInventoryBase*>& panels) {

@@ -128,10 +128,14 @@ void InventoryController::OnInventoryChanged(GridItemUI& item) {
 // ---------------------------------------------------------------------------------------------
 // One batch per operation
 
-InventoryController::SaveScope::SaveScope(InventoryController& hub) : hub_(hub) { ++hub_.saveScopeDepth_; }
+InventoryController::SaveScope::SaveScope(InventoryController& hub) {
+  hub_ = hub;
+  ++hub.saveScopeDepth_;
+}
 
 InventoryController::SaveScope::~SaveScope() {
-  if (--hub_.saveScopeDepth_ == 0) hub_.FlushPendingSaves();
+  InventoryController* hub = hub_.get();
+  if (hub && --hub->saveScopeDepth_ == 0) hub->FlushPendingSaves();
 }
 
 void InventoryController::FlushPendingSaves() {

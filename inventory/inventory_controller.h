@@ -142,7 +142,7 @@ class InventoryController : public engine::Component {
     SaveScope& operator=(const SaveScope&) = delete;
 
    private:
-    InventoryController& hub_;
+    engine::Ref<InventoryController> hub_;  // a scope outliving its hub (scene teardown) writes nothing
   };
 
   // --- Windows ----------------------------------------------------------------------------
