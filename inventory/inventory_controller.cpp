@@ -10,6 +10,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/ui/canvas.h"
 #include "inventory/armor_slot.h"
+#include "inventory/compendium_unlock_data.h"
 #include "inventory/grid_inventory_panel.h"
 #include "inventory/weapon_slot.h"
 
@@ -113,6 +114,8 @@ void InventoryController::UnsubscribeFromInventoryEvents() { subscriptions_.clea
 void InventoryController::OnInventoryChanged(GridItemUI& item) {
   // The panel the event came from: a removed view keeps its panel until it lands elsewhere.
   GridInventoryBase* panel = item.currentPanel.get();
+  if (item.itemData && IsSellableType(item.itemData->itemType))
+    CompendiumUnlockData::MarkUnlocked(item.itemData->itemName());
   const bool inWeaponSlot = panel && (panel == mainWeaponSlot.get() || panel == viceWeaponSlot.get());
   if (ShouldRefreshWeaponAmmoDisplay(item)) UpdateWeaponAmmoDisplay();
   if (panel && (panel == helmetSlot.get() || panel == armorSlot.get())) StartRoutine(SyncArmorLater(this));

@@ -2,6 +2,7 @@
 #include "inventory/inventory_controller.h"
 
 #include "engine/ui/canvas.h"
+#include "inventory/compendium_unlock_data.h"
 #include "inventory/hub_test_fixture.h"
 
 namespace game {
@@ -221,6 +222,21 @@ TEST_F(HubRoadTest, TheWarehouseButtonWaitsForTheLobbyToLoad) {
   hub->OpenWarehousePanel();
   EXPECT_GT(hub->warehouseCanvasGroup->alpha, 0);
   EXPECT_TRUE(hub->openWarehouse);
+}
+
+TEST_F(HubRoadTest, ASellableSeenInAPanelIsUnlockedInTheCompendiumOnce) {
+  Put(*hub->backpackPanel, "螺丝", 1);
+  Put(*hub->safePanel, "金条", 1);
+  Put(*hub->backpackPanel, "胶带", 1);  // not a sellable type
+  EXPECT_EQ(engine::Prefs::GetString("CompendiumUnlockedItems"), R"({"items":["螺丝","金条"]})");
+  EXPECT_TRUE(CompendiumUnlockData::IsUnlocked(" 金条 "));
+  EXPECT_FALSE(CompendiumUnlockData::IsUnlocked("胶带"));
+  app.prefs().InjectWriteFailure(1);
+  CompendiumUnlockData::MarkUnlocked("螺丝");
+  EXPECT_TRUE(app.prefs().WriteFailurePending()) << "nothing new, nothing written";
+  app.prefs().InjectWriteFailure(0);
+  CompendiumUnlockData::MarkUnlocked("Gold Bar");
+  EXPECT_EQ(CompendiumUnlockData::UnlockedNames().back(), "gold bar");
 }
 
 TEST(HubLabelsTest, ShortTypeLabels) {
