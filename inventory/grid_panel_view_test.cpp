@@ -2,6 +2,7 @@
 // placement preview and tap-to-place driven through the UI's event system.
 #include "inventory/grid_panel_ui_view.h"
 
+#include "engine/ui/input_field.h"
 #include "engine/ui/ui_test_support.h"
 #include "inventory/grid_inventory_panel.h"
 #include "inventory/grid_item_data_utility.h"
@@ -198,6 +199,43 @@ TEST_F(PanelPointerTest, SelectingAnotherItemDiscardsAPendingSplitPiece) {
   EXPECT_EQ(panel->GetItemTotalCount("Bolt"), 5) << "the source keeps every unit";
   EXPECT_TRUE(panel->IsItemSelected(other));
   EXPECT_EQ(panel->OverflowItems().size(), 0u);
+}
+
+TEST_F(PanelPointerTest, TheSplitDialogTakesWhatIsTypedWithinItsRange) {
+  GridItemUI* stack = Item("Bolt", 1, 1, false, 0, 0);
+  stack->itemData->maxCount = 10;
+  stack->itemData->count = 10;
+  engine::GameObject& dialog = engine::UiFactory::CreateObject(canvas.transform(), "Split");
+  engine::UiFactory::Place(dialog, {300, -200}, {400, 300});
+  hub->splitPanel = dialog;
+  hub->splitSlider = engine::UiFactory::CreateSlider(dialog.transform(), "Slider");
+  engine::UiFactory::Place(hub->splitSlider->gameObject(), {0, 80}, {300, 30});
+  hub->splitInputField = engine::UiFactory::CreateInputField(dialog.transform(), "Input", "");
+  engine::UiFactory::Place(hub->splitInputField->gameObject(), {0, 20}, {200, 40});
+  hub->splitBtn = engine::UiFactory::CreateButton(dialog.transform(), "Ok", "拆分");
+  engine::UiFactory::Place(hub->splitBtn->gameObject(), {-80, -80}, {120, 40});
+  hub->cancelBtn = engine::UiFactory::CreateButton(dialog.transform(), "Cancel", "取消");
+  engine::UiFactory::Place(hub->cancelBtn->gameObject(), {80, -80}, {120, 40});
+  panel->SetItemSelected(stack);
+  hub->ShowSplitPanel(10);
+  app.Step();
+  struct Case {
+    const char* typed;
+    const char* shown;
+  } cases[] = {{"abc", "1"}, {"999", "9"}, {"4", "4"}};
+  for (const Case& c : cases) {
+    hub->splitInputField->SetText("");
+    ASSERT_TRUE(driver.Type(*hub->splitInputField, c.typed));
+    driver.Key(engine::KeyCode::Return);
+    app.Step();
+    EXPECT_EQ(hub->splitInputField->text(), c.shown) << c.typed;
+    EXPECT_EQ(hub->splitSlider->value(), std::stof(c.shown));
+  }
+  ASSERT_TRUE(driver.Click(hub->splitBtn->gameObject()));
+  app.Step();
+  EXPECT_FALSE(dialog.activeSelf());
+  EXPECT_EQ(stack->itemData->count, 6);
+  EXPECT_EQ(panel->GetItemTotalCount("Bolt"), 10);
 }
 
 }  // namespace
