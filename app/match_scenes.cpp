@@ -9,6 +9,7 @@
 
 #include "app/player_weapons.h"
 #include "ai/soldier/advanced_nav_mesh_link_generator.h"
+#include "app/zombie_scene.h"
 #include "ai/soldier/ai.h"
 #include "ai/soldier/ai_weapon_templates.h"
 #include "ai/soldier/nav_link_progress_ui.h"
@@ -347,10 +348,10 @@ GameObject& BuildStartPanel(Scene& scene, Transform& canvas, Game::GameMode mode
   Image& panel = UiFactory::CreatePanel(canvas, "StartPanel");
   UiFactory::Place(panel.gameObject(), {0, 0}, {700, 360});
   camp.panel = panel.gameObject();
-  const char* titles[] = {"团队竞技", "个人竞技", "", "", "占领模式"};
+  const char* titles[] = {"团队竞技", "个人竞技", "僵尸模式", "", "占领模式"};
   const int m = static_cast<int>(mode);
   Label(panel.transform(), "Title", m >= 0 && m < 5 ? titles[m] : "", {0, 110}, {600, 80}, 56);
-  if (mode == Game::GameMode::Dm) {
+  if (mode == Game::GameMode::Dm || mode == Game::GameMode::Zombie) {
     Label(panel.transform(), "Hint", "准备战斗", {0, -40}, {600, 60});
     return panel.gameObject();
   }
@@ -477,8 +478,12 @@ void BuildMatchScene(Scene& scene, Game::GameMode mode) {
   game.playerObject = *rig.body;
   rig.body->SetActive(false);  // placed and activated when the match opens
   BuildServices(scene, game);
-  BuildInput(scene, BuildHud(scene, mode, *rig.input));
-  if (mode == Game::GameMode::Dm) scene.CreateObject("AutoStart").AddComponent<AutoStart>();
+  PointerPanels panels = BuildHud(scene, mode, *rig.input);
+  if (mode == Game::GameMode::Zombie && UiControl::Instance && UiControl::Instance->hud.get())
+    panels.push_back(AddZombieWaves(scene, UiControl::Instance->hud->transform(), *rig.damageable));
+  BuildInput(scene, std::move(panels));
+  if (mode == Game::GameMode::Dm || mode == Game::GameMode::Zombie)
+    scene.CreateObject("AutoStart").AddComponent<AutoStart>();
   Log::Info(Format("对局场景: 模式 {0}", GameModeName(mode)));
 }
 
@@ -649,6 +654,7 @@ void BuildSoldierDemoScene(Scene& scene) {
 void BuildTeamDeathmatchScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::Td); }
 void BuildDeathmatchScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::Dm); }
 void BuildCapturePointScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::CapturePoint); }
+void BuildZombieScene(Scene& scene) { BuildMatchScene(scene, Game::GameMode::Zombie); }
 void BuildBuiltMapScene(Scene& scene) { BuildBuiltMap(scene); }
 
 void BuildMatchField(Scene& scene) { BuildMap(scene); }

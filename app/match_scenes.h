@@ -22,6 +22,8 @@ inline constexpr const char* kBuiltMapSceneName = "自建地图";
 void BuildTeamDeathmatchScene(engine::Scene& scene);
 void BuildDeathmatchScene(engine::Scene& scene);
 void BuildCapturePointScene(engine::Scene& scene);
+// "僵尸模式" (build index 5): the field with the zombie waves (app/zombie_scene.h).
+void BuildZombieScene(engine::Scene& scene);
 void BuildBuiltMapScene(engine::Scene& scene);
 // "SoldierDemo": the built-in field with five soldiers a side and no player, a flying camera
 // (W A S D, Q and E, the right mouse button to look) and P to pause and resume the match.

@@ -8,6 +8,7 @@
 #include "app/ui_demo_scene.h"
 #include "app/vehicle_demo_scene.h"
 #include "app/voxel_demo_scene.h"
+#include "app/zombie_scene.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "weapons/damage/damage_templates.h"
@@ -39,6 +40,7 @@ void RegisterScenes() {
   AddScene(kTeamDeathmatchSceneName, kTeamDeathmatchSceneIndex, BuildTeamDeathmatchScene);
   AddScene(kDeathmatchSceneName, kDeathmatchSceneIndex, BuildDeathmatchScene);
   AddScene(kCapturePointSceneName, kCapturePointSceneIndex, BuildCapturePointScene);
+  AddScene(kZombieSceneName, kZombieSceneIndex, BuildZombieScene);
   AddScene(kBuiltMapSceneName, kBuiltMapSceneIndex, BuildBuiltMapScene);
   int demo = kFirstDemoSceneIndex;
   AddScene("EngineDemo", demo++, BuildEngineDemoScene);

@@ -237,8 +237,9 @@ void Game::Open(int blue, int red) {
     AddPlayerData(*self, engine::Prefs::GetString(kPlayerNameKey, "Player"));
   }
   const int withPlayer = self ? 1 : 0;
-  if (gameMode == GameMode::freeCam) {
-    // a built map in free mode: the player alone
+  if (gameMode == GameMode::freeCam || gameMode == GameMode::Zombie || gameMode == GameMode::Roguelike) {
+    // the player alone: a built map in free mode, or the wave modes, whose director brings the
+    // zombies (team sizes an earlier match left would fill the arena with soldiers)
   } else if (dm) {
     InitTeamEnemies(Team::Neutral, std::max(0, blue + red - withPlayer), Team::Red);
   } else {
@@ -687,6 +688,12 @@ void Game::Settlement(bool victory) {
   ending_ = true;
   engine::Time::SetTimeScale(ms::kSettlementTimeScale);
   StartRoutine(SettlementRoutine(victory));
+}
+
+void Game::RecordBestWave(int wave) {
+  if (gameMode != GameMode::Zombie && gameMode != GameMode::Roguelike) return;
+  if (wave <= engine::Prefs::GetInt(kBestWaveKey, 0)) return;
+  engine::Prefs::SetInt(kBestWaveKey, wave);
 }
 
 void Game::SettlementNano(bool victory) {

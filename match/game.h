@@ -56,6 +56,7 @@ class Game : public engine::Component {
   static constexpr const char* kBlueNavPointTag = "BlueNavPoint";
   static constexpr const char* kRedNavPointTag = "RedNavPoint";
   static constexpr const char* kPlayerNameKey = "unname";
+  static constexpr const char* kBestWaveKey = "wave";
   static constexpr float kSharedPointDistance = 0.5f;  // a start point this near the player is taken
 
   static inline Game* Instance = nullptr;
@@ -198,6 +199,8 @@ class Game : public engine::Component {
 
   // ---- settlement
   void Settlement(bool victory);
+  // The wave modes' best wave: stored when `wave` beats it.
+  void RecordBestWave(int wave);
   // The authored-wave ending: at once, without the slow-down; nothing once the match is over.
   void SettlementNano(bool victory);
   bool isEnding() const { return ending_; }

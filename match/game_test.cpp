@@ -279,6 +279,34 @@ TEST(GameOpen, DefaultSizesAreFiveASideCountingThePlayer) {
   }
 }
 
+TEST(GameOpen, TheWaveModesPlaceThePlayerAloneWhateverSizesWereLeft) {
+  for (Mode mode : {Mode::Zombie, Mode::Roguelike}) {
+    MatchFixture f(mode);
+    f.Config().BlueCount = 5;
+    f.Config().RedCount = 8;
+    f.game->Init();
+    EXPECT_TRUE(f.game->allAIs.empty());
+    EXPECT_TRUE(f.playerObject->activeSelf());
+    EXPECT_EQ(f.game->initPlayerCount(), 1);
+  }
+}
+
+TEST(GameBestWave, OnlyABetterWaveOfAWaveModeIsStored) {
+  struct Case {
+    Mode mode;
+    int stored, wave, after;
+  };
+  const Case cases[] = {{Mode::Zombie, 0, 1, 1},   {Mode::Zombie, 7, 7, 7},    {Mode::Zombie, 7, 3, 7},
+                        {Mode::Roguelike, 7, 8, 8}, {Mode::Td, 0, 4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wave);
+    MatchFixture f(c.mode);
+    engine::Prefs::SetInt(Game::kBestWaveKey, c.stored);
+    f.game->RecordBestWave(c.wave);
+    EXPECT_EQ(engine::Prefs::GetInt(Game::kBestWaveKey, 0), c.after);
+  }
+}
+
 TEST(GameOpen, NoSoldierStartsOnThePlayersPoint) {
   for (Team side : {Team::Blue, Team::Red}) {
     MatchFixture f(Mode::Td, /*pointsPerSide=*/5);
@@ -708,10 +736,11 @@ TEST(GameRespawn, TheMatchRulesReachTheHitRoad) {
 }
 
 TEST(GameRespawn, TheHudShowsThePlayersHits) {
-  MatchFixture f(Mode::Zombie);
+  MatchFixture f(Mode::Td);
   f.Hud();
   auto& bars = f.app.scene().CreateObject("Bars").AddComponent<HealthBarPool>();
   f.game->Open(0, 0);
+  f.game->gameMode = Mode::Zombie;  // a wave mode opens without soldiers: borrow a team match's
   IDamageable* d = f.Soldiers()[6]->damageable();
   d->team = IDamageable::Team::Red;
   f.playerReceiver->team = IDamageable::Team::Blue;

@@ -18,9 +18,9 @@ struct Look {
 
 Look LookOf(ZombieKind kind) {
   switch (kind) {
-    case ZombieKind::Elite: return {"EliteZombie", 1.15f, {0.25f, 0.42f, 0.18f, 1}, 200, 3.8f};
-    case ZombieKind::Boss: return {"BossZombie", 1.5f, {0.35f, 0.3f, 0.12f, 1}, 1000, 3.0f};
-    default: return {"Zombie", 1, {0.42f, 0.62f, 0.3f, 1}, 100, 3.5f};
+    case ZombieKind::Elite: return {"EliteZombie", 1.15f, {0.4f, 0.65f, 0.3f, 1}, 200, 3.8f};
+    case ZombieKind::Boss: return {"BossZombie", 1.5f, {0.65f, 0.55f, 0.25f, 1}, 1000, 3.0f};
+    default: return {"Zombie", 1, {0.6f, 0.9f, 0.45f, 1}, 100, 3.5f};
   }
 }
 

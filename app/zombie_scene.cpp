@@ -1,0 +1,117 @@
+#include "app/zombie_scene.h"
+
+#include <string>
+
+#include "ai/zombies/zombie_management.h"
+#include "ai/zombies/zombie_pool.h"
+#include "ai/zombies/zombie_rewards.h"
+#include "ai/zombies/zombie_templates.h"
+#include "economy/store/store.h"
+#include "engine/core/math.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_factory.h"
+#include "match/camp_select.h"
+#include "match/game.h"
+#include "weapons/damage/idamageable.h"
+
+namespace app {
+
+using namespace engine;
+
+namespace {
+
+constexpr int kChunkLayer = 12;
+constexpr int kSpawnPoints = 8;
+constexpr float kSpawnRing = 20;  // inside the 48 m field, outside its cover
+
+Text& HudLabel(Transform& parent, const char* name, std::string text, Vector2 at, Vector2 size, int fontSize,
+               Vector2 anchor) {
+  Text& t = UiFactory::CreateText(parent, name, std::move(text), fontSize);
+  UiFactory::Place(t.gameObject(), at, size, anchor);
+  return t;
+}
+
+ZombiePool& AddPool(Scene& scene, const char* name, ZombieKind kind, int size, DifficultyConfig easy,
+                    DifficultyConfig hard) {
+  auto& go = scene.CreateObject(name);
+  go.SetActive(false);  // its settings before it makes its copies
+  auto& pool = go.AddComponent<ZombiePool>();
+  pool.zombiePrefabComponent = ZombieTemplate(kind);
+  pool.initialPoolSize = size;
+  pool.easyConfig = easy;
+  pool.hardConfig = hard;
+  go.SetActive(true);
+  return pool;
+}
+
+// The purse is the scene's: the zombies pay into it while it lives.
+class ZombiePayments : public Component {
+ public:
+  void Awake() override {
+    ZombieRewards::addCoin = [](int n) {
+      if (store* s = store::instance) s->AddCoin(n);
+    };
+    ZombieRewards::addDiamond = [](int n) {
+      if (store* s = store::instance) s->Add(n);
+    };
+  }
+  void OnDestroy() override { ZombieRewards::Clear(); }
+};
+
+}  // namespace
+
+GameObject& AddZombieWaves(Scene& scene, Transform& hud, IDamageable& player) {
+  LayerMask::SetLayerName(kChunkLayer, "map");
+  scene.CreateObject("ZombiePayments").AddComponent<ZombiePayments>();
+
+  auto& purseObject = scene.CreateObject("store");
+  purseObject.SetActive(false);
+  auto& purse = purseObject.AddComponent<store>();
+  auto& zombieUi = UiFactory::CreateObject(hud, "ZombieUi");
+  RectTransform::Ensure(zombieUi).Stretch();
+  purse.coinText = HudLabel(zombieUi.transform(), "coinText", "", {200, -40}, {380, 44}, 28, {0, 1});
+  Button& end = UiFactory::CreateButton(zombieUi.transform(), "Over", "结束");
+  UiFactory::Place(end.gameObject(), {90, -100}, {160, 60}, {0, 1});
+  end.onClick.AddListener(purse, [&purse] { purse.Over(); });
+  purseObject.SetActive(true);
+
+  auto& directorObject = scene.CreateObject("ZombieManagement");
+  directorObject.SetActive(false);
+  auto& director = directorObject.AddComponent<ZombieManagement>();
+  director.zombiePools = {AddPool(scene, "ZombiePool", ZombieKind::Ordinary, 20, {100, 10, 10}, {150, 10, 15})};
+  director.eliteZombiePools = {AddPool(scene, "EliteZombiePool", ZombieKind::Elite, 8, {250, 20, 15}, {350, 20, 20})};
+  director.bossZombiePools = {AddPool(scene, "BossZombiePool", ZombieKind::Boss, 1, {2000, 100, 30}, {3000, 100, 40})};
+  for (int i = 0; i < kSpawnPoints; ++i) {
+    const float yaw = 360.0f * static_cast<float>(i) / kSpawnPoints;
+    const Vector3 at = Quat::Euler(0, yaw, 0) * Vector3(0, 0, kSpawnRing);
+    auto& point = scene.CreateObject("ZombieSpawnPoint" + std::to_string(i));
+    point.transform().SetPosition({at.x, 1.05f, at.z});
+    director.spawnPoints.push_back(point);
+  }
+  director.enemyList->push_back(player);
+  director.recordBestWave = [](int wave) {
+    if (Game* g = Game::Instance) g->RecordBestWave(wave);
+  };
+
+  director.waveText = HudLabel(zombieUi.transform(), "waveText", "第 1 波", {0, -40}, {300, 56}, 40, {0.5f, 1});
+  director.zombieCountText =
+      HudLabel(zombieUi.transform(), "zombieCountText", "剩余 0", {0, -92}, {300, 44}, 30, {0.5f, 1});
+  Image& countdown = UiFactory::CreatePanel(zombieUi.transform(), "countDownUI");
+  UiFactory::Place(countdown.gameObject(), {0, -120}, {260, 120}, {0.5f, 1});
+  director.countDownText = HudLabel(countdown.transform(), "countDownText", "10", {0, 0}, {240, 110}, 72, {0.5f, 0.5f});
+  director.countDownUI = countdown.gameObject();
+  countdown.gameObject().SetActive(false);
+  Button& skip = UiFactory::CreateButton(zombieUi.transform(), "skipButton", "跳过");
+  UiFactory::Place(skip.gameObject(), {0, -220}, {180, 64}, {0.5f, 1});
+  skip.onClick.AddListener(director, [&director] { director.SkipCurrentWave(); });
+  director.skipButton = skip.gameObject();
+  directorObject.SetActive(true);
+
+  if (campSelect* camp = campSelect::Instance) camp->zombieUi = zombieUi;
+  zombieUi.SetActive(false);  // shown when the match starts
+  return skip.gameObject();
+}
+
+}  // namespace app
