@@ -1012,18 +1012,19 @@ bool Physics::Linecast(const Vector3& start, const Vector3& end, int layerMask, 
 }
 
 namespace {
-std::vector<RaycastHit> SphereSweep(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
-                                    int layerMask, QueryTriggerInteraction triggers, bool all) {
+// A convex shape at `origin` turned by `turn`, swept along the ray.
+std::vector<RaycastHit> ShapeSweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& turn,
+                                   const Vector3& direction, float maxDistance, int layerMask,
+                                   QueryTriggerInteraction triggers, bool all) {
   std::vector<RaycastHit> out;
   Vector3 dir;
   float dist;
-  if (!RayInputs(direction, maxDistance, dir, dist) || !(radius > 0)) return out;
+  if (!RayInputs(direction, maxDistance, dir, dist)) return out;
   auto& w = PhysicsWorld::Current().impl();
   auto filter = MakeFilter(layerMask, triggers, w);
-  btSphereShape sphere(radius);
-  btTransform from = ToBt(origin, Quat::identity), to = ToBt(origin + dir * dist, Quat::identity);
+  btTransform from = ToBt(origin, turn), to = ToBt(origin + dir * dist, turn);
   SweepHits cb(w, filter, all, true);
-  w.world->convexSweepTest(&sphere, from, to, cb, 0);
+  w.world->convexSweepTest(&shape, from, to, cb, 0);
   if (all) {
     for (auto& [c, e] : cb.hits) out.push_back(MakeHit(c, e.point, e.normal, dist * e.fraction, -1));
     std::sort(out.begin(), out.end(), [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
@@ -1032,7 +1033,80 @@ std::vector<RaycastHit> SphereSweep(const Vector3& origin, float radius, const V
   }
   return out;
 }
+
+std::vector<RaycastHit> SphereSweep(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
+                                    int layerMask, QueryTriggerInteraction triggers, bool all) {
+  if (!(radius > 0)) return {};
+  btSphereShape sphere(radius);
+  return ShapeSweep(sphere, origin, Quat::identity, direction, maxDistance, layerMask, triggers, all);
+}
+
+// A sphere-shaped collision object for contact tests.
+struct SphereProbe {
+  btSphereShape sphere;
+  btCollisionObject probe;
+  SphereProbe(const Vector3& position, float radius) : sphere(radius) {
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(ToBt(position, Quat::identity));
+  }
+};
+
+// Overlap hits written into a fixed buffer, each collider once.
+struct BufferedOverlapHits : btCollisionWorld::ContactResultCallback {
+  BufferedOverlapHits(const PhysicsWorld::Impl& w, const PhysicsWorld::Impl::Filter& f, const btCollisionObject* probe,
+                      Collider** out, int capacity)
+      : world(w), filter(f), self(probe), buffer(out), size(capacity) {}
+  const PhysicsWorld::Impl& world;
+  const PhysicsWorld::Impl::Filter& filter;
+  const btCollisionObject* self;
+  Collider** buffer;
+  int size;
+  int count = 0;
+
+  bool needsCollision(btBroadphaseProxy* p) const override { return ProxyPasses(world, filter, p); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                           const btCollisionObjectWrapper* w1, int, int i1) override {
+    if (cp.getDistance() > 0 || count >= size) return 0;
+    bool firstIsProbe = w0->getCollisionObject() == self;
+    const BodyRecord* rec = RecordOf(firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject());
+    Collider* c = rec ? rec->Resolve(firstIsProbe ? i1 : i0) : nullptr;
+    if (!world.Accepts(c, filter) || std::find(buffer, buffer + count, c) != buffer + count) return 0;
+    buffer[count++] = c;
+    return 0;
+  }
+};
 }  // namespace
+
+bool Physics::CapsuleCast(const Vector3& point1, const Vector3& point2, float radius, const Vector3& direction,
+                          RaycastHit& hit, float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+  if (!(radius > 0)) return false;
+  const Vector3 axis = point2 - point1;
+  const float length = glm::length(axis);
+  // The capsule shape stands along y: turn y onto the axis.
+  Quaternion turn = Quat::identity;
+  if (length > 1e-6f) {
+    const Vector3 a = axis / length;
+    const float d = glm::dot(Vec3::up, a);
+    if (d < -0.9999f) turn = Quat::AngleAxis(180, Vec3::right);
+    else if (d < 0.9999f) turn = Quat::AngleAxis(std::acos(d) * Mathf::Rad2Deg, glm::normalize(glm::cross(Vec3::up, a)));
+  }
+  btCapsuleShape capsule(radius, length);
+  auto hits = ShapeSweep(capsule, (point1 + point2) * 0.5f, turn, direction, maxDistance, layerMask, triggers, false);
+  if (hits.empty()) return false;
+  hit = hits[0];
+  return true;
+}
+
+int Physics::OverlapSphereNonAlloc(const Vector3& position, float radius, Collider** buffer, int size, int layerMask,
+                                   QueryTriggerInteraction triggers) {
+  if (!(radius > 0) || !buffer || size <= 0) return 0;
+  auto& w = PhysicsWorld::Current().impl();
+  auto filter = MakeFilter(layerMask, triggers, w);
+  SphereProbe p(position, radius);
+  BufferedOverlapHits cb(w, filter, &p.probe, buffer, size);
+  w.world->contactTest(&p.probe, cb);
+  return cb.count;
+}
 
 bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                          float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
@@ -1052,12 +1126,9 @@ std::vector<Collider*> Physics::OverlapSphere(const Vector3& position, float rad
   if (!(radius > 0)) return {};
   auto& w = PhysicsWorld::Current().impl();
   auto filter = MakeFilter(layerMask, triggers, w);
-  btSphereShape sphere(radius);
-  btCollisionObject probe;
-  probe.setCollisionShape(&sphere);
-  probe.setWorldTransform(ToBt(position, Quat::identity));
-  OverlapHits cb(w, filter, &probe);
-  w.world->contactTest(&probe, cb);
+  SphereProbe p(position, radius);
+  OverlapHits cb(w, filter, &p.probe);
+  w.world->contactTest(&p.probe, cb);
   return cb.found;
 }
 

@@ -169,6 +169,48 @@ TEST_F(PhysicsTest, SphereQueriesSeeWhatTheyTouch) {
   EXPECT_TRUE(Physics::CheckSphere({0, 0, 3.8f}, 1.0f));
 }
 
+// A standing capsule meets a low bar its lower sphere reaches and passes over one it does not;
+// a lying one is stopped by its end cap.
+TEST_F(PhysicsTest, CapsuleCastSweepsTheWholeBody) {
+  Box("LowBar", {0, 0.3f, 5}, {4, 0.6f, 0.5f});
+  Box("HighBar", {10, 3.5f, 5}, {4, 1, 0.5f});
+  Box("Side", {-10, 1, 5}, {0.5f, 2, 0.5f}, 8);
+  struct Case {
+    Vector3 p1, p2;
+    int mask;
+    bool hits;
+    float distance;
+  };
+  const Case cases[] = {
+      {{0, 0.5f, 0}, {0, 1.5f, 0}, Physics::AllLayers, true, 4.25f},     // its lower sphere meets the bar
+      {{10, 0.5f, 0}, {10, 1.5f, 0}, Physics::AllLayers, false, 0},      // it passes under the high bar
+      {{10, 1.5f, 0}, {10, 3.5f, 0}, Physics::AllLayers, true, 4.25f},   // taller: its top meets it
+      {{-10, 1, -1}, {-10, 1, 1}, Physics::AllLayers, true, 3.25f},       // lying along z: the cap leads
+      {{-10, 1, -1}, {-10, 1, 1}, 1 << 0, false, 0},                      // the post is on layer 8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p1.x * 100 + c.p2.y);
+    RaycastHit hit;
+    const bool hits = Physics::CapsuleCast(c.p1, c.p2, 0.5f, {0, 0, 1}, hit, 20, c.mask);
+    EXPECT_EQ(hits, c.hits);
+    if (hits && c.hits) EXPECT_NEAR(hit.distance, c.distance, 0.03f);
+  }
+}
+
+TEST_F(PhysicsTest, OverlapSphereNonAllocFillsTheCallersBuffer) {
+  for (int i = 0; i < 4; ++i) Box("Near", {static_cast<float>(i) - 1.5f, 0, 0}, {0.5f, 0.5f, 0.5f});
+  Box("Far", {10, 0, 0}, {1, 1, 1});
+  Box("Other", {0, 0, 1}, {0.5f, 0.5f, 0.5f}, 8);
+  Collider* buffer[10] = {};
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 2.5f, buffer, 10), 5);
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 2.5f, buffer, 10, 1 << 0), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(buffer[i]->gameObject().name(), "Near");
+  Collider* two[2] = {};
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 2.5f, two, 2), 2) << "the rest are dropped";
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 2.5f, nullptr, 10), 0);
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 0, buffer, 10), 0);
+}
+
 TEST_F(PhysicsTest, TriggerEntersOnceAndExitsOnceOnBothObjects) {
   auto& zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
   zone.GetComponent<BoxCollider>()->SetIsTrigger(true);
