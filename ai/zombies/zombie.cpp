@@ -2,15 +2,18 @@
 
 #include <algorithm>
 
+#include "ai/extraction/ragdoll_controller.h"
 #include "ai/zombies/unpaused_wait.h"
 #include "ai/zombies/zombie_pool.h"
 #include "ai/zombies/zombie_rewards.h"
+#include "economy/fp_weapon_data.h"
 #include "engine/core/time.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
 #include "match/game.h"
 
 using engine::Vector3;
+namespace Vec3 = engine::Vec3;
 
 namespace {
 float DistanceSq(const Vector3& a, const Vector3& b) {
@@ -28,6 +31,7 @@ void Zombie::Awake() {
     r->health = r->maxHealth = health;
   }
   if (!zombiePool.get()) zombiePool = GetComponentInParent<ZombiePool>();
+  currentSpeed = speed;
   if (auto* a = agent.get()) {
     a->SetAutoBraking(false);
     a->SetSpeed(speed);
@@ -46,6 +50,11 @@ bool Zombie::IsAgentActive() const {
 void Zombie::ResetZombie() {
   StopRoutine(returnRoutine_);
   returnRoutine_ = {};
+  if (auto* rc = GetComponent<RagdollController>()) rc->DisableRagdoll();
+  if (auto* look = lowHpRenderer.get()) look->SetActive(false);
+  aiAttackVector = {0, 0, 0};
+  weaponData = nullptr;
+  if (!isSlowed) currentSpeed = speed;  // a running slow is kept
   over = false;
   isPaused = false;
   target = nullptr;
@@ -66,8 +75,9 @@ void Zombie::ResetZombie() {
     }
   }
   if (auto* a = agent.get()) {
+    if (!a->enabled() && !knockback_.IsRunning()) a->SetEnabled(true);
     a->Warp(transform().position());  // never from where the last life ended
-    a->SetSpeed(speed);
+    a->SetSpeed(isSlowed ? a->speed() : speed);
     a->SetIsStopped(false);
   }
   OnZombieReset.Invoke();
@@ -90,9 +100,11 @@ void Zombie::Update() {
   if (over) return;
   const double now = engine::Time::timeAsDouble();
   if (lastTick_ >= 0 && now - lastTick_ < kTickInterval) return;
+  const float dt = lastTick_ < 0 ? 0 : std::min(static_cast<float>(now - lastTick_), kMaxStep);
   lastTick_ = now;
   CheckPauseState();
   if (isPaused) return;
+  UpdateSlow(dt);
   if (now >= nextTargetTime_) {
     nextTargetTime_ = now + kTargetInterval;
     ChooseTarget();
@@ -140,7 +152,7 @@ void Zombie::Chase(float distanceSq) {
   if (!IsAgentActive()) return;
   const double now = engine::Time::timeAsDouble();
   agent->SetIsStopped(false);
-  agent->SetSpeed(distanceSq < 4 * attackRange * attackRange ? speed * 0.8f : speed);
+  agent->SetSpeed(distanceSq < 4 * attackRange * attackRange ? currentSpeed * 0.8f : currentSpeed);
   if (now < nextPathTime_) return;
   nextPathTime_ = now + kPathInterval;
   const Vector3 goal = target->transform().position();
@@ -180,15 +192,100 @@ void Zombie::TakeDamage(const FP_WeaponData* weapon, float remainingHealth, IDam
   Hit(weapon, remainingHealth, enemy, damage, isHead);
 }
 
-void Zombie::Hit(const FP_WeaponData* weapon, float remaining, IDamageable*, float, bool) {
+void Zombie::Hit(const FP_WeaponData* weapon, float remaining, IDamageable* enemy, float, bool) {
   if (over) return;
   if (weapon) weaponData = weapon;
-  if (remaining <= 0) Over();
+  ActivateSlowEffect();
+  const float health = receiver.get() ? receiver->health : remaining;
+  if (auto* look = lowHpRenderer.get(); look && health > 0 && health <= kLowHealth) look->SetActive(true);
+  if (health > 0) return;
+  if (auto* look = lowHpRenderer.get()) look->SetActive(false);
+  if (enemy) aiAttackVector = enemy->transform().position() - transform().position();
+  Over();
+}
+
+void Zombie::ActivateSlowEffect() {
+  if (!canBeSlowed || isSlowed || !IsAgentActive()) return;
+  isSlowed = true;
+  slowEffectTimer = kSlowDuration;
+  agent->SetSpeed(speed * std::clamp(onHitSlowFactorModifier + kSlowBase, 0.0f, 1.0f));
+  currentSpeed = agent->speed();
+}
+
+void Zombie::UpdateSlow(float dt) {
+  if (!canBeSlowed || !isSlowed) return;
+  slowEffectTimer -= dt;
+  if (slowEffectTimer > 0) return;
+  isSlowed = false;
+  currentSpeed = speed;
+  if (auto* a = agent.get()) a->SetSpeed(speed);
+}
+
+void Zombie::Knockback(float force, const Vector3& from) {
+  if (over) return;
+  const float f = std::max(force, 0.0f);
+  if (f <= 0) return;
+  const Vector3 here = transform().position();
+  Vector3 u = here - from;
+  u.y = 0;
+  if (u.x * u.x + u.z * u.z < 0.0001f) u = -transform().forward();
+  const float len = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+  u = len > 0.00001f ? u / len : Vector3(0, 0, 0);
+  Vector3 end = here + u * f;
+  float travel = f;
+  const bool onMesh = IsAgentActive();
+  if (onMesh) {
+    engine::NavMeshHit hit;
+    const Vector3 start = engine::NavMesh::SamplePosition(here, hit, 0.6f, engine::NavMesh::AllAreas) ? hit.position : here;
+    if (engine::NavMesh::SamplePosition(end, hit, std::max(0.5f, f), engine::NavMesh::AllAreas)) end = hit.position;
+    if (engine::NavMesh::Raycast(start, end, hit, engine::NavMesh::AllAreas)) end = hit.position - u * kWallMargin;
+    travel = Vec3::Distance(here, end);
+  }
+  // The body itself must not pass into a wall the mesh leaves a gap to.
+  const float r = onMesh ? agent->radius() : 0.35f;
+  const float h = onMesh ? agent->height() : 2.0f;
+  engine::RaycastHit wall;
+  if (travel > 0 && engine::Physics::CapsuleCast(here + Vector3(0, r, 0), here + Vector3(0, std::max(r, h - r), 0), r, u,
+                                                 wall, travel, safeObstacleMask)) {
+    travel = std::max(0.0f, wall.distance - kWallMargin);
+    end = here + u * travel;
+  }
+  engine::NavMeshHit onFloor;
+  if (engine::NavMesh::SamplePosition(end, onFloor, std::max(0.5f, travel), engine::NavMesh::AllAreas))
+    end = onFloor.position;
+  StopRoutine(knockback_);
+  if (auto* a = agent.get(); a && a->enabled()) {
+    if (IsAgentActive()) a->SetIsStopped(true);
+    a->SetEnabled(false);
+  }
+  knockback_ = StartRoutine(KnockbackMove(here, end, std::clamp(travel / 5, 0.08f, 0.32f)));
+}
+
+engine::Routine Zombie::KnockbackMove(Vector3 from, Vector3 to, float seconds) {
+  float t = 0;
+  while (t < seconds) {
+    co_await engine::NextFrame();
+    t += engine::Time::deltaTime();
+    const float k = std::min(1.0f, t / seconds);
+    const float eased = 1 - (1 - k) * (1 - k);  // quadratic ease-out
+    transform().SetPosition(from + (to - from) * eased);
+  }
+  if (over) co_return;  // a corpse never walks on
+  if (auto* a = agent.get()) {
+    a->SetEnabled(true);
+    a->Warp(transform().position());
+    a->SetIsStopped(false);
+    if (IDamageable* t2 = target.get()) {
+      lastNavDestination_ = t2->transform().position();
+      a->SetDestination(lastNavDestination_);
+    }
+  }
 }
 
 void Zombie::Over() {
   if (over) return;
   over = true;
+  StopRoutine(knockback_);  // the push stops where it is
   if (auto* r = receiver.get()) {
     if (IDamageable* killer = r->enemy.get()) {
       const int coins = killer->Root().IsPlayers() ? coinNum : coinNum / 2;
@@ -199,6 +296,12 @@ void Zombie::Over() {
   if (IsAgentActive()) {
     agent->SetIsStopped(true);
     agent->ResetPath();
+  }
+  if (auto* rc = GetComponent<RagdollController>()) {
+    const float push = weaponData ? weaponData->damageForce : 1;
+    const Vector3 force = -aiAttackVector * push;
+    rc->EnableRagdoll(force);
+    rc->ApplyForce(force, "");
   }
   OnZombieDeath.Invoke(*this);
   if (gameObject().activeInHierarchy()) returnRoutine_ = StartRoutine(ReturnAfterDeath());

@@ -29,6 +29,11 @@ class Zombie : public engine::Component, public IDamageOwner {
   static constexpr float kRepathDistance = 0.5f;  // a new destination only beyond this of the last
   static constexpr float kReturnDelay = 3;        // the body lies this long before the pool takes it
   static constexpr float kLoseTargetRange = 20;   // beyond it the zombie only walks
+  static constexpr float kSlowDuration = 0.2f;
+  static constexpr float kSlowBase = 0.2f;
+  static constexpr float kLowHealth = 200;        // the low-health look at or below this
+  static constexpr float kWallMargin = 0.05f;     // a push stops this short of a wall
+  static constexpr float kMaxStep = 0.1f;         // the longest time step a tick takes
 
   // Settings.
   float speed = 3.5f;
@@ -39,14 +44,21 @@ class Zombie : public engine::Component, public IDamageOwner {
   int coinNum = 10;
   int expNum = 1;
   bool isBoss = false;
-  int safeObstacleMask = 1 << 12;  // the voxel chunks' layer "map": what blocks a blow
+  int safeObstacleMask = 1 << 12;  // the voxel chunks' layer "map": what blocks a blow and a push
+  bool canBeSlowed = false;
+  float onHitSlowFactorModifier = 0;  // a shield skill raises it
+  engine::Ref<engine::GameObject> lowHpRenderer;
 
   DamageableListPtr enemyList;
   engine::Ref<IDamageable> target;
   ZombieState currentState = ZombieState::Chase;
   bool over = false;
   bool isPaused = false;
-  const FP_WeaponData* weaponData = nullptr;  // what the blow is dealt with
+  const FP_WeaponData* weaponData = nullptr;  // what the blow is dealt with; each hit's weapon
+  bool isSlowed = false;
+  float slowEffectTimer = 0;
+  float currentSpeed = 3.5f;
+  engine::Vector3 aiAttackVector{0, 0, 0};  // at the killing hit: attacker minus zombie
 
   engine::Ref<engine::NavMeshAgent> agent;
   engine::Ref<IDamageable> receiver;
@@ -70,6 +82,10 @@ class Zombie : public engine::Component, public IDamageOwner {
   void TakeDamage(const FP_WeaponData* weapon, float remainingHealth, IDamageable* enemy, engine::GameObject* source,
                   float damage, bool isHead) override;
   DamageOwnerKind Kind() const override { return DamageOwnerKind::Zombie; }
+  // A blast's push away from `from`: along the floor, short of walls, over clamp(d / 5, 0.08,
+  // 0.32) s, the agent off meanwhile.
+  void Knockback(float force, const engine::Vector3& from) override;
+  bool knockingBack() const { return knockback_.IsRunning(); }
   void Hit(const FP_WeaponData* weapon, float remaining, IDamageable* enemy, float damage, bool isHead);
 
  private:
@@ -80,9 +96,12 @@ class Zombie : public engine::Component, public IDamageOwner {
   void FaceTarget();
   void CheckPauseState();
   engine::Routine ReturnAfterDeath();
+  engine::Routine KnockbackMove(engine::Vector3 from, engine::Vector3 to, float seconds);
+  void ActivateSlowEffect();
+  void UpdateSlow(float dt);
 
   double lastTick_ = -1, nextTargetTime_ = 0, nextPathTime_ = 0, lastAttackTime_ = -1e9;
   engine::Vector3 lastNavDestination_{1e30f, 1e30f, 1e30f};
   bool wasStopped_ = false;
-  engine::RoutineHandle returnRoutine_;
+  engine::RoutineHandle returnRoutine_, knockback_;
 };

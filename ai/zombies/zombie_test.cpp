@@ -4,12 +4,14 @@
 
 #include <memory>
 
+#include "ai/extraction/ragdoll_controller.h"
 #include "ai/zombies/zombie_test_fixture.h"
 
 namespace {
 
 using engine::Vector3;
 using zombie_test::Arena;
+namespace Vec3 = engine::Vec3;
 
 struct ZombieTest : Arena {
   std::shared_ptr<DamageableList> list = std::make_shared<DamageableList>();
@@ -130,6 +132,145 @@ TEST_F(ZombieTest, AReusedZombieCarriesNoLastHitOfItsEarlierLife) {
   coins = 0;
   again->Over();
   EXPECT_EQ(coins, 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct ZombieHitTest : ZombieTest {
+  // Pushes a zombie standing at z 9.5 toward a wall whose face is at z 10.8, raised before or
+  // after the bake; answers the gap between the face and the body's axis.
+  float PushTowardAWall(bool baked) {
+    if (baked) Wall({0, 1.5f, 11}, {6, 3, 0.4f});
+    Zombie& z = Setup({0, 0, 9.5f});
+    if (!baked) Wall({0, 1.5f, 11}, {6, 3, 0.4f});
+    engine::Physics::SyncTransforms();
+    z.speed = 0;
+    z.ResetZombie();
+    Run(0.2);
+    z.Knockback(5, {0, 0, 8});
+    Run(0.5);
+    return 10.8f - z.transform().position().z;
+  }
+};
+
+// The slow lasts 0.2 s of game time at any frame rate and takes the speed to the modifier + 0.2.
+TEST_F(ZombieHitTest, AHitSlowsForAFifthOfASecondAtAnyFrameRate) {
+  struct Case {
+    float modifier, fraction;
+    int fps;
+  };
+  const Case cases[] = {{0, 0.2f, 60}, {0.5f, 0.7f, 90}, {0.8f, 1.0f, 120}};
+  Zombie& z = Setup({0, 0, 10});
+  z.canBeSlowed = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fps);
+    z.onHitSlowFactorModifier = c.modifier;
+    const double frame = 1.0 / c.fps;
+    app.Step(3, frame);
+    z.receiver->TakeDamage(1, nullptr, player, nullptr);
+    EXPECT_NEAR(z.agent->speed(), z.speed * c.fraction, 1e-4f);
+    z.receiver->TakeDamage(1, nullptr, player, nullptr);  // neither deeper nor longer
+    double slowed = 0;
+    while (z.isSlowed && slowed < 1) {
+      app.Step(1, frame);
+      slowed += frame;
+    }
+    EXPECT_NEAR(slowed, 0.2, 1.5 * frame);
+    EXPECT_FALSE(z.isSlowed);
+    EXPECT_FLOAT_EQ(z.currentSpeed, z.speed);
+  }
+}
+
+TEST_F(ZombieHitTest, TheLowHealthLookShowsAtTwoHundredAndGoesAtDeath) {
+  Zombie& z = Setup({0, 0, 10});
+  auto& look = app.scene().CreateObject("LowHp", &z.transform());
+  look.SetActive(false);
+  z.lowHpRenderer = look;
+  struct Case {
+    float health;
+    bool shown;
+  };
+  for (const Case c : {Case{201, false}, Case{200, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.health);
+    look.SetActive(false);
+    z.receiver->health = c.health + 1;
+    z.receiver->TakeDamage(1, nullptr, player, nullptr);
+    EXPECT_EQ(look.activeSelf(), c.shown);
+  }
+  EXPECT_TRUE(z.over);
+}
+
+// A blast pushes the body straight away from it, farther and longer for a stronger blast.
+TEST_F(ZombieHitTest, AKnockbackMovesByItsForceInItsTime) {
+  struct Case {
+    float force;
+    double seconds;
+  };
+  const Case cases[] = {{2, 0.32}, {0.3f, 0.08}};
+  Zombie& z = Setup({0, 0, 8});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.force);
+    z.speed = 0;
+    z.ResetZombie();
+    Run(0.2);
+    const Vector3 before = z.transform().position();
+    z.Knockback(c.force, before - Vector3(0, 0, 1));
+    EXPECT_FALSE(z.agent->enabled()) << "the agent rests while the body flies";
+    Run(c.seconds - 0.02);
+    EXPECT_TRUE(z.knockingBack());
+    Run(0.05);
+    EXPECT_FALSE(z.knockingBack());
+    EXPECT_NEAR(z.transform().position().z - before.z, c.force, 0.06f);
+    EXPECT_NEAR(z.transform().position().x, before.x, 0.02f);
+    EXPECT_TRUE(z.agent->enabled());
+  }
+}
+
+// A wall the mesh was baked with ends the push where the mesh ends, short of the wall.
+TEST_F(ZombieHitTest, AKnockbackStopsWhereTheMeshEndsBeforeAWall) {
+  const float gap = PushTowardAWall(true);
+  EXPECT_GE(gap, 0.35f);
+  EXPECT_LE(gap, 0.8f);
+}
+
+// One raised after the bake (a new block) is found by the body's own sweep, which stops 0.05 m
+// short of it.
+TEST_F(ZombieHitTest, AKnockbackStopsShortOfAWallRaisedAfterTheBake) {
+  EXPECT_NEAR(PushTowardAWall(false), 0.35f + Zombie::kWallMargin, 0.02f);
+}
+
+// A death during the push leaves the body where it was; the corpse never gets its agent back.
+TEST_F(ZombieHitTest, ADeathDuringAKnockbackLeavesTheCorpsesAgentOff) {
+  Zombie& z = Setup({0, 0, 8});
+  Run(0.2);
+  int deaths = 0;
+  auto token = z.OnZombieDeath.Subscribe([&](Zombie&) { ++deaths; });
+  z.Knockback(2, z.transform().position() - Vector3(0, 0, 1));
+  Run(0.1);
+  Kill(z, player);
+  const Vector3 at = z.transform().position();
+  Run(0.5);
+  EXPECT_EQ(deaths, 1);
+  EXPECT_FALSE(z.agent->enabled());
+  EXPECT_LT(Vec3::Distance(z.transform().position(), at), 0.01f);
+  Run(3);
+  EXPECT_FALSE(z.gameObject().activeSelf()) << "back in its pool";
+  ASSERT_EQ(pool->GetZombie({5, 0, 5}), &z);
+  EXPECT_TRUE(z.IsAgentActive()) << "a new life walks again";
+}
+
+TEST_F(ZombieHitTest, ADeadZombieFallsAsARagdollAndStandsAgainWhenReused) {
+  Zombie& z = Setup({0, 0, 8});
+  auto* ragdoll = z.GetComponent<RagdollController>();
+  ASSERT_NE(ragdoll, nullptr);
+  Run(0.2);
+  Kill(z, player);
+  EXPECT_TRUE(ragdoll->IsRagdollActive());
+  Run(3.1);
+  ASSERT_EQ(pool->GetZombie({5, 0, 5}), &z);
+  EXPECT_FALSE(ragdoll->IsRagdollActive());
 }
 
 }  // namespace
