@@ -12,8 +12,11 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_factory.h"
+#include "engine/render/components.h"
+#include "match/airdrop.h"
 #include "match/camp_select.h"
 #include "match/game.h"
+#include "weapons/damage/humanoid_body.h"
 #include "weapons/damage/idamageable.h"
 
 namespace app {
@@ -91,6 +94,17 @@ GameObject& AddZombieWaves(Scene& scene, Transform& hud, IDamageable& player) {
     director.spawnPoints.push_back(point);
   }
   director.enemyList->push_back(player);
+  auto& planeObject = scene.CreateObject("airdropPlane");
+  CreateBox(scene, "Fuselage", &planeObject.transform(), {0, 0, 0}, {1.6f, 1.4f, 9}, {0.45f, 0.5f, 0.42f, 1});
+  CreateBox(scene, "Wings", &planeObject.transform(), {0, 0.2f, 0.5f}, {14, 0.25f, 2}, {0.4f, 0.45f, 0.38f, 1});
+  planeObject.SetActive(false);
+  auto& drop = scene.CreateObject("airdrop").AddComponent<airdrop>();
+  drop.plane = planeObject;
+  drop.startPoint = {-60, 28, 6};
+  drop.endPoint = {60, 28, 6};
+  director.startAirdrop = [plane = Ref<airdrop>(drop)] {
+    if (airdrop* a = plane.get()) a->StartFly();
+  };
   director.recordBestWave = [](int wave) {
     if (Game* g = Game::Instance) g->RecordBestWave(wave);
   };

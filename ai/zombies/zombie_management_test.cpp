@@ -340,6 +340,23 @@ TEST_F(DirectorTest, ARestoreStartsItsWaveAtOnce) {
   }
 }
 
+TEST_F(DirectorTest, TheSupplyPlaneIsCalledOnMultiplesOfItsInterval) {
+  struct Case {
+    int interval;
+    std::vector<int> calledAt;  // of waves 1..6
+  };
+  const Case cases[] = {{3, {3, 6}}, {0, {}}, {1, {1, 2, 3, 4, 5, 6}}};
+  Director();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval);
+    director->airdropWaveInterval = c.interval;
+    std::vector<int> called;
+    director->startAirdrop = [&] { called.push_back(director->currentWave); };
+    for (int w = 1; w <= 6; ++w) director->RestoreWaveState(w, 0);
+    EXPECT_EQ(called, c.calledAt);
+  }
+}
+
 TEST_F(DirectorTest, ARunSaveIsAskedOnceRealTimeAfterAWaveStartAboveTheFirst) {
   Director();
   int saves = 0;
