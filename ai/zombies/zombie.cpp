@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "ai/zombies/unpaused_wait.h"
 #include "ai/zombies/zombie_pool.h"
 #include "ai/zombies/zombie_rewards.h"

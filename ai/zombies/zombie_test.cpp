@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ai/extraction/ragdoll_controller.h"
+#include "ai/bodies/ragdoll_controller.h"
 #include "ai/zombies/zombie_test_fixture.h"
 
 namespace {
