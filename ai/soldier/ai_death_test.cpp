@@ -458,3 +458,27 @@ TEST(SoldierLoot, WhatTheSoldierLacksIsLeftOutAndEachFailureIsReported) {
     if (kept) EXPECT_EQ(l.Names(), c.contents);
   }
 }
+
+TEST(SoldierLoot, TheShippedBoxAndItemTableFillTheRiflemansBox) {
+  Loot l;
+  auto db = game::LoadItemDatabase(game::DefaultItemTablePath());
+  ASSERT_TRUE(db);
+  l.hub->itemDatabase = db.value();
+  l.hub->enemyBoxPrefab = SoldierLootBoxTemplate();
+  AiWeapon* rifle = l.ai->weapon;
+  rifle->weaponName = "突击步枪";
+  const game::GridItemData* bullet = db.value()->FindByName("5.8mm 普通弹");
+  ASSERT_NE(bullet, nullptr);
+  rifle->bulletData = bullet;
+  l.ai->equippedHeadgear = nullptr;
+  l.self->vestData.reset();
+  l.HitBy(l.player, 0, false);
+  auto* box = l.f.scene().FindObjectOfType<containerItem>();
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->storedItems.size(), 3u);
+  EXPECT_EQ(box->storedItems[0].data->itemName(), "突击步枪");
+  EXPECT_EQ(box->storedItems[1].data->itemName(), "5.8mm 普通弹");
+  const game::GridItemData& tag = *box->storedItems[2].data;
+  EXPECT_EQ(tag.itemName(), "铭牌");
+  EXPECT_GT(tag.value, 0) << "the table's name tag, not the bare fallback";
+}

@@ -11,6 +11,8 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/render/components.h"
+#include "engine/physics/physics.h"
+#include "inventory/container_item.h"
 #include "inventory/grid_item_database.h"
 #include "match/game.h"
 #include "weapons/damage/au.h"
@@ -193,5 +195,15 @@ void SetSoldierEffects(Game& game) {
     stars.emission.rateOverTime = 12;
     stars.shape.radius = 0.25f;
     return go;
+  };
+}
+
+engine::Prefab SoldierLootBoxTemplate() {
+  return [](engine::Scene& scene, engine::Transform* parent) -> GameObject& {
+    constexpr engine::Vector3 kSize{0.7f, 0.45f, 0.45f};
+    GameObject& box = CreateBox(scene, "EnemyBox", parent, {0, 0, 0}, kSize, {0.35f, 0.3f, 0.2f, 1});
+    box.AddComponent<engine::BoxCollider>().SetSize(kSize);  // the player's aim check finds it
+    box.AddComponent<containerItem>();
+    return box;
   };
 }

@@ -24,5 +24,9 @@ const FP_WeaponData* SoldierGrenadeData();
 
 // `aiWeapons` = rifle and pistol, `aKnifeWeapons` = knife.
 void SetSoldierWeaponTemplates(Game& game);
+// An extraction soldier's loot box: a small crate with its container, for the inventory hub's
+// `enemyBoxPrefab`.
+engine::Prefab SoldierLootBoxTemplate();
+
 // The driver's soldier effects: a few hit sounds and the stun's circling stars.
 void SetSoldierEffects(Game& game);
