@@ -211,6 +211,9 @@ void BuildPropSliders(Transform& root, const EditorParts& p) {
   UiFactory::Place(panel.gameObject(), {-20, -120}, {260, 300}, kRight, {1, 0.5f});
   Transform& t = panel.transform();
   CustomPrefabSystem* props = &p.props;
+  const char* captions[] = {"旋转", "大小", "灯光范围", "灯光亮度"};
+  for (int i = 0; i < 4; ++i)
+    Caption(t, ("SliderCaption" + std::to_string(i)).c_str(), captions[i], {0, -14 - 70.0f * i}, kTop);
   auto& rotation = MirroredSlider(t, "RotationSlider", 0, 360, 0, {0, -40}, kTop);
   rotation.onValueChanged.Subscribe([props](float v) { props->SetPreviewRotationY(v); });
   auto& scale = MirroredSlider(t, "ScaleSlider", 0.5f, 3, 1, {0, -110}, kTop);
@@ -391,6 +394,7 @@ void WirePalette(const EditorParts& p) {
     return entries;
   };
   p.editor.setCurrentMaterial = [world](int i) { world->SetCurrentMaterial(i); };
+  p.editor.setVoxelPreview = [world](bool on) { world->SetPreviewEnabled(on); };
   p.editor.currentMaterial = [world] { return world->currentMaterialIndex; };
 }
 

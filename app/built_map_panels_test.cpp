@@ -124,6 +124,7 @@ TEST_F(EditorPanels, PaletteEntriesSelectMaterialsAndProps) {
   EXPECT_FALSE(p.Shown(std::string(kBar) + "LineAlgorithmDropdown"));
   EXPECT_EQ(props().currentPrefabIndex, 0);
   EXPECT_EQ(MaterialEntry(0), nullptr);
+  EXPECT_EQ(world.previewCube.get(), nullptr) << "the voxel preview only while building voxels";
   // Each prop's entry shows the sliders its flags allow.
   const CustomPrefabLibrary& library = *props().prefabLibrary;
   for (int i = 0; i < library.Count(); ++i) {
@@ -140,6 +141,7 @@ TEST_F(EditorPanels, PaletteEntriesSelectMaterialsAndProps) {
   }
   ASSERT_TRUE(p.Click("EditorPanels/PalettePanel/VoxelModeButton"));
   EXPECT_TRUE(p.Shown(std::string(kBar) + "UndoButton"));
+  EXPECT_NE(world.previewCube.get(), nullptr);
   EXPECT_NE(MaterialEntry(0), nullptr);
 }
 
