@@ -186,5 +186,57 @@ TEST_F(SlotTest, InTheExtractionModeAWeaponSlotSwitchesToItsTabAfterAMoment) {
   }
 }
 
+TEST_F(SlotTest, UnloadingPutsTheRoundsBackAndKeepsWhatFindsNoRoom) {
+  struct Case {
+    const char* what;
+    const char* ammo;
+    bool crowded;  // backpack and safe full but for 10 rounds of room
+    int left;      // rounds still loaded
+    int inBag;     // rounds of that name in the backpack afterwards
+  } cases[] = {
+      {"all of it into the backpack, never the slot", "5.8mm 普通弹", false, 0, 25},
+      {"only part finds room", "5.8mm 普通弹", true, 15, 60},
+      {"a kind the table lacks becomes a plain stack", "怪弹", false, 0, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArmMain(25, c.ammo);
+    if (c.crowded) {
+      Put(bag(), "5.8mm 普通弹", 50, 0, 0);
+      Fill(bag());
+      Fill(*hub->safePanel);
+    }
+    EXPECT_TRUE(main().GetWeaponItem()->UnloadAmmo());
+    EXPECT_EQ(Loaded(main()).bulletCount, c.left);
+    EXPECT_EQ(Loaded(main()).bulletName, c.left > 0 ? c.ammo : "");
+    EXPECT_EQ(hub->GetItemCountInBackpack(c.ammo), c.inBag);
+    const std::vector<GridItemUI*> stacks = bag().FindItemsByName(c.ammo);
+    ASSERT_FALSE(stacks.empty());
+    EXPECT_EQ(stacks.front()->itemData->itemType, ItemType::子弹);
+    EXPECT_EQ(stacks.front()->itemData->maxCount, 60);
+    Empty({&main(), &bag(), hub->safePanel.get()});
+  }
+  ArmMain(25);
+  Fill(bag());
+  Fill(*hub->safePanel);
+  EXPECT_FALSE(main().GetWeaponItem()->UnloadAmmo());
+  EXPECT_EQ(Loaded(main()).bulletCount, 25) << "nothing fits: the weapon keeps every round";
+}
+
+TEST_F(SlotTest, TheCartridgeTextCountsTheReserveWhereTheWeaponLies) {
+  ArmMain(25);
+  Put(bag(), "5.8mm 普通弹", 30);
+  Put(bag(), "5.8mm 穿甲弹", 10);
+  Put(bag(), "9mm 手枪弹", 50);  // not for this rifle
+  Put(*hub->containerPanel, "5.8mm 普通弹", 7);
+  EXPECT_EQ(main().GetWeaponItem()->CartridgeText(), "25/40");
+  GridItemUI* loot = Put(*hub->containerPanel, "突击步枪", 1);
+  EXPECT_EQ(loot->CartridgeText(), "0/7") << "a weapon in the container counts the container's rounds";
+  EXPECT_EQ(Put(bag(), "螺丝", 1)->CartridgeText(), "");
+  GridItemUI* helmet = Put(*hub->helmetSlot, "1级防弹头盔", 1, 0, 0);
+  helmet->itemData->armorData->armorValue = helmet->itemData->armorData->maxArmorValue / 4;
+  EXPECT_FLOAT_EQ(helmet->ArmorFill(), 0.75f);
+}
+
 }  // namespace
 }  // namespace game

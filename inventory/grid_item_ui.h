@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/core/object.h"
 #include "engine/ui/event_system.h"
@@ -40,6 +41,18 @@ class GridItemUI : public engine::Component,
   void OnDrag(engine::PointerEventData& e) override;
   void OnEndDrag(engine::PointerEventData& e) override;
   bool isDragging() const { return drag_ != nullptr; }
+
+  // Ammunition: the loaded rounds go back as stacks into the weapon's own panel (the backpack when
+  // it lies in an equipment slot), then the backpack, then the safe; what finds no room stays
+  // loaded. False when nothing could be unloaded.
+  bool UnloadAmmo();
+  // Rounds of the weapon's accepted kinds (by their bullet data's name) in the backpack, or in the
+  // container panel for a weapon lying there.
+  int GetReserveAmmo() const;
+  // "loaded/reserve" for a weapon; empty otherwise.
+  std::string CartridgeText() const;
+  // The wear of a helmet or body armour: (max - value) / max, 0..1.
+  float ArmorFill() const;
   // Puts a dragged item back where the drag started (first fit or the overflow list when that
   // cell was taken meanwhile).
   void CancelDragAndRestore();

@@ -78,6 +78,12 @@ class HubFixture : public ::testing::Test {
   // Units of `name` over every saved panel record.
   int StoredUnits(const std::string& name) const { return testing::StoredUnits(AllPanels(), name); }
   static int Held(GridInventoryBase& p, const std::string& name) { return p.GetItemTotalCount(name); }
+  // Every free cell of the panel takes one bolt.
+  void Fill(GridInventoryBase& p) {
+    for (int y = 0; y < p.rows(); ++y)
+      for (int x = 0; x < p.columns(); ++x)
+        if (!p.ItemAt(x, y)) Put(p, "螺丝", 1, x, y);
+  }
   // Removes and destroys every item of the panels, then steps a frame.
   void Empty(const std::vector<GridInventoryBase*>& panels) {
     for (GridInventoryBase* p : panels)

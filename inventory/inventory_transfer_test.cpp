@@ -35,12 +35,6 @@ class TransferTest : public HubFixture {
         }
     app.Step();
   }
-  // Every free cell of the panel takes one bolt.
-  void Fill(GridInventoryBase& p) {
-    for (int y = 0; y < p.rows(); ++y)
-      for (int x = 0; x < p.columns(); ++x)
-        if (!p.ItemAt(x, y)) Put(p, "螺丝", 1, x, y);
-  }
   std::string LastTip() { return tips_.empty() ? std::string() : tips_.back(); }
 };
 
