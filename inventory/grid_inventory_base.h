@@ -30,6 +30,7 @@
 #include "inventory/grid_item_data.h"
 #include "inventory/grid_item_database.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
 #include "inventory/grid_inventory_style.h"
 #include "inventory/grid_item_ui.h"
 #include "inventory/grid_panel_view.h"
@@ -184,6 +185,9 @@ class GridInventoryBase : public engine::Component, public engine::IPointerClick
   bool limitMaxCellWidth = false;
   float maxCellWidth = 100;
 
+  // Dropping a dragged item on it discards it (the lobby) or drops it into the world (a match).
+  engine::Ref<engine::RectTransform> deleteArea;
+  bool PointerOverDeleteArea(engine::Vector2 screenPosition) const;
   void SetItemSelected(GridItemUI* item);
   void SetItemUnselected(GridItemUI* item);
   bool IsItemSelected(const GridItemUI* item) const;

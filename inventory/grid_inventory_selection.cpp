@@ -47,6 +47,12 @@ void GridInventoryBase::SetItemUnselected(GridItemUI* item) {
   if (hub) hub->HideGridInventoryBtnList();
 }
 
+bool GridInventoryBase::PointerOverDeleteArea(engine::Vector2 screen) const {
+  const engine::RectTransform* area = deleteArea.get();
+  return area && area->gameObject().activeInHierarchy() &&
+         engine::RectTransformUtility::RectangleContainsScreenPoint(*area, screen, nullptr);
+}
+
 bool GridInventoryBase::IsItemSelected(const GridItemUI* item) const {
   return item && (currentSelectedItem.get() == item || globalSelectedItem.get() == item);
 }

@@ -59,8 +59,9 @@ class DragTest : public engine::uitest::UiFixture {
     app.Step();
   }
   // Press, move in steps and release, one frame each, checking the store after every frame.
+  // `unitsAfter` (when not -1): the stacks' units after the drop (rounds loaded into a weapon).
   void DragAndCheck(engine::Vector2 from, engine::Vector2 to, const std::string& name, int units,
-                    const std::function<void(int step)>& during = {}) {
+                    const std::function<void(int step)>& during = {}, int unitsAfter = -1) {
     driver.Press(from);
     app.Step();
     for (int i = 1; i <= 8; ++i) {
@@ -71,7 +72,7 @@ class DragTest : public engine::uitest::UiFixture {
     }
     driver.Release(to);
     app.Step();
-    EXPECT_EQ(Stored(name), units) << "after the drop";
+    EXPECT_EQ(Stored(name), unitsAfter < 0 ? units : unitsAfter) << "after the drop";
   }
 
   InventoryController* hub = nullptr;
@@ -133,6 +134,60 @@ TEST_F(DragTest, ADropWhoseOldCellWasTakenMeanwhileLandsByFirstFitOrWaits) {
     EXPECT_EQ(Stored("金条"), 3);
     Empty();
   }
+}
+
+TEST_F(DragTest, RoundsDroppedOnAWeaponLoadItAndTheRestGoesBack) {
+  GridItemUI* rifle = testing::PlainItem(*wh, "Rifle", 1, 1, false, 1, 1);
+  rifle->itemData->itemType = ItemType::主武器;
+  GridItemData::WeaponData w;
+  w.maxBulletCount = 30;
+  w.bulletCount = 25;
+  w.bulletName = "Ammo";
+  w.bullets = std::vector<std::string>{"Ammo"};
+  rifle->itemData->weaponData = w;
+  ASSERT_TRUE(wh->Place(rifle, 2, 1, false));
+  struct Case {
+    const char* ammo;
+    int stack;
+    int loadedAfter, stackAfter;
+  } cases[] = {{"Other", 45, 25, 45}, {"Ammo", 45, 30, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ammo);
+    GridItemUI* rounds = Put(*bag, c.ammo, 1, 1, 0);
+    rounds->itemData->maxCount = 60;
+    rounds->itemData->count = c.stack;
+    rounds->itemData->itemType = ItemType::子弹;
+    hub->SaveBackpack();
+    DragAndCheck(CellOf(*bag, 1, 0), CellOf(*wh, 2, 1), c.ammo, c.stack, {}, c.stackAfter);
+    EXPECT_EQ(testing::StoredUnits({wh}, "Rifle"), 1);
+    EXPECT_EQ(rifle->itemData->weaponData->bulletCount, c.loadedAfter);
+    EXPECT_EQ(rounds->itemData->count, c.stackAfter);
+    EXPECT_EQ(rounds->currentPanel.get(), bag);
+    EXPECT_EQ(rounds->gridPosition, engine::Vector2Int(1, 0)) << "the rest is back at its cell";
+    EXPECT_EQ(wh->ItemAt(2, 1), rifle);
+    bag->Remove(rounds);
+    engine::Destroy(rounds->gameObject());
+    app.Step();
+  }
+}
+
+TEST_F(DragTest, TheStartingPanelsDeleteAreaDiscardsTheItemAwayFromEveryPanel) {
+  engine::GameObject& area = engine::UiFactory::CreateObject(canvas.transform(), "DeleteArea");
+  engine::UiFactory::Place(area, {0, -400}, {300, 150});
+  bag->deleteArea = *area.GetComponent<engine::RectTransform>();
+  GridItemUI* gold = Put(*bag, "金条", 3, 0, 0);
+  engine::Ref<GridItemUI> watch;
+  watch = *gold;
+  driver.Press(CellOf(*bag, 0, 0));
+  app.Step();
+  for (int i = 1; i <= 4; ++i) {
+    driver.MoveTo(CellOf(*bag, 0, 0) + (At({0, -400}) - CellOf(*bag, 0, 0)) * (i / 4.0f));
+    app.Step();
+  }
+  driver.Release(At({0, -400}));
+  app.Step();
+  EXPECT_EQ(watch.get(), nullptr) << "discarded in the lobby";
+  EXPECT_EQ(Stored("金条"), 0);
 }
 
 TEST_F(DragTest, TwoTapsWithinAThirdOfASecondTransferTheItem) {

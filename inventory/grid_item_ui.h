@@ -67,6 +67,10 @@ class GridItemUI : public engine::Component,
   friend class GridInventoryBase;
   struct Drag;
   void EndDrag();
+  // A weapon view under the pointer that these rounds would load.
+  GridItemUI* AmmoTarget(engine::Vector2 screen) const;
+  bool CanReload(const GridItemUI& weapon) const;
+  void ReloadWeapon(GridItemUI& weapon);
   uint64_t scanMark_ = 0;  // de-duplicates cells of one item during a scan
   std::optional<double> lastClickTime_;  // none: no tap yet
   std::shared_ptr<Drag> drag_;

@@ -1,5 +1,6 @@
 // The item view under the pointer: taps, double taps and drag and drop between panels.
 #include <algorithm>
+#include <string>
 
 #include "engine/core/time.h"
 #include "engine/ui/canvas.h"
@@ -85,6 +86,24 @@ void GridItemUI::OnEndDrag(engine::PointerEventData& e) {
   if (GridInventoryBase* was = drag_->over.get()) was->HidePreview();
   GridInventoryBase* from = drag_->from.get();
   bool landed = false;
+  GridItemUI* weapon = AmmoTarget(e.position);
+  const bool overDelete = (target && target->PointerOverDeleteArea(e.position)) ||
+                          (from && from->PointerOverDeleteArea(e.position));
+  if (weapon && from) {
+    // Rounds dropped on a weapon load it; the rest goes back where it came from.
+    InventoryController::ReturnToPanel(*this, *from, drag_->cell, drag_->rotated);
+    ReloadWeapon(*weapon);
+    return EndDrag();
+  }
+  if (overDelete && from) {
+    InventoryController::ReturnToPanel(*this, *from, drag_->cell, drag_->rotated);
+    auto* hub = from->controller.get();
+    EndDrag();  // the drop is its own operation
+    if (hub) return hub->DropItem(this);
+    from->Remove(this);
+    engine::Destroy(gameObject());
+    return;
+  }
   if (target) {
     if (auto* slot = dynamic_cast<OneCellSlot*>(target); slot && slot->HeldItem() && from) {
       // A swap sends the occupant to the cells this item came from: it must lie there again.
@@ -96,6 +115,53 @@ void GridItemUI::OnEndDrag(engine::PointerEventData& e) {
   }
   if (!landed && gridPosition.x < 0 && from) InventoryController::ReturnToPanel(*this, *from, drag_->cell, drag_->rotated);
   EndDrag();
+}
+
+GridItemUI* GridItemUI::AmmoTarget(engine::Vector2 screen) const {
+  if (!itemData || itemData->itemType != ItemType::子弹 || (splitFrom.get() && splitTake > 0)) return nullptr;
+  if (auto* events = engine::EventSystem::current())
+    for (const engine::RaycastResult& hit : events->RaycastAll(screen))
+      for (engine::Transform* t = hit.gameObject.get() ? &hit.gameObject->transform() : nullptr; t; t = t->parent())
+        if (auto* view = t->gameObject().GetComponent<GridItemUI>(); view && view != this) {
+          if (CanReload(*view)) return view;
+          break;
+        }
+  return nullptr;
+}
+
+bool GridItemUI::CanReload(const GridItemUI& weapon) const {
+  const GridItemData* rec = weapon.itemData.get();
+  if (!rec || !IsWeaponType(rec->itemType) || !rec->weaponData || !rec->weaponData->bullets) return false;
+  const auto& w = *rec->weaponData;
+  const std::string& name = itemData->itemName();
+  if (std::find(w.bullets->begin(), w.bullets->end(), name) == w.bullets->end()) return false;
+  if (w.bulletCount > 0 && !w.bulletName.empty() && w.bulletName != name) return false;
+  return w.maxBulletCount - w.bulletCount > 0;
+}
+
+void GridItemUI::ReloadWeapon(GridItemUI& weapon) {
+  GridInventoryBase* panel = currentPanel.get();
+  GridInventoryBase* weaponPanel = weapon.currentPanel.get();
+  auto& w = *weapon.itemData->weaponData;
+  const int take = std::min(w.maxBulletCount - w.bulletCount, itemData->count);
+  if (w.bulletCount == 0) {
+    w.bulletName = itemData->itemName();
+    if (itemData->bulletData) w.currentBulletData = *itemData->bulletData;
+  }
+  w.bulletCount += take;
+  itemData->count -= take;
+  if (weaponPanel) {
+    if (auto* v = weaponPanel->view.get()) v->RefreshItem(*weaponPanel, weapon);
+    weaponPanel->OnItemUpdated.Invoke(weapon);
+  }
+  if (itemData->count <= 0) {
+    if (panel) panel->Remove(this);
+    engine::Destroy(gameObject());
+  } else if (panel) {
+    if (auto* v = panel->view.get()) v->RefreshItem(*panel, *this);
+    panel->OnItemUpdated.Invoke(*this);
+  }
+  if (auto* hub = weaponPanel ? weaponPanel->controller.get() : nullptr) hub->UpdateWeaponAmmoDisplay();
 }
 
 void GridItemUI::CancelDragAndRestore() {
