@@ -94,6 +94,10 @@ GameObject& AddZombieWaves(Scene& scene, Transform& hud, IDamageable& player) {
     director.spawnPoints.push_back(point);
   }
   director.enemyList->push_back(player);
+  director.waveStartSources.health = [self = Ref<IDamageable>(player)]() -> std::optional<float> {
+    if (IDamageable* p = self.get()) return p->health;
+    return std::nullopt;
+  };
   auto& planeObject = scene.CreateObject("airdropPlane");
   CreateBox(scene, "Fuselage", &planeObject.transform(), {0, 0, 0}, {1.6f, 1.4f, 9}, {0.45f, 0.5f, 0.42f, 1});
   CreateBox(scene, "Wings", &planeObject.transform(), {0, 0.2f, 0.5f}, {14, 0.25f, 2}, {0.4f, 0.45f, 0.38f, 1});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "ai/zombies/unpaused_wait.h"
 #include "ai/zombies/zombie.h"
@@ -94,6 +95,7 @@ engine::Routine ZombieManagement::WaveLoop(bool restoring) {
       if (restoreWave_ > 0 && restoreWave_ == w && restoreCount_ >= 1) target = restoreCount_;
       restoring_ = false;
     }
+    RecordWaveStartState();
     currentWaveTargetCount = target;
     spawnedThisWave = 0;
     deadCountThisWave = 0;
@@ -296,6 +298,50 @@ void ZombieManagement::OnZombieDeath(Zombie& zombie) {
   if (remainingZombiesInWave > 0) --remainingZombiesInWave;
   UpdateCountText();
   ++deadCountThisWave;
+}
+
+// ---- the wave-start snapshot
+
+void ZombieManagement::RecordWaveStartState() {
+  const WaveStartSources& in = waveStartSources;
+  if (in.gold)
+    if (auto v = in.gold()) goldAtWaveStart_ = *v;
+  if (in.diamonds)
+    if (auto v = in.diamonds()) diamondAtWaveStart_ = *v;
+  if (in.levelAndExperience)
+    if (auto v = in.levelAndExperience()) std::tie(levelAtWaveStart_, expAtWaveStart_) = *v;
+  if (in.health)
+    if (auto v = in.health()) healthAtWaveStart_ = std::max(0.0f, *v);
+  RecordWeaponAmmoData();
+  skillsAtWaveStart_.clear();
+  if (in.skills)
+    if (auto v = in.skills())
+      for (WaveSkillSnapshot s : *v) skillsAtWaveStart_.push_back({s.id, std::max(0, s.level)});
+  Log::Info(Format("第 {0} 波开始 - 记录状态：金币={1}, 等级={2}, 经验={3}, 血量={4}", currentWave, goldAtWaveStart_,
+                   levelAtWaveStart_, expAtWaveStart_, healthAtWaveStart_));
+}
+
+void ZombieManagement::RecordWeaponAmmoData() {
+  weaponAmmoAtWaveStart_.clear();
+  const WaveStartSources& in = waveStartSources;
+  if (!in.runWeapons || !in.weaponAmmo) return;
+  const auto names = in.runWeapons();
+  if (!names) return;
+  const std::pair<const std::string*, const char*> slots[] = {{&names->first, "记录主武器 {0} 弹药: 弹匣={1}, 总弹药={2}"},
+                                                              {&names->second, "记录副武器 {0} 弹药: 弹匣={1}, 总弹药={2}"}};
+  for (const auto& [name, line] : slots) {
+    if (name->empty()) continue;
+    const auto ammo = in.weaponAmmo(*name);
+    if (!ammo) continue;
+    weaponAmmoAtWaveStart_[*name] = *ammo;
+    Log::Info(Format(line, *name, ammo->magazine, ammo->total));
+  }
+}
+
+std::optional<WeaponAmmo> ZombieManagement::GetWeaponAmmoAtWaveStart(const std::string& weaponName) const {
+  auto it = weaponAmmoAtWaveStart_.find(weaponName);
+  if (weaponName.empty() || it == weaponAmmoAtWaveStart_.end()) return std::nullopt;
+  return it->second;
 }
 
 // ---- restore and clear

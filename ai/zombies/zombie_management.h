@@ -8,7 +8,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,26 @@
 
 namespace engine { class Text; }
 class Zombie;
+
+// What the run is made of at a wave start, read through the rooms above (the roguelike run's
+// store, level and skills, the weapon set); an empty source leaves its value as it was.
+struct WaveSkillSnapshot {
+  int id = 0;
+  int level = 0;
+};
+struct WeaponAmmo {
+  int magazine = 0, total = 0, maximum = 0;
+  bool operator==(const WeaponAmmo&) const = default;
+};
+struct WaveStartSources {
+  std::function<std::optional<int>()> gold, diamonds;
+  std::function<std::optional<std::pair<int, int>>()> levelAndExperience;
+  std::function<std::optional<float>()> health;
+  std::function<std::optional<std::vector<WaveSkillSnapshot>>()> skills;  // in the skill set's order
+  // The run's main and sub weapon names (empty: not chosen) and a weapon's ammunition by name.
+  std::function<std::optional<std::pair<std::string, std::string>>()> runWeapons;
+  std::function<std::optional<WeaponAmmo>(const std::string&)> weaponAmmo;
+};
 
 class ZombieManagement : public engine::Component {
  public:
@@ -57,6 +79,7 @@ class ZombieManagement : public engine::Component {
   std::function<void(int)> clearAirdropIfWaveChanged;
   std::function<void(std::function<void()>)> saveRun;
   std::function<void(int)> recordBestWave;
+  WaveStartSources waveStartSources;
 
   // Run state.
   int currentWave = 0;
@@ -80,6 +103,21 @@ class ZombieManagement : public engine::Component {
   static float StatMultiplier(int wave, float growth);
   int GetTargetZombieCountForCurrentWave() const { return TargetCountForWave(std::max(1, currentWave)); }
 
+  // The wave-start snapshot the run save keeps.
+  void RecordWaveStartState();
+  int GetGoldAtWaveStart() const { return goldAtWaveStart_; }
+  void SetGoldAtWaveStart(int gold) { goldAtWaveStart_ = gold; }
+  int GetDiamondAtWaveStart() const { return diamondAtWaveStart_; }
+  void SetDiamondAtWaveStart(int diamond) { diamondAtWaveStart_ = diamond; }
+  std::pair<int, int> GetPlayerStatsAtWaveStart() const { return {levelAtWaveStart_, expAtWaveStart_}; }
+  void SetPlayerStatsAtWaveStart(int level, int experience) {
+    levelAtWaveStart_ = level;
+    expAtWaveStart_ = experience;
+  }
+  float GetPlayerHealthAtWaveStart() const { return healthAtWaveStart_; }
+  std::vector<WaveSkillSnapshot> GetSkillsAtWaveStart() const { return skillsAtWaveStart_; }
+  std::optional<WeaponAmmo> GetWeaponAmmoAtWaveStart(const std::string& weaponName) const;
+
   void SkipCurrentWave();
   // Starts `wave` now (no countdown) with `count` zombies when count >= 1, else the formula's.
   void RestoreWaveState(int wave, int count);
@@ -102,7 +140,13 @@ class ZombieManagement : public engine::Component {
   void CheckPauseState();
   engine::Routine SaveRunLater();
 
+  void RecordWeaponAmmoData();
+
   engine::RoutineHandle loop_, spawn_;
+  int goldAtWaveStart_ = 0, diamondAtWaveStart_ = 0, levelAtWaveStart_ = 1, expAtWaveStart_ = 0;
+  float healthAtWaveStart_ = 0;
+  std::vector<WaveSkillSnapshot> skillsAtWaveStart_;
+  std::map<std::string, WeaponAmmo> weaponAmmoAtWaveStart_;
   bool spawnHandleSet_ = false;  // stays set after the releasing ends, as the skip reads it
   bool restoring_ = false;
   int restoreWave_ = 0, restoreCount_ = 0;

@@ -374,3 +374,88 @@ TEST_F(DirectorTest, ARunSaveIsAskedOnceRealTimeAfterAWaveStartAboveTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+using zombie_test::Arena;
+
+struct SnapshotTest : Arena {
+  ZombieManagement* director = nullptr;
+  SnapshotTest() {
+    auto& go = app.scene().CreateObject("ZombieManagement");
+    go.SetActive(false);  // no loop: the snapshot alone
+    director = &go.AddComponent<ZombieManagement>();
+  }
+};
+
+TEST_F(SnapshotTest, AWaveStartRecordsTheRunAsItIs) {
+  WaveStartSources& in = director->waveStartSources;
+  in.gold = [] { return 120; };
+  in.diamonds = [] { return 7; };
+  in.levelAndExperience = [] { return std::pair<int, int>(4, 35); };
+  float health = -5;
+  in.health = [&] { return health; };
+  in.skills = [] { return std::vector<WaveSkillSnapshot>{{3, 2}, {1, -1}, {9, 5}}; };
+  in.runWeapons = [] { return std::pair<std::string, std::string>("AK47", "M1911"); };
+  in.weaponAmmo = [](const std::string& name) -> std::optional<WeaponAmmo> {
+    if (name == "AK47") return WeaponAmmo{25, 90, 30};
+    return std::nullopt;  // the sub weapon is not in the set
+  };
+  director->RecordWaveStartState();
+  EXPECT_EQ(director->GetGoldAtWaveStart(), 120);
+  EXPECT_EQ(director->GetDiamondAtWaveStart(), 7);
+  EXPECT_EQ(director->GetPlayerStatsAtWaveStart(), std::make_pair(4, 35));
+  EXPECT_FLOAT_EQ(director->GetPlayerHealthAtWaveStart(), 0) << "never below 0";
+  auto skills = director->GetSkillsAtWaveStart();
+  ASSERT_EQ(skills.size(), 3u);
+  const int ids[] = {3, 1, 9}, levels[] = {2, 0, 5};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(skills[i].id, ids[i]);
+    EXPECT_EQ(skills[i].level, levels[i]);
+  }
+  skills.clear();
+  EXPECT_EQ(director->GetSkillsAtWaveStart().size(), 3u) << "a copy";
+  EXPECT_EQ(director->GetWeaponAmmoAtWaveStart("AK47"), (WeaponAmmo{25, 90, 30}));
+  EXPECT_FALSE(director->GetWeaponAmmoAtWaveStart("M1911").has_value());
+  EXPECT_FALSE(director->GetWeaponAmmoAtWaveStart("").has_value());
+  EXPECT_FALSE(director->GetWeaponAmmoAtWaveStart("AWM").has_value());
+  EXPECT_EQ(LogCount("记录主武器 AK47 弹药: 弹匣=25, 总弹药=90"), 1);
+
+  // Missing sources keep what was recorded; the weapons are read anew.
+  in = {};
+  health = 80;
+  director->RecordWaveStartState();
+  EXPECT_EQ(director->GetGoldAtWaveStart(), 120);
+  EXPECT_EQ(director->GetDiamondAtWaveStart(), 7);
+  EXPECT_EQ(director->GetPlayerStatsAtWaveStart(), std::make_pair(4, 35));
+  EXPECT_FLOAT_EQ(director->GetPlayerHealthAtWaveStart(), 0);
+  EXPECT_TRUE(director->GetSkillsAtWaveStart().empty());
+  EXPECT_FALSE(director->GetWeaponAmmoAtWaveStart("AK47").has_value());
+}
+
+// The run save's order: a restore (whose wave start records), then its setters, then a second
+// record; the setters' values stay and the health is the one taken inside the restore.
+TEST_F(SnapshotTest, TheRunSavesSettersOutlastTheRestoresRecord) {
+  Bake();
+  director->zombiePools = {Pool()};
+  auto& sp = app.scene().CreateObject("SpawnPoint");
+  sp.transform().SetPosition({5, 0, 5});
+  director->spawnPoints = {sp};
+  director->gameObject().SetActive(true);
+  float health = 60;
+  director->waveStartSources.health = [&] { return health; };
+  director->RestoreWaveState(4, 0);
+  EXPECT_FLOAT_EQ(director->GetPlayerHealthAtWaveStart(), 60);
+  director->SetGoldAtWaveStart(300);
+  director->SetDiamondAtWaveStart(12);
+  director->SetPlayerStatsAtWaveStart(6, 40);
+  health = 95;
+  director->waveStartSources.health = {};
+  director->RecordWaveStartState();
+  EXPECT_EQ(director->GetGoldAtWaveStart(), 300);
+  EXPECT_EQ(director->GetDiamondAtWaveStart(), 12);
+  EXPECT_EQ(director->GetPlayerStatsAtWaveStart(), std::make_pair(6, 40));
+  EXPECT_FLOAT_EQ(director->GetPlayerHealthAtWaveStart(), 60);
+}
+
+}  // namespace
