@@ -271,6 +271,15 @@ TEST_F(HandedOverFileTest, AnExistingMapIsReplacedOnlyAfterAYes) {
   EXPECT_EQ(Tree(Maps() / "abc"), mine);
   EXPECT_TRUE(TempFiles().empty());
 
+  // The menu gone while it asks (a reload): the question counts as declined, nothing waits.
+  StartWithFile(file);
+  ReloadMenu();
+  ASSERT_TRUE(StepUntil(p.app, [&] { return p.Shown("ConfirmDeletePanel"); }));
+  ReloadMenu();
+  ASSERT_TRUE(Answered());
+  EXPECT_EQ(Tree(Maps() / "abc"), mine);
+  EXPECT_TRUE(TempFiles().empty());
+
   StartWithFile(file);
   ReloadMenu();
   ASSERT_TRUE(StepUntil(p.app, [&] { return p.Shown("ConfirmDeletePanel"); }));

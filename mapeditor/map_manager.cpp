@@ -118,6 +118,7 @@ void MapManager::Start() {
 }
 
 void MapManager::OnDestroy() {
+  if (auto decline = std::exchange(declineOpenQuestion_, nullptr)) decline();
   engine::ReleaseSingleton(this, instance);
   if (!instance) MenuMapLibrary::show = nullptr;
 }
@@ -537,6 +538,7 @@ bool MapManager::HasConfirmPanel() const {
 
 void MapManager::AskToConfirm(const std::string& text, std::function<void()> onConfirm, std::function<void()> onCancel,
                               const std::string& confirmLabel) {
+  if (auto decline = std::exchange(declineOpenQuestion_, nullptr)) decline();
   SetText(confirmDeleteText, text);
   SetActive(confirmDeletePanel, true);
   engine::Button& confirm = *confirmDeleteButton;
@@ -636,13 +638,24 @@ MapDataSaver::ReplaceAsker MapManager::ReplaceQuestion(std::shared_ptr<bool> can
   return [self, cancelled](const std::string& name, std::function<void(bool)> answer) {
     if (!self || !self->HasConfirmPanel()) return answer(false);
     self->AskToConfirm(
-        "地图 '" + name + "' 已存在，是否覆盖？此操作不可恢复。", [answer] { answer(true); },
+        "地图 '" + name + "' 已存在，是否覆盖？此操作不可恢复。",
+        [self, answer] {
+          if (self) self->declineOpenQuestion_ = nullptr;
+          answer(true);
+        },
         [self, cancelled, answer] {
           *cancelled = true;
-          if (self) self->Tip("已取消导入");
+          if (self) {
+            self->declineOpenQuestion_ = nullptr;
+            self->Tip("已取消导入");
+          }
           answer(false);
         },
         "覆盖");
+    self->declineOpenQuestion_ = [cancelled, answer] {
+      *cancelled = true;
+      answer(false);
+    };
   };
 }
 

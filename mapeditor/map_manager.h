@@ -215,5 +215,8 @@ class MapManager : public engine::Component {
   void ShowDetailCover(const std::string& mapName);
   bool HasSelection();
   engine::EventToken onlinePageToken_;
+  // Declines the open replace question: a question that can no longer be answered (the panel
+  // taken for another question, the screen gone) must not keep the import waiting.
+  std::function<void()> declineOpenQuestion_;
   std::vector<engine::EventToken> entryTokens_;
 };
