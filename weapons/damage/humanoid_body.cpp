@@ -1,7 +1,10 @@
 #include "weapons/damage/humanoid_body.h"
 
+#include <iterator>
+
 #include "ai/bodies/ragdoll_controller.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_components.h"
 #include "engine/render/components.h"
 #include "engine/render/render.h"
 #include "weapons/damage/idamageable.h"
@@ -10,19 +13,40 @@ namespace {
 constexpr int kDefaultAiLayer = 9;
 constexpr engine::Color kBodyColor{0.78f, 0.62f, 0.45f, 1}, kRagdollColor{0.7f, 0.5f, 0.38f, 1};
 
+// `parent` is the bone a ragdoll bone hangs from (-1: the free trunk); `joint` is the meeting
+// point as a fraction of the bone's half height (+1 its top, -1 its bottom).
 struct Bone {
   const char* name;
   engine::Vector3 at, size;
   IDamageable::bodyPart part;
+  int parent;
+  float joint;
 };
 const Bone kBones[] = {
-    {"Head", {0, 1.7f, 0}, {0.25f, 0.25f, 0.25f}, IDamageable::bodyPart::头},
-    {"Spine_01", {0, 1.2f, 0}, {0.4f, 0.7f, 0.25f}, IDamageable::bodyPart::身体},
-    {"UpperLeg_L", {-0.12f, 0.65f, 0}, {0.15f, 0.4f, 0.15f}, IDamageable::bodyPart::大腿},
-    {"UpperLeg_R", {0.12f, 0.65f, 0}, {0.15f, 0.4f, 0.15f}, IDamageable::bodyPart::大腿},
-    {"LowerLeg_L", {-0.12f, 0.22f, 0}, {0.12f, 0.44f, 0.12f}, IDamageable::bodyPart::四肢},
-    {"LowerLeg_R", {0.12f, 0.22f, 0}, {0.12f, 0.44f, 0.12f}, IDamageable::bodyPart::四肢},
+    {"Head", {0, 1.7f, 0}, {0.25f, 0.25f, 0.25f}, IDamageable::bodyPart::头, 1, -1},
+    {"Spine_01", {0, 1.2f, 0}, {0.4f, 0.7f, 0.25f}, IDamageable::bodyPart::身体, -1, 0},
+    {"UpperLeg_L", {-0.12f, 0.65f, 0}, {0.15f, 0.4f, 0.15f}, IDamageable::bodyPart::大腿, 1, 1},
+    {"UpperLeg_R", {0.12f, 0.65f, 0}, {0.15f, 0.4f, 0.15f}, IDamageable::bodyPart::大腿, 1, 1},
+    {"LowerLeg_L", {-0.12f, 0.22f, 0}, {0.12f, 0.44f, 0.12f}, IDamageable::bodyPart::四肢, 2, 1},
+    {"LowerLeg_R", {0.12f, 0.22f, 0}, {0.12f, 0.44f, 0.12f}, IDamageable::bodyPart::四肢, 3, 1},
 };
+
+// Holds the fallen body together: each bone hinges loosely at the point it meets its parent.
+void JoinRagdollBones(engine::GameObject* const (&bones)[std::size(kBones)]) {
+  for (size_t i = 0; i < std::size(kBones); ++i) {
+    const Bone& b = kBones[i];
+    if (b.parent < 0) continue;
+    auto& joint = bones[i]->AddComponent<engine::ConfigurableJoint>();
+    joint.SetAnchor({0, b.joint * b.size.y / 2, 0});
+    joint.xMotion = joint.yMotion = joint.zMotion = engine::ConfigurableJointMotion::Locked;
+    joint.angularXMotion = joint.angularYMotion = joint.angularZMotion = engine::ConfigurableJointMotion::Limited;
+    joint.lowAngularXLimit = -60;
+    joint.highAngularXLimit = 60;
+    joint.angularYLimit = 20;
+    joint.angularZLimit = 30;
+    joint.SetConnectedBody(bones[b.parent]->GetComponent<engine::Rigidbody>());
+  }
+}
 
 }  // namespace
 
@@ -82,7 +106,9 @@ HumanoidBody CreateHumanoidBody(engine::Scene& scene, const std::string& name, c
   root.transform().SetPosition(position);
   engine::GameObject& animated = scene.CreateObject("Body", &root.transform());
   engine::GameObject& copy = scene.CreateObject("Ragdoll", &root.transform());
-  for (const Bone& b : kBones) {
+  engine::GameObject* copyBones[std::size(kBones)] = {};
+  for (size_t i = 0; i < std::size(kBones); ++i) {
+    const Bone& b = kBones[i];
     engine::GameObject& part = scene.CreateObject(b.name, &animated.transform());
     part.SetLayer(layer);
     part.transform().SetLocalPosition(b.at);
@@ -93,7 +119,9 @@ HumanoidBody CreateHumanoidBody(engine::Scene& scene, const std::string& name, c
     bone.AddComponent<engine::BoxCollider>().SetSize(b.size);
     bone.AddComponent<engine::Rigidbody>().SetIsKinematic(true);
     DressAsBox(bone, b.size, kRagdollColor);
+    copyBones[i] = &bone;
   }
+  JoinRagdollBones(copyBones);
   copy.SetActive(false);
   out.ragdoll = &root.AddComponent<RagdollController>();
   out.ragdoll->root = animated;

@@ -88,6 +88,30 @@ TEST_F(RagdollTest, PushesGoToTheNamedBoneOrToAll) {
   EXPECT_NEAR(Bone(b, "Head").velocity().x, 0, 1e-4f) << "no bone of that name: nothing";
 }
 
+// A fallen body stays one body: pushed at the head and dropped on a floor, every bone keeps its
+// distance to the bone it hangs from.
+TEST_F(RagdollTest, TheFallenBodyHoldsTogether) {
+  Box("Floor", {0, -0.5f, 5}, {40, 1, 40});
+  HumanoidBody b = Make();
+  const std::pair<const char*, const char*> joined[] = {{"Head", "Spine_01"},
+                                                        {"UpperLeg_L", "Spine_01"},
+                                                        {"UpperLeg_R", "Spine_01"},
+                                                        {"LowerLeg_L", "UpperLeg_L"},
+                                                        {"LowerLeg_R", "UpperLeg_R"}};
+  const auto gap = [&](const char* child, const char* parent) {
+    return glm::distance(Bone(b, child).transform().position(), Bone(b, parent).transform().position());
+  };
+  std::vector<float> rest;
+  for (auto [child, parent] : joined) rest.push_back(gap(child, parent));
+  b.ragdoll->EnableRagdoll({0, 0, 0});
+  b.ragdoll->ApplyForce({0, 2, 6}, "Head");
+  b.ragdoll->ApplyForce({3, 0, 0}, "LowerLeg_L");
+  app.Step(120, kFrame);
+  for (size_t i = 0; i < rest.size(); ++i)
+    EXPECT_NEAR(gap(joined[i].first, joined[i].second), rest[i], 0.08f) << joined[i].first;
+  EXPECT_LT(Bone(b, "Head").transform().position().y, 0.6f) << "it fell";
+}
+
 TEST_F(RagdollTest, SwitchingOffPutsTheCopyBackAndHidesIt) {
   HumanoidBody idle = Make({-2, 0, 5});
   idle.ragdoll->DisableRagdoll();
