@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,16 @@ class EditorPanelsView : public Component {
   static void Show(GameObject* go, bool on) {
     if (go && go->activeSelf() != on) go->SetActive(on);
   }
+};
+
+class SliderBindings : public Component {
+ public:
+  void Add(SliderControl& slider, std::function<void(float)> fn) {
+    tokens_.push_back(slider.onValueChanged.Subscribe(std::move(fn)));
+  }
+
+ private:
+  std::vector<EventToken> tokens_;
 };
 
 Button& EditorButton(Transform& parent, const char* name, const char* caption, Vector2 at, Vector2 size,
@@ -214,16 +225,18 @@ void BuildPropSliders(Transform& root, const EditorParts& p) {
   const char* captions[] = {"旋转", "大小", "灯光范围", "灯光亮度"};
   for (int i = 0; i < 4; ++i)
     Caption(t, ("SliderCaption" + std::to_string(i)).c_str(), captions[i], {0, -14 - 70.0f * i}, kTop);
+  // The subscriptions live as long as the panel.
+  auto& bindings = panel.gameObject().AddComponent<SliderBindings>();
   auto& rotation = MirroredSlider(t, "RotationSlider", 0, 360, 0, {0, -40}, kTop);
-  rotation.onValueChanged.Subscribe([props](float v) { props->SetPreviewRotationY(v); });
+  bindings.Add(rotation, [props](float v) { props->SetPreviewRotationY(v); });
   auto& scale = MirroredSlider(t, "ScaleSlider", 0.5f, 3, 1, {0, -110}, kTop);
-  scale.onValueChanged.Subscribe([props](float v) { props->SetPreviewScale(v); });
+  bindings.Add(scale, [props](float v) { props->SetPreviewScale(v); });
   auto& range = MirroredSlider(t, "LightRangeSlider", 1, 30, 10, {0, -180}, kTop);
-  range.onValueChanged.Subscribe([props](float v) {
+  bindings.Add(range, [props](float v) {
     if (Light* light = PreviewLight(*props)) light->range = v;
   });
   auto& intensity = MirroredSlider(t, "LightIntensityObjSlider", 0, 5, 1, {0, -250}, kTop);
-  intensity.onValueChanged.Subscribe([props](float v) {
+  bindings.Add(intensity, [props](float v) {
     if (Light* light = PreviewLight(*props)) light->intensity = v;
   });
   p.editor.rotationSlider = rotation;
@@ -395,6 +408,7 @@ void WirePalette(const EditorParts& p) {
   };
   p.editor.setCurrentMaterial = [world](int i) { world->SetCurrentMaterial(i); };
   p.editor.setVoxelPreview = [world](bool on) { world->SetPreviewEnabled(on); };
+  p.editor.hasVoxelWorld = [w = Ref<SimpleVoxelSystem>(*world)] { return static_cast<bool>(w); };
   p.editor.currentMaterial = [world] { return world->currentMaterialIndex; };
 }
 

@@ -139,6 +139,30 @@ TEST_F(EditorPanels, PaletteEntriesSelectMaterialsAndProps) {
     EXPECT_EQ(p.Shown("EditorPanels/PrefabSliders/ScaleSlider"), !info.disableScaling);
     EXPECT_EQ(p.Shown("EditorPanels/PrefabSliders/LightRangeSlider"), info.hasLight);
   }
+  // The sliders reach the preview: dragged to their right ends.
+  int lamp = -1;
+  for (int i = 0; i < library.Count(); ++i)
+    if (library.prefabs[i].displayName == "路灯") lamp = i;
+  ASSERT_TRUE(ClickEntry(PrefabEntry(lamp)));
+  for (const char* slider : {"RotationSlider", "ScaleSlider", "LightRangeSlider", "LightIntensityObjSlider"}) {
+    GameObject* go = p.Find(std::string("EditorPanels/PrefabSliders/") + slider);
+    ASSERT_NE(go, nullptr) << slider;
+    const Vector2 centre = UiDriver::ScreenCenter(*go);
+    p.app.input().MoveMouse(centre);
+    p.app.Step();
+    p.app.input().PressMouse(0);
+    p.app.Step();
+    p.app.input().MoveMouse({centre.x + 200, centre.y});
+    p.app.Step();
+    p.app.input().ReleaseMouse(0);
+    p.app.Step();
+  }
+  EXPECT_FLOAT_EQ(props().currentRotation, 360);
+  EXPECT_FLOAT_EQ(props().currentScale.x, 3 * library.prefabs[lamp].defaultScale.x);
+  const Light* previewLight = props().previewObject()->GetComponentInChildren<Light>(true);
+  ASSERT_NE(previewLight, nullptr);
+  EXPECT_FLOAT_EQ(previewLight->range, 30);
+  EXPECT_FLOAT_EQ(previewLight->intensity, 5);
   ASSERT_TRUE(p.Click("EditorPanels/PalettePanel/VoxelModeButton"));
   EXPECT_TRUE(p.Shown(std::string(kBar) + "UndoButton"));
   EXPECT_NE(world.previewCube.get(), nullptr);

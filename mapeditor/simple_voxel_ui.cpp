@@ -153,10 +153,14 @@ void SimpleVoxelUI::ShowSwitchCaption() {
 void SimpleVoxelUI::StartUi() {
   engine::Log::Info("SimpleVoxelUI.StartUi");
   SetmodeDropdownValue();
-  InitEnvironment();
-  RefreshMaterialList();
   if (auto* s = flightSpeedSlider.get(); s && !flightSpeedToken_)
     flightSpeedToken_ = s->onValueChanged.Subscribe([this](float) { FlightSpeedSliderChanged(); });
+  InitEnvironment();
+  for (auto* s : {rotationSlider.get(), scaleSlider.get()})
+    if (s) s->gameObject().SetActive(false);
+  if (!hasVoxelWorld || !hasVoxelWorld()) return engine::Log::Error("找不到SimpleVoxelSystem实例！");
+  if (!customPrefabSystem) return engine::Log::Error("找不到CustomPrefabSystem实例！");
+  RefreshMaterialList();
 }
 
 // ---------------------------------------------------------------------------------------------

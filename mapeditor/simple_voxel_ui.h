@@ -97,6 +97,7 @@ class SimpleVoxelUI : public engine::Component {
   engine::Ref<engine::Text> modeDisplayText;  // "体素模式" / "预制体模式"
   // The world's voxel preview, shown only while building voxels (wired by the scene).
   std::function<void(bool)> setVoxelPreview;
+  std::function<bool()> hasVoxelWorld;  // the scene's world exists (the editor cannot see it)
 
   // The palette: one container whose entries are rebuilt for the build mode. The world's
   // materials reach the editor through the scene's hooks (the editor does not link the world).

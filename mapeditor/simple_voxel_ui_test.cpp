@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "economy/log_capture.h"
 #include "engine/core/log.h"
 #include "engine/render/components.h"
 #include "engine/testing/headless_app.h"
@@ -357,4 +358,55 @@ TEST(SimpleVoxelUIPalette, PropModeSelectsTheFirstPropAndShowsTheSlidersItsFlags
   m.ui->SwitchBuildMode(SimpleVoxelUI::BuildMode::Voxel);
   EXPECT_TRUE(undo.activeSelf());
   EXPECT_EQ(m.props->currentPrefabIndex, -1);
+}
+
+// The interface's start: the environment's defaults and controls, the palette only when both the
+// world and the prop system are there (else the error names the one missing).
+TEST(SimpleVoxelUIStart, MissingPartsStopTheSetUpWithTheirError) {
+  struct Case {
+    bool world, props;
+    const char* error;
+  };
+  for (const Case c : {Case{false, true, "找不到SimpleVoxelSystem实例！"}, Case{true, false, "找不到CustomPrefabSystem实例！"},
+                       Case{true, true, nullptr}}) {
+    SCOPED_TRACE(c.error ? c.error : "both");
+    engine::HeadlessApp app;
+    auto& ui = app.scene().CreateObject("SimpleVoxelUI").AddComponent<SimpleVoxelUI>();
+    auto& sky = app.scene().CreateObject("Sky").AddComponent<DropdownControl>();
+    auto& weather = app.scene().CreateObject("Weather").AddComponent<DropdownControl>();
+    ui.skyboxDropdown = sky;
+    ui.weatherDropdown = weather;
+    ui.skyboxCount = 2;
+    if (c.props) ui.customPrefabSystem = app.scene().CreateObject("Props").AddComponent<CustomPrefabSystem>();
+    ui.hasVoxelWorld = [&c] { return c.world; };
+    ui.materialEntries = [] { return std::vector<SimpleVoxelUI::PaletteMaterial>(3); };
+    auto& list = app.scene().CreateObject("List");
+    ui.materialListParent = list;
+    LogCapture log;
+    ui.StartUi();
+    if (c.error) {
+      EXPECT_TRUE(log.HasType(c.error, engine::LogType::Error));
+    }
+    EXPECT_EQ(list.transform().childCount(), c.error ? 0 : 3);
+    ASSERT_TRUE(ui.environmentInfo);  // the controls were built before the checks
+    EXPECT_EQ(ui.environmentInfo->skyboxIndex, -1);
+    EXPECT_FLOAT_EQ(ui.environmentInfo->lightIntensity, 1);
+    EXPECT_EQ(ui.environmentInfo->weatherIndex, 0);
+    EXPECT_EQ(sky.options(), (std::vector<std::string>{"默认天空", "天空1", "天空2"}));
+    EXPECT_EQ(weather.options(), (std::vector<std::string>{"无", "雨天", "雪天", "沙尘暴"}));
+    sky.SetValue(2);
+    EXPECT_EQ(ui.environmentInfo->skyboxIndex, 1);
+  }
+}
+
+// The material captions: the display name, else the asset's name, else the number from one.
+TEST(SimpleVoxelUIPalette, MaterialCaptions) {
+  struct Case {
+    const char *displayName, *assetName;
+    int index;
+    const char* caption;
+  };
+  for (const Case c : {Case{"石头", "stone.png", 4, "石头"}, Case{"", "stone.png", 4, "stone.png"},
+                       Case{"", "", 0, "材质 1"}, Case{"", "", 9, "材质 10"}})
+    EXPECT_EQ(SimpleVoxelUI::MaterialCaption({c.displayName, c.assetName}, c.index), c.caption);
 }
