@@ -278,7 +278,6 @@ class InventoryController : public engine::Component {
   void FlushPendingSaves();
   void SaveWarehouseNow();
   void SaveBackpackNow();
-  void SplitSave(GridInventoryBase* panel);
   void Unselect(GridItemUI& item);
 
   std::vector<PanelSubscription> subscriptions_;
