@@ -190,6 +190,24 @@ TEST_F(DragTest, TheStartingPanelsDeleteAreaDiscardsTheItemAwayFromEveryPanel) {
   EXPECT_EQ(Stored("金条"), 0);
 }
 
+TEST_F(DragTest, AReadOfTheWarehouseMidDragPutsTheDraggedItemBackFirst) {
+  GridItemUI* gold = Put(*bag, "金条", 3, 2, 2);
+  hub->SaveBackpack();
+  driver.Press(CellOf(*bag, 2, 2));
+  app.Step();
+  driver.MoveTo(CellOf(*wh, 1, 1));
+  app.Step();
+  ASSERT_EQ(GridInventoryBase::globalDraggingItem.get(), gold);
+  hub->ReadWarehouse();
+  EXPECT_EQ(GridInventoryBase::globalDraggingItem.get(), nullptr);
+  EXPECT_EQ(gold->currentPanel.get(), bag);
+  EXPECT_EQ(gold->gridPosition, engine::Vector2Int(2, 2));
+  driver.Release(CellOf(*wh, 1, 1));
+  app.Step();
+  EXPECT_EQ(gold->currentPanel.get(), bag) << "the release of a settled drag moves nothing";
+  EXPECT_EQ(Stored("金条"), 3);
+}
+
 TEST_F(DragTest, TwoTapsWithinAThirdOfASecondTransferTheItem) {
   InventoryController::ShowWindow(
       &app.scene().CreateObject("WarehouseWindow").AddComponent<engine::CanvasGroup>(), true);

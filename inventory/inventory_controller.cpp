@@ -291,9 +291,21 @@ void InventoryController::SaveWarehouseNow() {
   wh->SaveData();
 }
 
+void InventoryController::SettleInterface() {
+  if (GridItemUI* dragged = GridInventoryBase::globalDraggingItem.get()) dragged->CancelDragAndRestore();
+  GridItemUI* selected = GridInventoryBase::globalSelectedItem.get();
+  if (selected && selected->splitFrom.get() && selected->splitTake > 0 && !InAPanel(selected)) {
+    HideSplitPanel();
+    GridInventoryBase::globalSelectedItem = {};
+    GridInventoryBase::globalSelectedPanel = {};
+    engine::Destroy(selected->gameObject());
+  }
+}
+
 void InventoryController::ReadWarehouse() {
   GridInventoryPanel* wh = warehousePanel.get();
   if (!wh) return;
+  SettleInterface();
   isWarehouseLoading_ = true;
   const int before = ItemsWithRecord(*wh);
   std::erase_if(subscriptions_, [wh](const PanelSubscription& s) { return s.panel.get() == wh; });
@@ -320,6 +332,7 @@ bool InventoryController::EnsureWarehouseDataLoaded() {
 
 void InventoryController::ReadBackpack() {
   engine::Log::Info("Load");
+  SettleInterface();
   UnsubscribeFromInventoryEvents();
   for (GridInventoryBase* p : CarriedPanels()) p->LoadData();
   SubscribeToInventoryEvents();
@@ -360,6 +373,7 @@ void InventoryController::ClearPanelItems(GridInventoryBase* panel) {
 }
 
 void InventoryController::ClearInventoryContainers() {
+  SettleInterface();
   ClearPanelItems(backpackPanel.get());
   if (engine::Prefs::GetInt(kInsuredFlag) == 1) return;
   ClearPanelItems(mainWeaponSlot.get());

@@ -275,6 +275,9 @@ class InventoryController : public engine::Component {
   };
   void Subscribe(GridInventoryBase* panel, bool helmet);
   void ClearPanelItems(GridInventoryBase* panel);
+  // Before a read or a clear replaces panel content: a running drag is put back and a pending
+  // split piece discarded, so neither refers to views about to go.
+  void SettleInterface();
   void FlushPendingSaves();
   void SaveWarehouseNow();
   void SaveBackpackNow();
