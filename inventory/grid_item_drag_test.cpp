@@ -208,6 +208,37 @@ TEST_F(DragTest, AReadOfTheWarehouseMidDragPutsTheDraggedItemBackFirst) {
   EXPECT_EQ(Stored("金条"), 3);
 }
 
+TEST_F(DragTest, MaskedSearchedAndLockedItemsAnswerThePointerAsTheyMay) {
+  struct Case {
+    const char* what;
+    bool revealed, searched, locked;
+    bool selects;
+  } cases[] = {{"masked", false, false, false, false},
+               {"being searched", true, true, false, false},
+               {"locked: selects for its unlock button", true, false, true, true}};
+  auto& window = app.scene().CreateObject("WarehouseWindow").AddComponent<engine::CanvasGroup>();
+  hub->warehouseCanvasGroup = window;
+  InventoryController::ShowWindow(&window, true);  // a transfer would go to the warehouse
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GridItemUI* gold = Put(*bag, "金条", 3, 0, 0);
+    gold->isRevealed = c.revealed;
+    gold->isSearched = c.searched;
+    gold->isLocked = c.locked;
+    app.Step(1, 1.0);
+    driver.Press(CellOf(*bag, 0, 0));
+    driver.Release(CellOf(*bag, 0, 0));
+    EXPECT_EQ(bag->IsItemSelected(gold), c.selects);
+    driver.Press(CellOf(*bag, 0, 0));
+    driver.Release(CellOf(*bag, 0, 0));  // a double tap: no transfer either
+    DragAndCheck(CellOf(*bag, 0, 0), CellOf(*wh, 1, 1), "金条", 3);
+    EXPECT_EQ(gold->currentPanel.get(), bag) << "never dragged nor transferred";
+    EXPECT_EQ(gold->gridPosition, engine::Vector2Int(0, 0));
+    if (bag->IsItemSelected(gold)) bag->SetItemUnselected(gold);
+    Empty();
+  }
+}
+
 TEST_F(DragTest, TwoTapsWithinAThirdOfASecondTransferTheItem) {
   InventoryController::ShowWindow(
       &app.scene().CreateObject("WarehouseWindow").AddComponent<engine::CanvasGroup>(), true);
