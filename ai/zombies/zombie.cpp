@@ -1,12 +1,14 @@
 #include "ai/zombies/zombie.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ai/bodies/ragdoll_controller.h"
 #include "ai/zombies/unpaused_wait.h"
 #include "ai/zombies/zombie_pool.h"
 #include "ai/zombies/zombie_rewards.h"
 #include "economy/fp_weapon_data.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
@@ -57,7 +59,12 @@ void Zombie::ResetZombie() {
   if (!isSlowed) currentSpeed = speed;  // a running slow is kept
   over = false;
   isPaused = false;
+  isTargetLockedType = engine::Random::value() < lockOnTargetProbability;
   target = nullptr;
+  lockedTarget = nullptr;
+  failedPathCount = 0;
+  nextPathRetryTime = 0;
+  destinationAsked_ = destinationRefused_ = false;
   currentState = ZombieState::Chase;
   lastNavDestination_ = {1e30f, 1e30f, 1e30f};
   nextTargetTime_ = nextPathTime_ = 0;
@@ -125,8 +132,10 @@ void Zombie::Update() {
 }
 
 void Zombie::ChooseTarget() {
-  target = nullptr;
-  if (!enemyList) return;
+  if (!enemyList || enemyList->empty()) {
+    target = lockedTarget = nullptr;
+    return;
+  }
   auto& list = *enemyList;
   // Clear the shared list of gone and dead entries; the player's stays at any health.
   for (size_t i = list.size(); i-- > 0;) {
@@ -136,6 +145,18 @@ void Zombie::ChooseTarget() {
   }
   const Vector3 here = transform().position();
   const IDamageable* self = receiver.get();
+  if (IDamageable* locked = lockedTarget.get(); isTargetLockedType && locked) {
+    if (locked->health > 0 && locked->gameObject().activeInHierarchy() && !(self && locked->team == self->team)) {
+      if (DistanceSq(locked->transform().position(), here) < kLockRange * kLockRange) {
+        target = locked;
+        return;
+      }
+      // Too far to keep chasing, not lost: the nearest is taken meanwhile.
+    } else {
+      lockedTarget = nullptr;
+    }
+  }
+  target = nullptr;
   float best = 1e30f;
   for (auto& ref : list) {
     IDamageable* e = ref.get();
@@ -146,18 +167,42 @@ void Zombie::ChooseTarget() {
       target = e;
     }
   }
+  if (!target.get()) lockedTarget = nullptr;
+  else if (isTargetLockedType && !lockedTarget.get()) lockedTarget = target;
 }
 
 void Zombie::Chase(float distanceSq) {
   if (!IsAgentActive()) return;
   const double now = engine::Time::timeAsDouble();
+  if (now < nextPathRetryTime) {
+    agent->SetIsStopped(true);
+    return;
+  }
+  if (now >= nextPathTime_) {
+    const auto status = agent->pathStatus();
+    const bool invalid = destinationRefused_ || (destinationAsked_ && !agent->pathPending() &&
+                                                 status == engine::NavMeshPathStatus::PathInvalid);
+    if (invalid && distanceSq > 16) {
+      // No way there: back off 1, 2, then 3 s between tries.
+      ++failedPathCount;
+      nextPathRetryTime = now + std::min(0.5 * std::pow(2.0, failedPathCount), 3.0);
+      lastNavDestination_ = {1e30f, 1e30f, 1e30f};
+      destinationAsked_ = destinationRefused_ = false;
+      agent->ResetPath();
+      agent->SetIsStopped(true);
+      return;
+    }
+    if (status == engine::NavMeshPathStatus::PathComplete) failedPathCount = 0;
+  }
   agent->SetIsStopped(false);
   agent->SetSpeed(distanceSq < 4 * attackRange * attackRange ? currentSpeed * 0.8f : currentSpeed);
   if (now < nextPathTime_) return;
   nextPathTime_ = now + kPathInterval;
   const Vector3 goal = target->transform().position();
   if (DistanceSq(goal, lastNavDestination_) <= kRepathDistance * kRepathDistance) return;
-  if (agent->SetDestination(goal)) lastNavDestination_ = goal;
+  destinationAsked_ = true;
+  destinationRefused_ = !agent->SetDestination(goal);
+  if (!destinationRefused_) lastNavDestination_ = goal;
 }
 
 void Zombie::FaceTarget() {

@@ -45,12 +45,18 @@ class Zombie : public engine::Component, public IDamageOwner {
   int expNum = 1;
   bool isBoss = false;
   int safeObstacleMask = 1 << 12;  // the voxel chunks' layer "map": what blocks a blow and a push
+  float lockOnTargetProbability = 0.3f;  // drawn at each reset: a locking zombie keeps its target
+  static constexpr float kLockRange = 200;
   bool canBeSlowed = false;
   float onHitSlowFactorModifier = 0;  // a shield skill raises it
   engine::Ref<engine::GameObject> lowHpRenderer;
 
   DamageableListPtr enemyList;
   engine::Ref<IDamageable> target;
+  engine::Ref<IDamageable> lockedTarget;
+  bool isTargetLockedType = false;
+  int failedPathCount = 0;
+  double nextPathRetryTime = 0;
   ZombieState currentState = ZombieState::Chase;
   bool over = false;
   bool isPaused = false;
@@ -103,5 +109,6 @@ class Zombie : public engine::Component, public IDamageOwner {
   double lastTick_ = -1, nextTargetTime_ = 0, nextPathTime_ = 0, lastAttackTime_ = -1e9;
   engine::Vector3 lastNavDestination_{1e30f, 1e30f, 1e30f};
   bool wasStopped_ = false;
+  bool destinationAsked_ = false, destinationRefused_ = false;
   engine::RoutineHandle returnRoutine_, knockback_;
 };

@@ -6,6 +6,7 @@
 
 #include "ai/bodies/ragdoll_controller.h"
 #include "ai/zombies/zombie_test_fixture.h"
+#include "engine/core/time.h"
 
 namespace {
 
@@ -271,6 +272,83 @@ TEST_F(ZombieHitTest, ADeadZombieFallsAsARagdollAndStandsAgainWhenReused) {
   Run(3.1);
   ASSERT_EQ(pool->GetZombie({5, 0, 5}), &z);
   EXPECT_FALSE(ragdoll->IsRagdollActive());
+}
+
+}  // namespace
+
+namespace {
+
+struct ZombieSensesTest : ZombieTest {
+  IDamageable& Mate(const char* name, const Vector3& at) {
+    auto& go = app.scene().CreateObject(name);
+    go.transform().SetPosition(at);
+    auto& r = go.AddComponent<IDamageable>();
+    r.team = IDamageable::Team::Blue;
+    list->push_back(r);
+    return r;
+  }
+};
+
+// A locking zombie keeps the one it locked onto while it lives within 200 m; another takes the
+// nearest at every choice.
+TEST_F(ZombieSensesTest, ALockingZombieKeepsItsTarget) {
+  Zombie& z = Setup({0, 0, 10});
+  IDamageable& twin = Mate("Twin", {0, 0, 0});  // as near as the player: the earlier entry wins
+  struct Case {
+    float lockChance;
+    bool keepsPlayer;
+  };
+  for (const Case c : {Case{1, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.lockChance);
+    player->transform().SetPosition({0, 0, 0});
+    twin.transform().SetPosition({0, 0, 0});
+    z.lockOnTargetProbability = c.lockChance;
+    z.ResetZombie();
+    Run(0.1);
+    ASSERT_EQ(z.target.get(), player);
+    twin.transform().SetPosition({0, 0, 8});  // now the nearer one
+    Run(0.6);
+    EXPECT_EQ(z.target.get(), c.keepsPlayer ? player : &twin);
+  }
+  // Locked, but 200 m away: the nearest is chased, the lock kept for when it comes back.
+  z.lockOnTargetProbability = 1;
+  player->transform().SetPosition({0, 0, 0});
+  twin.transform().SetPosition({0, 0, 0});
+  z.ResetZombie();
+  Run(0.1);
+  ASSERT_EQ(z.lockedTarget.get(), player);
+  player->transform().SetPosition({0, 0, 210});
+  twin.transform().SetPosition({0, 0, 8});
+  Run(0.6);
+  EXPECT_EQ(z.target.get(), &twin);
+  EXPECT_EQ(z.lockedTarget.get(), player);
+  // A dead locked target is let go.
+  player->health = 0;
+  Run(0.6);
+  EXPECT_EQ(z.lockedTarget.get(), &twin);
+}
+
+// A target it has no way to beyond 4 m makes it wait 1, 2, 3 and 3 s between tries.
+TEST_F(ZombieSensesTest, NoWayToTheTargetBacksOffLongerEachTime) {
+  Zombie& z = Setup({0, 0, 10});
+  player->transform().SetPosition({0, 0, 40});  // off the floor: no mesh near it
+  std::vector<double> waits;
+  double last = z.nextPathRetryTime;
+  for (int i = 0; i < 12 * 60 && waits.size() < 4; ++i) {
+    app.Step(1, zombie_test::kFrame);
+    if (z.nextPathRetryTime != last) {
+      waits.push_back(z.nextPathRetryTime - engine::Time::timeAsDouble());
+      last = z.nextPathRetryTime;
+    }
+  }
+  ASSERT_EQ(waits.size(), 4u);
+  const double expected[] = {1, 2, 3, 3};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(waits[i], expected[i], 0.02) << i;
+  // A way again resets the count.
+  player->transform().SetPosition({0, 0, 0});
+  Run(7);  // the last wait runs out first
+  EXPECT_EQ(z.failedPathCount, 0);
+  EXPECT_LT(engine::Vec3::Distance(z.transform().position(), {0, 0, 0}), 2.5f);
 }
 
 }  // namespace
