@@ -1,5 +1,6 @@
 #include "app/zombie_scene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ai/zombies/zombie_management.h"
@@ -7,6 +8,9 @@
 #include "ai/zombies/zombie_rewards.h"
 #include "ai/zombies/zombie_templates.h"
 #include "economy/store/store.h"
+#include "engine/core/dev_tools.h"
+#include "engine/core/format.h"
+#include "engine/ui/debug_gui.h"
 #include "engine/core/math.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/selectable.h"
@@ -63,11 +67,34 @@ class ZombiePayments : public Component {
   void OnDestroy() override { ZombieRewards::Clear(); }
 };
 
+// The developer's window (development builds): jump to a wave, as a restored run would start it.
+class ZombieDebugWindow : public Component {
+ public:
+  void Start() override {
+    if (!DevTools::Enabled()) return;
+    window_ = DebugGui::AddWindow("尸潮调试", [this] { Draw(); }, {20, 380}, true);
+  }
+
+ private:
+  void Draw() {
+    ZombieManagement* director = ZombieManagement::Instance;
+    if (!director) return;
+    DebugGui::Text(Format("第 {0} 波  存活 {1}  剩余 {2}", director->currentWave, director->activeZombies,
+                          director->remainingZombiesInWave));
+    DebugGui::InputInt("波次", wave_);
+    if (DebugGui::Button("跳到此波")) director->RestoreWaveState(std::max(1, wave_), 0);
+  }
+  int wave_ = 5;
+  EventToken window_;
+};
+
 }  // namespace
 
 GameObject& AddZombieWaves(Scene& scene, Transform& hud, IDamageable& player) {
   LayerMask::SetLayerName(kChunkLayer, "map");
-  scene.CreateObject("ZombiePayments").AddComponent<ZombiePayments>();
+  auto& services = scene.CreateObject("ZombiePayments");
+  services.AddComponent<ZombiePayments>();
+  services.AddComponent<ZombieDebugWindow>();
 
   auto& purseObject = scene.CreateObject("store");
   purseObject.SetActive(false);

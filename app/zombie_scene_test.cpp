@@ -6,6 +6,8 @@
 #include "ai/zombies/zombie_management.h"
 #include "app/pointer_test_support.h"
 #include "app/scene_table.h"
+#include "engine/core/dev_tools.h"
+#include "engine/ui/debug_gui.h"
 #include "economy/store/store.h"
 #include "engine/core/scene_manager.h"
 #include "engine/nav/nav.h"
@@ -88,6 +90,40 @@ TEST(ZombieScene, TheEndButtonSettlesTheMatch) {
   ASSERT_NE(Game::Instance, nullptr);
   EXPECT_TRUE(Game::Instance->isEnding());
   EXPECT_TRUE(UiControl::Instance->settlementPanel->activeSelf());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+using namespace engine;
+
+// "尸潮调试": a click on "跳到此波" starts wave 5 at once, opened by its boss.
+TEST(ZombieDebugWindow, JumpsToAWave) {
+  if (!DevTools::Enabled()) GTEST_SKIP() << "the window exists in development builds only";
+  PointerApp p;
+  ASSERT_TRUE(SceneManager::LoadScene(kZombieSceneIndex));
+  p.app.Step(2);
+  p.app.StepSeconds(2);
+  ZombieManagement* director = ZombieManagement::Instance;
+  ASSERT_NE(director, nullptr);
+  auto click = [&](const char* label) {
+    const std::optional<Vector2> button = DebugGui::ButtonCenter(label);
+    ASSERT_TRUE(button) << label;
+    p.app.input().MoveMouse(*button);
+    p.app.Step(2);
+    p.app.input().TapKey(KeyCode::Mouse0);
+    p.app.Step(3);
+  };
+  click("跳到此波");
+  EXPECT_EQ(director->currentWave, 5);
+  ASSERT_GT(director->activeZombies, 0);
+  bool boss = false;
+  for (const auto& ref : *director->zombieList)
+    if (ref.get() && ref->GetComponent<Zombie>()->isBoss) boss = true;
+  EXPECT_TRUE(boss);
 }
 
 }  // namespace
