@@ -130,6 +130,8 @@ TEST_F(DirectorTest, APauseStandsTheCountdownStill) {
   Game::Stop = false;
   Run(7.5);
   EXPECT_EQ(director->currentWave, 1);
+  EXPECT_EQ(LogCount("ZombieManagement: 暂停僵尸管理系统"), 1);
+  EXPECT_EQ(LogCount("ZombieManagement: 恢复僵尸管理系统"), 1);
 }
 
 // Releasing in batches of 1-3 with pauses of 1-6 s; the wave waits for every death, then counts
