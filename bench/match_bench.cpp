@@ -401,11 +401,10 @@ void BM_NavLinkGeneratorDemoField(benchmark::State& state) {
     app.Step(1);
     AdvancedNavMeshLinkGenerator* gen = Game::Instance->advancedNavMeshLinkGenerator.get();
     double bakeUs = 0;
-    gen->navMeshSurface = [&bakeUs] {
+    // The scene's own final bake, timed.
+    gen->navMeshSurface = [&bakeUs, bake = gen->navMeshSurface] {
       const auto t0 = std::chrono::steady_clock::now();
-      engine::NavMeshBuildSettings settings;
-      settings.voxelSize = settings.agentRadius / 2;
-      (void)engine::NavMeshBuilder::BuildNavMesh(settings);
+      bake();
       bakeUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     };
     state.ResumeTiming();
