@@ -256,13 +256,9 @@ Vector3 AI::CalculateSmartPostAttackMoveDirection() {
 }
 
 void AI::HandleKnifePostAttackMove() {
-  IDamageable* target = currentTarget.get();
-  if (!target || engine::Time::time() >= knifePostAttackMoveEndTime) {
-    EndKnifePostAttackMove();
-    return;
-  }
-  FaceToPosition(target->GetPosition());
-  if (KnifePostAttackMoveArrived()) EndKnifePostAttackMove();
+  if (IDamageable* target = currentTarget.get(); target && engine::Time::time() < knifePostAttackMoveEndTime)
+    FaceToPosition(target->GetPosition());
+  EndKnifePostAttackMoveWhenDone();
 }
 
 bool AI::KnifePostAttackMoveArrived() const {
