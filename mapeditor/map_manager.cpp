@@ -109,9 +109,8 @@ void MapManager::Start() {
   }
   SetActive(createMapPanel, false);
   SetActive(mapDetailPanel, false);
-  allMaps = MapDataSaver::GetAllMaps();
-  Log::Info("成功加载 " + std::to_string(allMaps.size()) + " 个地图");
   RefreshMapList();
+  Log::Info("成功加载 " + std::to_string(allMaps.size()) + " 个地图");
   if (loadOnlineMaps)
     onlinePageToken_ = OnOnlineMapsLoaded.Subscribe([this](const std::vector<MapData>& page) { ShowOnlinePage(page); });
   ShowButton(renameDeleteButton, false);
@@ -417,7 +416,6 @@ void MapManager::CreateNewMap() {
     Log::Error("保存地图数据失败: " + name);
     return Tip("地图创建失败");
   }
-  allMaps.push_back(map);
   SetActive(createMapPanel, false);
   RefreshMapList();
   OnMapCreated(map);
