@@ -152,11 +152,8 @@ CoverResult ReadRowCover(const std::filesystem::path& file) {
   const engine::Texture2D& full = **picture;
   const int side = std::max(full.width(), full.height());
   if (side <= MapListItemUI::kMaxRowCoverSide) return picture;
-  auto small = full.Scaled(std::max(1, full.width() * MapListItemUI::kMaxRowCoverSide / side),
-                           std::max(1, full.height() * MapListItemUI::kMaxRowCoverSide / side));
-  small->wrapMode = engine::TextureWrapMode::Clamp;
-  small->filterMode = engine::FilterMode::Bilinear;
-  return CoverResult(std::move(small));
+  return CoverResult(full.Scaled(std::max(1, full.width() * MapListItemUI::kMaxRowCoverSide / side),
+                                 std::max(1, full.height() * MapListItemUI::kMaxRowCoverSide / side)));
 }
 
 }  // namespace

@@ -169,6 +169,8 @@ TEST_F(MapListItemTest, TheCoverArrivesFromAWorkerAndDiesWithTheEntry) {
   ASSERT_NE(item->coverTexture, nullptr);
   EXPECT_EQ(item->coverTexture->width(), MapListItemUI::kMaxRowCoverSide) << "a large picture is scaled to the row";
   EXPECT_EQ(item->coverTexture->height(), MapListItemUI::kMaxRowCoverSide / 2);
+  EXPECT_EQ(item->coverTexture->wrapMode, TextureWrapMode::Clamp) << "the scaled picture samples like the decoded one";
+  EXPECT_EQ(item->coverTexture->filterMode, FilterMode::Bilinear);
   std::weak_ptr<Texture2D> texture = item->coverTexture;
   Destroy(*entry);
   app.Step(2);  // the canvas's last drawing lets go of it too

@@ -281,13 +281,8 @@ void MapManager::ShowDetailCover(const std::string& mapName) {
   auto path = MapDataSaver::GetLocalCoverPath(mapName);
   if (path && engine::Files::IsPlainFile(*path)) {
     auto decoded = ReadCoverPicture(*path);
-    if (decoded) {
-      cover = (*decoded)->Scaled(kDetailCoverSide, kDetailCoverSide);
-      cover->wrapMode = engine::TextureWrapMode::Clamp;
-      cover->filterMode = engine::FilterMode::Bilinear;
-    } else {
-      Log::Warning("加载地图封面失败: " + decoded.error());
-    }
+    if (decoded) cover = (*decoded)->Scaled(kDetailCoverSide, kDetailCoverSide);  // keeps the clamped, bilinear sampling
+    else Log::Warning("加载地图封面失败: " + decoded.error());
   }
   if (image) {
     image->texture = cover;
