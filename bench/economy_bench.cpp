@@ -23,7 +23,7 @@ weapons MakeList(int weaponCount, int attachmentsPerWeapon) {
     data->weaponName = "weapon" + std::to_string(w);
     std::vector<Attachment> attachments;
     for (int a = 0; a < attachmentsPerWeapon; ++a)
-      attachments.push_back({"part" + std::to_string(a), a % 2 ? CurrencyType::钻石 : CurrencyType::金币, 100 + a});
+      attachments.push_back({.attachmentName = "part" + std::to_string(a), .currencyType = a % 2 ? CurrencyType::钻石 : CurrencyType::金币, .price = 100 + a});
     data->weaponPrefab = [attachments](engine::Scene& scene, engine::Transform*) -> engine::GameObject& {
       auto& root = scene.CreateObject("model");
       root.AddComponent<WeaponModificationSystem>().availableAttachments = attachments;

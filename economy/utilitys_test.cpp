@@ -29,8 +29,8 @@ std::shared_ptr<FP_WeaponData> CountedWeapon(const char* name, std::vector<Attac
 TEST(AttachmentPriceTable, EachTemplateIsBuiltOnceForAnyNumberOfQueries) {
   int builds = 0;
   weapons list;
-  list.weaponDatas = {CountedWeapon("AK", {{"消音器", CurrencyType::钻石, 12}}, builds),
-                      CountedWeapon("M4", {{"红点", CurrencyType::金币, 500}}, builds), nullptr};
+  list.weaponDatas = {CountedWeapon("AK", {{.attachmentName = "消音器", .currencyType = CurrencyType::钻石, .price = 12}}, builds),
+                      CountedWeapon("M4", {{.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 500}}, builds), nullptr};
   for (int i = 0; i < 100; ++i) {
     ASSERT_EQ(Utilitys::GetAttachmentPrice("消音器", &list, "AK"), 360);
     ASSERT_EQ(Utilitys::GetAttachmentPrice("红点", &list, "M4"), 500);
@@ -39,7 +39,7 @@ TEST(AttachmentPriceTable, EachTemplateIsBuiltOnceForAnyNumberOfQueries) {
   EXPECT_EQ(builds, 2);
   // A second list asked in turn keeps its own table.
   weapons other;
-  other.weaponDatas = {CountedWeapon("AK", {{"消音器", CurrencyType::金币, 5}}, builds)};
+  other.weaponDatas = {CountedWeapon("AK", {{.attachmentName = "消音器", .currencyType = CurrencyType::金币, .price = 5}}, builds)};
   for (int i = 0; i < 10; ++i) {
     ASSERT_EQ(Utilitys::GetAttachmentPrice("消音器", &other, "AK"), 5);
     ASSERT_EQ(Utilitys::GetAttachmentPrice("消音器", &list, "AK"), 360);
@@ -55,10 +55,10 @@ TEST(AttachmentPriceTable, AChangedListIsReadAgain) {
   };
   const Case cases[] = {
       {"an entry replaced",
-       [](weapons& l, int& b) { l.weaponDatas[0] = CountedWeapon("AK", {{"红点", CurrencyType::金币, 700}}, b); }, 700},
+       [](weapons& l, int& b) { l.weaponDatas[0] = CountedWeapon("AK", {{.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 700}}, b); }, 700},
       {"an entry added in front",
        [](weapons& l, int& b) {
-         l.weaponDatas.insert(l.weaponDatas.begin(), CountedWeapon("AK", {{"红点", CurrencyType::钻石, 2}}, b));
+         l.weaponDatas.insert(l.weaponDatas.begin(), CountedWeapon("AK", {{.attachmentName = "红点", .currencyType = CurrencyType::钻石, .price = 2}}, b));
        },
        60},
       {"an entry renamed", [](weapons& l, int&) { l.weaponDatas[0]->weaponName = "AKM"; }, 0},
@@ -67,7 +67,7 @@ TEST(AttachmentPriceTable, AChangedListIsReadAgain) {
   for (const Case& c : cases) {
     int builds = 0;
     weapons list;
-    list.weaponDatas = {CountedWeapon("AK", {{"红点", CurrencyType::金币, 500}}, builds)};
+    list.weaponDatas = {CountedWeapon("AK", {{.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 500}}, builds)};
     ASSERT_EQ(Utilitys::GetAttachmentPrice("红点", &list, "AK"), 500) << c.name;
     c.change(list, builds);
     EXPECT_EQ(Utilitys::GetAttachmentPrice("红点", &list, "AK"), c.expected) << c.name;
@@ -77,8 +77,8 @@ TEST(AttachmentPriceTable, AChangedListIsReadAgain) {
 TEST(AttachmentPriceTable, AnOwnTableAnswersWithoutBuildingAgain) {
   int builds = 0;
   weapons list;
-  list.weaponDatas = {CountedWeapon("AK", {{"消音器", CurrencyType::钻石, 12}, {"消音器", CurrencyType::金币, 1}}, builds),
-                      CountedWeapon("AK", {{"消音器", CurrencyType::金币, 999}, {"握把", CurrencyType::金币, 40}}, builds)};
+  list.weaponDatas = {CountedWeapon("AK", {{.attachmentName = "消音器", .currencyType = CurrencyType::钻石, .price = 12}, {.attachmentName = "消音器", .currencyType = CurrencyType::金币, .price = 1}}, builds),
+                      CountedWeapon("AK", {{.attachmentName = "消音器", .currencyType = CurrencyType::金币, .price = 999}, {.attachmentName = "握把", .currencyType = CurrencyType::金币, .price = 40}}, builds)};
   const AttachmentPriceTable table(list);
   EXPECT_EQ(table.Price("消音器", "AK"), 360);  // the first listing entry, the first of the name
   EXPECT_EQ(table.Price("握把", "AK"), 40);     // a later entry of the same name lists it

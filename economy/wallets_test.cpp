@@ -307,13 +307,13 @@ TEST(AttachmentPrice, FirstListingEntryDecidesDiamondsCountThirtyfold) {
   weapons list;
   list.weaponDatas = {
       nullptr,
-      Weapon("M4", ModelOffering({{"消音器", CurrencyType::金币, 77}})),
+      Weapon("M4", ModelOffering({{.attachmentName = "消音器", .currencyType = CurrencyType::金币, .price = 77}})),
       Weapon("AK", {}),  // no template
       Weapon("AK", [](engine::Scene& s, engine::Transform*) -> engine::GameObject& { return s.CreateObject("bare"); }),
-      Weapon("AK", ModelOffering({{"红点", CurrencyType::金币, 500}})),
-      Weapon("AK", ModelOffering({{"消音器", CurrencyType::钻石, 12}, {"红点", CurrencyType::金币, 1}})),
-      Weapon("AK", ModelOffering({{"消音器", CurrencyType::金币, 999}})),
-      Weapon("AWM", ModelOffering({{"八倍镜", CurrencyType::钻石, 100000000}})),
+      Weapon("AK", ModelOffering({{.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 500}})),
+      Weapon("AK", ModelOffering({{.attachmentName = "消音器", .currencyType = CurrencyType::钻石, .price = 12}, {.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 1}})),
+      Weapon("AK", ModelOffering({{.attachmentName = "消音器", .currencyType = CurrencyType::金币, .price = 999}})),
+      Weapon("AWM", ModelOffering({{.attachmentName = "八倍镜", .currencyType = CurrencyType::钻石, .price = 100000000}})),
   };
   struct Case {
     const char* attachment;

@@ -41,21 +41,13 @@ void FP_Weapon::SetWeaponData(std::shared_ptr<FP_WeaponData> data) {
   WeaponModificationSystem* m = modificationSystem.get();
   const FP_WeaponData* d = weaponData.get();
   if (!m || !d) return;
-  // Nothing is equipped: every current value is the definition's own.
   m->weaponData = weaponData;
-  m->CurrentDamage = d->damage;
-  m->CurrentFollowupMaxSpread = d->followupMaxSpread;
-  m->CurrentMagazineSize = d->maxAmmo;
-  m->CurrentMagazineTotal = d->totalAmmo;
-  m->CurrentMoveSpeed = d->moveSpeedDecay;
-  m->CurrentRecoilVertical = d->recoilVertical;
-  m->CurrentRecoilHorizontal = d->recoilHorizontal;
-  m->CurrentReloadSpeed = d->reloadSpeed;
-  m->CurrentAimOffsetPosition = d->aimOffsetPosition;
-  m->CurrentAimOffsetRotation = d->aimOffsetRotation;
-  m->CurrentAimTransitionTime = d->aimTransitionTime;
-  m->CurrentAimRecoil = &d->aimRecoil;
-  m->CurrentZoomLevel = d->zoomLevel;
+  m->assetName = d->name;
+  m->weaponName = d->weaponName;
+  m->SetBaseStats({d->damage, d->followupMaxSpread, d->maxAmmo, d->totalAmmo, d->moveSpeedDecay, d->recoilVertical,
+                   d->recoilHorizontal, d->reloadSpeed, d->aimOffsetPosition, d->aimOffsetRotation, d->aimFOV,
+                   d->aimTransitionTime, &d->aimRecoil, d->zoomLevel});
+  m->LoadOnCreate();
 }
 
 ScopeController* FP_Weapon::Scope() const {

@@ -1,9 +1,13 @@
-// The attachment system of a weapon model. For now the least of it: the attachments a model
-// offers, with their prices, as the shops read them, and the current statistics the weapon in hand
-// reads. With nothing equipped those are the definition's own values, which the weapon fills when
-// it is made (this library sits below the definition's). Equipping, skins and loadouts come later.
+// The attachment system of a weapon model: its catalogue of attachments with
+// their prices and modifiers, the equipped set, and the current statistics the
+// weapon in hand reads. This library sits below the weapon definition's, so the
+// weapon copies the definition's values into the base statistics when it is
+// made (SetBaseStats) and names the weapon (assetName, weaponName), which keys
+// the stored loadout.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
@@ -20,42 +25,159 @@ class FP_WeaponData;
 struct FP_WeaponRecoil;
 class ScopeController;
 
+enum class AttachmentType { Sight = 0, Barrel = 1, Magazine = 2, Grip = 3, Muzzle = 4, Stock = 5, Laser = 6 };
+inline constexpr int kAttachmentTypeCount = 7;
+const char *AttachmentTypeName(AttachmentType type);
+
 class WeaponModificationSystem : public engine::Component {
  public:
   struct WeaponAttachment {
+    bool defaultAccessory = false;
     std::string attachmentName;
+    AttachmentType attachmentType = AttachmentType::Sight;
+    std::vector<engine::Ref<engine::GameObject>> attachments;  // visible parts, shown while equipped
     CurrencyType currencyType = CurrencyType::金币;
     int price = 0;
+    float damageModifier = 0;                                        // added
+    float followupMaxSpread = 0;                                     // added
+    float moveSpeedModifier = 0;                                     // subtracted
+    float recoilVerticalModifier = 0, recoilHorizontalModifier = 0;  // added
+    float reloadSpeedModifier = 0;                                   // subtracted
+    int magazineSizeModifier = 0,
+        magazineTotalModifier = 0;  // a magazine's sizes replace
+    // A sight's values replace the weapon's.
+    float zoomLevel = 1;
+    engine::Vector3 aimOffsetPositionModifier{0, 0, 0}, aimOffsetRotationModifier{0, 0, 0};
+    engine::Ref<ScopeController> scopeController;
+    float aimTransitionTime = 0.2f;
+    std::shared_ptr<const FP_WeaponRecoil> aimRecoil;
+    engine::AudioClipPtr shootSound;
+    int laserInstallPosition = 0;
+  };
+  using Attachment = const WeaponAttachment *;  // into the catalogue, which is fixed once made
+
+  // The definition's values; SetBaseStats fills them when the weapon is made.
+  struct BaseStats {
+    float damage = 10, followupMaxSpread = 0.008f;
+    int magazineSize = 30, magazineTotal = 300;
+    float moveSpeed = 1, recoilVertical = 0.5f, recoilHorizontal = 0.2f, reloadSpeed = 1;
+    engine::Vector3 aimOffsetPosition{0, 0, 0}, aimOffsetRotation{0, 0, 0};
+    float aimFOV = 40, aimTransitionTime = 0.2f;
+    const FP_WeaponRecoil *aimRecoil = nullptr;
+    float zoomLevel = 60;
   };
 
   std::vector<WeaponAttachment> availableAttachments;
+  std::vector<std::string> purchasedAttachments;
+  // In calculation order; the operations keep one per type and per laser position, and
+  // NormalizeEquippedState mends a list set by hand.
+  std::vector<Attachment> equippedAttachments;
+  BaseStats base;
 
   std::shared_ptr<FP_WeaponData> weaponData;
+  std::string assetName,
+      weaponName;  // the definition's; empty: the weapon has no records
   float CurrentDamage = 0, CurrentFollowupMaxSpread = 0;
   int CurrentMagazineSize = 0, CurrentMagazineTotal = 0;
   float CurrentMoveSpeed = 0, CurrentRecoilVertical = 0, CurrentRecoilHorizontal = 0, CurrentReloadSpeed = 0;
   engine::Vector3 CurrentAimOffsetPosition{0, 0, 0}, CurrentAimOffsetRotation{0, 0, 0};
   float CurrentAimTransitionTime = 0;
-  const FP_WeaponRecoil* CurrentAimRecoil = nullptr;  // into weaponData; none: the hip recoil
+  const FP_WeaponRecoil *CurrentAimRecoil = nullptr;  // none: the definition's aimed recoil
   float CurrentZoomLevel = 0;
   engine::Ref<ScopeController> scopeController;  // the lens of the last scoped sight
   engine::AudioClipPtr CurrentShootSound;        // replaces the fire sound; none: the weapon's own
 
-  // Nothing is equipped yet, and a model offers no default set.
-  const std::vector<WeaponAttachment>& GetEquippedAttachments() const { return equippedAttachments_; }
-  const std::vector<WeaponAttachment>& GetDefaultAttachments() const { return equippedAttachments_; }
-  // Tries on the named attachments; answers how many were fitted (none can be yet).
-  int EquipAttachmentsTemporarily(const std::vector<std::string>* names);
+  bool isLoading = false;
+  bool isInTryMode = false;
 
-  // The first attachment of that name, or nullptr.
-  const WeaponAttachment* FindAttachment(std::string_view attachmentName) const;
+  engine::Event<Attachment> onAttachmentEquipped, onAttachmentUnequipped;
+  engine::Event<> onStatsUpdated;
+
+  // Takes the definition's values as the base and recalculates.
+  void SetBaseStats(const BaseStats &stats);
+
+  // Equipping.
+  void EquipAttachment(Attachment attachment);
+  void RemoveAttachment(Attachment attachment, bool loadDefault);
+  void RemoveAttachmentDirectly(Attachment attachment);
+  void UnequipAttachmentOfType(AttachmentType type, bool loadDefault);
+  void UnequipLaserAtPosition(int position, bool loadDefault);
+  void UnequipAllAttachments();
+  void ClearAllAttachments();
+  void ClearAllAttachmentsCompletely();
+  void UnequipNonDefaultAttachments();
+  void SwitchAttachment(AttachmentType type);
+  void SwitchSight() { SwitchAttachment(AttachmentType::Sight); }
+  void SwitchMagazine() { SwitchAttachment(AttachmentType::Magazine); }
+  void SwitchLaserAtPosition(int position);
+  void ApplyDefaultAttachments();
+  void LoadDefaultAttachment(AttachmentType type);
+  void LoadDefaultLasers();
+  void LoadDefaultAttachmentDirectly(Attachment attachment);
+  void NormalizeEquippedState();
+  void CalculateFinalStats();
+  void SetAttachmentObjectsActive(Attachment attachment, bool active);
+
+  // Queries; lists are new lists.
+  Attachment GetAttachmentByName(std::string_view attachmentName) const;
+  bool IsAttachmentPurchased(std::string_view attachmentName) const;
+  bool IsAttachmentEquipped(std::string_view attachmentName) const;
+  bool IsAttachmentTypeEquipped(AttachmentType type) const;
+  Attachment GetEquippedAttachmentByType(AttachmentType type) const;
+  bool HasAttachmentType(AttachmentType type) const;
+  int GetAttachmentTypeCount(AttachmentType type) const;
+  std::vector<Attachment> GetAvailableAttachmentsByType(AttachmentType type) const;
+  std::vector<Attachment> GetPurchasedAttachmentsByType(AttachmentType type) const;
+  std::vector<Attachment> GetDefaultAttachments() const;
+  std::vector<Attachment> GetEquippedAttachments() const { return equippedAttachments; }
+  std::vector<std::string> GetCurrentEquippedAttachmentNames() const;
+  int GetEquippedAttachmentCount() const { return static_cast<int>(equippedAttachments.size()); }
+  bool HasAnyEquippedAttachments() const { return !equippedAttachments.empty(); }
+  bool HasAnyAttachments() const { return !availableAttachments.empty(); }
+  std::vector<Attachment> GetEquippedLasers() const;
+  bool IsLaserPositionOccupied(int position) const;
+  Attachment GetLaserAtPosition(int position) const;
+  std::vector<Attachment> GetAvailableLasersAtPosition(int position) const;
+  int GetAvailableLaserCountAtPosition(int position) const;
+  std::vector<int> GetAvailableLaserPositions() const;
+  bool CanInstallLaserAtPosition(int position) const;
+  std::map<AttachmentType, int> GetAttachmentTypeStatistics() const;
+
+  // Tries on the named attachments; answers how many were fitted (none can be
+  // yet).
+  int EquipAttachmentsTemporarily(const std::vector<std::string> *names);
+
+  // Records (loadout_record.h holds the stored form).
+  // The save gate: writes the loadout unless trying, loading or in the
+  // extraction mode.
+  void SaveConfiguration();
+  void SavePurchaseData() { SaveLoadout(); }
+  // Applies the stored loadout, or the defaults when it is absent or unreadable
+  // (then kept as stored and never written in this run). Writes the committed
+  // loadout; false when nothing could be written.
+  bool SaveLoadout();
+  void LoadLoadout();
+  // At the weapon's creation: the stored loadout, or the defaults when the
+  // weapon set announced a weapon without names or the match is the extraction
+  // mode (then nothing is written).
+  void LoadOnCreate();
+  static void SetSkipLoadoutOnNextWeapon() { skipLoadoutOnCreate = true; }
+  static inline bool skipLoadoutOnCreate = false;
+  // Whether this run applied the stored record (or found none), so writing
+  // cannot lose it.
+  bool RecordApplied() const { return recordApplied_; }
+  // Answers true while the running match is the extraction mode; the match sets
+  // it.
+  static std::function<bool()> isExtractionMode;
 
  private:
-  std::vector<WeaponAttachment> equippedAttachments_;
+  bool recordApplied_ = false;
+  void ApplyDefaultsQuietly();
 };
 
-// The attachments a weapon template's root object carries, or nullopt when the template is empty,
-// carries no attachment system, or fails to build. The template is built into a private scratch
-// scene that is torn down before this returns, so nothing of it reaches the running scene.
+// The attachments a weapon template's root object carries, or nullopt when the
+// template is empty, carries no attachment system, or fails to build. The
+// template is built into a private scratch scene that is torn down before this
+// returns, so nothing of it reaches the running scene.
 std::optional<std::vector<WeaponModificationSystem::WeaponAttachment>> ReadTemplateAttachments(
-    const engine::Prefab& weaponTemplate);
+    const engine::Prefab &weaponTemplate);

@@ -1,0 +1,81 @@
+// Reading and writing a weapon's loadout record.
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/platform/prefs.h"
+#include "weapons/modification/loadout_record.h"
+#include "weapons/modification/weapon_modification_system.h"
+
+void WeaponModificationSystem::ApplyDefaultsQuietly() {
+  const bool wasLoading = isLoading;
+  isLoading = true;
+  ApplyDefaultAttachments();
+  isLoading = wasLoading;
+}
+
+void WeaponModificationSystem::LoadOnCreate() {
+  const bool extraction = isExtractionMode && isExtractionMode();
+  if (!skipLoadoutOnCreate && !extraction) {
+    LoadLoadout();
+    return;
+  }
+  ApplyDefaultsQuietly();
+  NormalizeEquippedState();
+  skipLoadoutOnCreate = false;
+}
+
+void WeaponModificationSystem::LoadLoadout() {
+  const bool wasLoading = isLoading;
+  isLoading = true;
+  UnequipAllAttachments();
+  ClearAllAttachments();
+  StoredLoadout stored;
+  if (!assetName.empty() && !weaponName.empty()) stored = ReadStoredLoadout(LoadoutKey(assetName));
+  if (stored.state == StoredLoadout::State::Read) {
+    purchasedAttachments = stored.data.purchasedAttachments;
+    // Only what the player owns is fitted: an edited record grants nothing.
+    for (const std::string &name : stored.data.equippedAttachmentNames)
+      if (Attachment a = GetAttachmentByName(name); a && IsAttachmentPurchased(name)) LoadDefaultAttachmentDirectly(a);
+  } else {
+    if (stored.state == StoredLoadout::State::Unreadable)
+      engine::Log::Error("[WeaponAttachment] 配件存档 " + LoadoutKey(assetName) +
+                         " 无法读取，本次使用默认配件: " + stored.error);
+    purchasedAttachments.clear();
+    ApplyDefaultAttachments();
+  }
+  NormalizeEquippedState();
+  // An unreadable record stays as stored: this run never writes over it.
+  recordApplied_ = stored.state != StoredLoadout::State::Unreadable;
+  isLoading = wasLoading;
+}
+
+void WeaponModificationSystem::SaveConfiguration() {
+  if (isInTryMode || isLoading || (isExtractionMode && isExtractionMode())) return;
+  SavePurchaseData();
+}
+
+bool WeaponModificationSystem::SaveLoadout() {
+  if (assetName.empty() || weaponName.empty() || !recordApplied_) return false;
+  const std::string key = LoadoutKey(assetName);
+  // Another instance of this weapon, or the snapshot, may have written since
+  // this one loaded.
+  StoredLoadout stored = ReadStoredLoadout(key);
+  if (stored.state == StoredLoadout::State::Unreadable) {
+    engine::Log::Warning("[WeaponAttachment] 配件存档 " + key + " 无法读取，不写入");
+    return false;
+  }
+  for (const std::string &name : stored.data.purchasedAttachments)
+    if (std::find(purchasedAttachments.begin(), purchasedAttachments.end(), name) == purchasedAttachments.end())
+      purchasedAttachments.push_back(name);
+  AttachmentSaveData data;
+  data.equippedAttachmentNames = GetCurrentEquippedAttachmentNames();
+  data.currentSkinName = stored.data.currentSkinName;
+  data.purchasedAttachments = purchasedAttachments;
+  data.purchasedSkins = stored.data.purchasedSkins;
+  if (!WriteStoredLoadout(key, data)) {
+    engine::Log::Error("[WeaponAttachment] 配件存档 " + key + " 写入失败");
+    return false;
+  }
+  engine::Prefs::Save();
+  return true;
+}
