@@ -58,10 +58,12 @@ TEST(LoadoutScramble, AFixedRecordUnderAFixedUnionIdGivesAFixedText) {
   engine::HeadlessApp app;
   SetUnionId("u-1001");
   const std::string json = WriteAttachmentSaveData({{"4倍镜"}, "黄金", {"4倍镜"}, {"黄金"}});
-  EXPECT_EQ(json,
-            R"({"equippedAttachmentNames":["4倍镜"],"currentSkinName":"黄金","purchasedAttachments":["4倍镜"],)"
-            R"("purchasedSkins":["黄金"]})");
-  EXPECT_EQ(DataEncryption::EncryptData(json), std::string("KVNSPRhbKAZcEWxFRFFSOhxSIhl8ORtcBg8LaxIFt/G6pfiueisVV05EQkJUPAVkJwRcFhdUEA8LEtmK1piw3U8eegZMB05ZUUNUNjBDOAxRMBtcG1lCEgpqcEXSzODbzeobKAETQEVDMRlWPwhWCx1QG14TCmsTu8qzpeqjeitE"));
+  EXPECT_EQ(json, R"({"equippedAttachmentNames":["4倍镜"],"currentSkinName":"黄金","purchasedAttachments":["4倍镜"],)"
+                  R"("purchasedSkins":["黄金"]})");
+  EXPECT_EQ(DataEncryption::EncryptData(json),
+            std::string("KVNSPRhbKAZcEWxFRFFSOhxSIhl8ORtcBg8LaxIFt/"
+                        "G6pfiueisVV05EQkJUPAVkJwRcFhdUEA8LEtmK1piw3U8eegZMB05ZUUNUNjBDOAxRMBtcG1lCEgpqcEXSzODbzeobKAET"
+                        "QEVDMRlWPwhWCx1QG14TCmsTu8qzpeqjeitE"));
 
   const std::string stored = *DataEncryption::EncryptData(json);
   SetUnionId("u-2002");

@@ -24,21 +24,36 @@ inline std::vector<WA> Catalogue(engine::Scene& scene, engine::GameObject& root)
     a.attachments = {part(a.attachmentName.c_str())};
     c.push_back(std::move(a));
   };
-  add({.attachmentName = "A", .attachmentType = AttachmentType::Sight, .price = 100, .zoomLevel = 2,
-       .aimOffsetPositionModifier = {0, 1, 0}, .aimTransitionTime = 0.3f});
+  add({.attachmentName = "A",
+       .attachmentType = AttachmentType::Sight,
+       .price = 100,
+       .zoomLevel = 2,
+       .aimOffsetPositionModifier = {0, 1, 0},
+       .aimTransitionTime = 0.3f});
   add({.attachmentName = "B", .attachmentType = AttachmentType::Sight, .price = 200, .zoomLevel = 3});
-  add({.attachmentName = "C", .attachmentType = AttachmentType::Sight, .currencyType = CurrencyType::钻石, .price = 5,
+  add({.attachmentName = "C",
+       .attachmentType = AttachmentType::Sight,
+       .currencyType = CurrencyType::钻石,
+       .price = 5,
        .zoomLevel = 4});
   add({.defaultAccessory = true, .attachmentName = "D", .attachmentType = AttachmentType::Sight, .zoomLevel = 60});
-  add({.attachmentName = "M", .attachmentType = AttachmentType::Magazine, .price = 800, .magazineSizeModifier = 40,
+  add({.attachmentName = "M",
+       .attachmentType = AttachmentType::Magazine,
+       .price = 800,
+       .magazineSizeModifier = 40,
        .magazineTotalModifier = 200});
-  add({.defaultAccessory = true, .attachmentName = "DM", .attachmentType = AttachmentType::Magazine,
-       .magazineSizeModifier = 30, .magazineTotalModifier = 300});
+  add({.defaultAccessory = true,
+       .attachmentName = "DM",
+       .attachmentType = AttachmentType::Magazine,
+       .magazineSizeModifier = 30,
+       .magazineTotalModifier = 300});
   add({.attachmentName = "L1", .attachmentType = AttachmentType::Laser, .laserInstallPosition = 0});
   add({.attachmentName = "L2", .attachmentType = AttachmentType::Laser, .laserInstallPosition = 0});
   add({.attachmentName = "L3", .attachmentType = AttachmentType::Laser, .laserInstallPosition = 2});
   add({.attachmentName = "G", .attachmentType = AttachmentType::Grip, .moveSpeedModifier = 0.1f});
-  add({.attachmentName = "Mz", .attachmentType = AttachmentType::Muzzle, .damageModifier = -20,
+  add({.attachmentName = "Mz",
+       .attachmentType = AttachmentType::Muzzle,
+       .damageModifier = -20,
        .recoilVerticalModifier = -1});
   add({.attachmentName = "Br", .attachmentType = AttachmentType::Barrel, .reloadSpeedModifier = 0.5f});
   return c;

@@ -39,7 +39,16 @@ TEST(WeaponModificationStats, EquippedListGivesTheCurrentValues) {
       {"none equipped: the base", {}, 10, 1.2f, 0.5f, 1, 50, 30, 300, false},
       {"a grip clamps the move factor after it", {"G"}, 10, 1.0f, 0.5f, 1, 50, 30, 300, true},
       {"recoil cannot go below zero, damage may", {"Mz"}, -10, 1.0f, 0, 1, 50, 30, 300, true},
-      {"a magazine replaces both sizes; any attachment clamps the move factor", {"M"}, 10, 1.0f, 0.5f, 1, 50, 40, 200, true},
+      {"a magazine replaces both sizes; any attachment clamps the move factor",
+       {"M"},
+       10,
+       1.0f,
+       0.5f,
+       1,
+       50,
+       40,
+       200,
+       true},
       {"reload speed is reduced", {"Br"}, 10, 1.0f, 0.5f, 0.5f, 50, 30, 300, true},
       {"a sight replaces the zoom", {"A"}, 10, 1.0f, 0.5f, 1, 2, 30, 300, true},
   };
@@ -199,10 +208,10 @@ TEST(WeaponModificationQueries, LaserPositionsAndTypeStatistics) {
   EXPECT_EQ(m.GetAvailableLaserPositions(), (std::vector<int>{0, 2}));
   EXPECT_EQ(m.GetAvailableLaserCountAtPosition(0), 2);
   m.EquipAttachment(m.GetAttachmentByName("L1"));
-  const std::map<AttachmentType, int> expected = {
-      {AttachmentType::Sight, 4}, {AttachmentType::Barrel, 1}, {AttachmentType::Magazine, 2},
-      {AttachmentType::Grip, 1},  {AttachmentType::Muzzle, 1}, {AttachmentType::Stock, 0},
-      {AttachmentType::Laser, 1}};
+  const std::map<AttachmentType, int> expected = {{AttachmentType::Sight, 4},    {AttachmentType::Barrel, 1},
+                                                  {AttachmentType::Magazine, 2}, {AttachmentType::Grip, 1},
+                                                  {AttachmentType::Muzzle, 1},   {AttachmentType::Stock, 0},
+                                                  {AttachmentType::Laser, 1}};
   EXPECT_EQ(m.GetAttachmentTypeStatistics(), expected);
   EXPECT_FALSE(m.IsAttachmentPurchased(""));
   EXPECT_TRUE(m.IsAttachmentPurchased("D"));

@@ -14,14 +14,42 @@ void WeaponModificationSystem::ApplyDefaultsQuietly() {
 }
 
 void WeaponModificationSystem::LoadOnCreate() {
+  if (defaultMaterialData.empty()) RecordDefaultMaterials();
   const bool extraction = isExtractionMode && isExtractionMode();
   if (!skipLoadoutOnCreate && !extraction) {
     LoadLoadout();
-    return;
+  } else {
+    ApplyDefaultsQuietly();
+    NormalizeEquippedState();
+    if (extraction) LoadSkinOnly();
+    skipLoadoutOnCreate = false;
   }
-  ApplyDefaultsQuietly();
-  NormalizeEquippedState();
-  skipLoadoutOnCreate = false;
+  if (!extraction && !currentSkin_) EquipDefaultSkin();
+}
+
+void WeaponModificationSystem::ApplyRecordSkins(const AttachmentSaveData& record) {
+  for (const std::string& name : record.purchasedSkins)
+    if (GetSkinByName(name)) AddToPurchasedSkinsDirectly(name);
+  // Only an owned or default skin is worn: an edited record grants nothing.
+  Skin worn = record.currentSkinName.empty() ? nullptr : GetSkinByName(record.currentSkinName);
+  if (worn && IsSkinPurchased(worn->skinName)) {
+    EquipSkinDirectly(worn);
+  } else {
+    UnequipAllSkins();
+    currentSkin_ = nullptr;
+  }
+}
+
+void WeaponModificationSystem::LoadSkinOnly() {
+  const bool wasLoading = isLoading;
+  isLoading = true;
+  StoredLoadout stored;
+  if (!assetName.empty() && !weaponName.empty()) stored = ReadStoredLoadout(LoadoutKey(assetName));
+  if (stored.state == StoredLoadout::State::Read)
+    ApplyRecordSkins(stored.data);
+  else if (stored.state == StoredLoadout::State::Unreadable)
+    engine::Log::Warning("[WeaponAttachment] 加载皮肤失败: " + stored.error);
+  isLoading = wasLoading;
 }
 
 void WeaponModificationSystem::LoadLoadout() {
@@ -34,8 +62,9 @@ void WeaponModificationSystem::LoadLoadout() {
   if (stored.state == StoredLoadout::State::Read) {
     purchasedAttachments = stored.data.purchasedAttachments;
     // Only what the player owns is fitted: an edited record grants nothing.
-    for (const std::string &name : stored.data.equippedAttachmentNames)
+    for (const std::string& name : stored.data.equippedAttachmentNames)
       if (Attachment a = GetAttachmentByName(name); a && IsAttachmentPurchased(name)) LoadDefaultAttachmentDirectly(a);
+    ApplyRecordSkins(stored.data);
   } else {
     if (stored.state == StoredLoadout::State::Unreadable)
       engine::Log::Error("[WeaponAttachment] 配件存档 " + LoadoutKey(assetName) +
@@ -64,14 +93,15 @@ bool WeaponModificationSystem::SaveLoadout() {
     engine::Log::Warning("[WeaponAttachment] 配件存档 " + key + " 无法读取，不写入");
     return false;
   }
-  for (const std::string &name : stored.data.purchasedAttachments)
+  for (const std::string& name : stored.data.purchasedAttachments)
     if (std::find(purchasedAttachments.begin(), purchasedAttachments.end(), name) == purchasedAttachments.end())
       purchasedAttachments.push_back(name);
   AttachmentSaveData data;
   data.equippedAttachmentNames = GetCurrentEquippedAttachmentNames();
-  data.currentSkinName = stored.data.currentSkinName;
+  data.currentSkinName = currentSkin_ ? currentSkin_->skinName : std::string();
   data.purchasedAttachments = purchasedAttachments;
-  data.purchasedSkins = stored.data.purchasedSkins;
+  for (const WeaponSkinData& skin : availableSkins)
+    if (IsSkinPurchased(skin.skinName)) data.purchasedSkins.push_back(skin.skinName);
   if (!WriteStoredLoadout(key, data)) {
     engine::Log::Error("[WeaponAttachment] 配件存档 " + key + " 写入失败");
     return false;

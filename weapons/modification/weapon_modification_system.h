@@ -14,16 +14,19 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
+#include "engine/render/components.h"
 #include "weapons/modification/currency_type.h"
 
 class FP_WeaponData;
 struct FP_WeaponRecoil;
 class ScopeController;
+struct AttachmentSaveData;
 
 enum class AttachmentType { Sight = 0, Barrel = 1, Magazine = 2, Grip = 3, Muzzle = 4, Stock = 5, Laser = 6 };
 inline constexpr int kAttachmentTypeCount = 7;
@@ -67,7 +70,33 @@ class WeaponModificationSystem : public engine::Component {
     float zoomLevel = 60;
   };
 
+  // One renderer group of a skin: each renderer takes the whole material list.
+  struct SkinData {
+    std::vector<engine::Ref<engine::Renderer>> renderer;
+    std::vector<engine::MaterialPtr> skinMaterials;
+    engine::AnimatorControllerPtr animatorController;
+  };
+  struct WeaponSkinData {
+    std::string skinName;
+    std::vector<SkinData> skins;
+    std::vector<engine::Ref<engine::GameObject>> extraObjects;  // shown while worn
+    CurrencyType currencyType = CurrencyType::金币;
+    bool isNotForSale = false;
+    int price = 0;
+    bool isDefault = false;
+  };
+  using Skin = const WeaponSkinData *;
+  // The look of one renderer before any skin, and the controller of an animator it had then.
+  struct DefaultMaterialData {
+    engine::Ref<engine::Renderer> renderer;
+    std::vector<engine::MaterialPtr> defaultMaterials;
+    engine::Ref<engine::Animator> ownAnimator;
+    engine::AnimatorControllerPtr ownController;
+  };
+
   std::vector<WeaponAttachment> availableAttachments;
+  std::vector<WeaponSkinData> availableSkins;
+  std::vector<DefaultMaterialData> defaultMaterialData;
   std::vector<std::string> purchasedAttachments;
   // In calculation order; the operations keep one per type and per laser position, and
   // NormalizeEquippedState mends a list set by hand.
@@ -143,6 +172,27 @@ class WeaponModificationSystem : public engine::Component {
   bool CanInstallLaserAtPosition(int position) const;
   std::map<AttachmentType, int> GetAttachmentTypeStatistics() const;
 
+  // Skins.
+  void RecordDefaultMaterials();
+  void EquipSkin(Skin skin);
+  void EquipSkinDirectly(Skin skin);
+  void EquipSkinByName(std::string_view skinName) { EquipSkin(GetSkinByName(skinName)); }
+  void EquipSkinRoot(Skin skin);
+  void UnequipAllSkins();
+  void EquipDefaultSkin();
+  void UnequipCurrentSkin() { EquipDefaultSkin(); }
+  void SwitchSkin();
+  Skin GetSkinByName(std::string_view skinName) const;
+  Skin GetCurrentSkin() const { return currentSkin_; }
+  const std::vector<WeaponSkinData> &GetAvailableSkins() const { return availableSkins; }
+  bool IsSkinEquipped(std::string_view skinName) const { return currentSkin_ && currentSkin_->skinName == skinName; }
+  // In the catalogue and a default or in the purchased-skins record.
+  bool IsSkinPurchased(std::string_view skinName) const;
+  // Adds the name to the purchased-skins record and flushes; false when nothing was written.
+  bool AddToPurchasedSkins(std::string_view skinName);
+  // The same without a flush, writing only when the name is new.
+  bool AddToPurchasedSkinsDirectly(std::string_view skinName);
+
   // Tries on the named attachments; answers how many were fitted (none can be
   // yet).
   int EquipAttachmentsTemporarily(const std::vector<std::string> *names);
@@ -157,6 +207,8 @@ class WeaponModificationSystem : public engine::Component {
   // loadout; false when nothing could be written.
   bool SaveLoadout();
   void LoadLoadout();
+  // Only the record's skins: owned ones join the purchased-skins record, the worn one is put on.
+  void LoadSkinOnly();
   // At the weapon's creation: the stored loadout, or the defaults when the
   // weapon set announced a weapon without names or the match is the extraction
   // mode (then nothing is written).
@@ -171,6 +223,11 @@ class WeaponModificationSystem : public engine::Component {
   static std::function<bool()> isExtractionMode;
 
  private:
+  // -1 not written, 0 already there (not written), 1 written.
+  int AddPurchasedSkin(std::string_view skinName, bool always);
+  void ApplyRecordSkins(const AttachmentSaveData &record);
+  Skin currentSkin_ = nullptr;
+  std::vector<engine::Ref<engine::Animator>> skinAnimators_;  // added by the worn skin
   bool recordApplied_ = false;
   void ApplyDefaultsQuietly();
 };

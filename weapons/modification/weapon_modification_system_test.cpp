@@ -28,15 +28,18 @@ TEST(ReadTemplateAttachments, AnswersTheRootListOrNothing) {
       {"no template", {}, std::nullopt},
       {"system with two attachments",
        [](engine::Scene& s, engine::Transform*) -> engine::GameObject& {
-         return ModelWith(s, {{.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 500}, {.attachmentName = "消音器", .currencyType = CurrencyType::钻石, .price = 12}});
+         return ModelWith(s, {{.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 500},
+                              {.attachmentName = "消音器", .currencyType = CurrencyType::钻石, .price = 12}});
        },
        2},
-      {"system with an empty list", [](engine::Scene& s, engine::Transform*) -> engine::GameObject& { return ModelWith(s, {}); }, 0},
+      {"system with an empty list",
+       [](engine::Scene& s, engine::Transform*) -> engine::GameObject& { return ModelWith(s, {}); }, 0},
       {"no system on the root",
        [](engine::Scene& s, engine::Transform*) -> engine::GameObject& {
          auto& root = s.CreateObject("Knife_Model");
          auto& child = s.CreateObject("Sight", &root.transform());
-         child.AddComponent<WeaponModificationSystem>().availableAttachments = {Attachment{.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 1}};
+         child.AddComponent<WeaponModificationSystem>().availableAttachments = {
+             Attachment{.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 1}};
          return root;
        },
        std::nullopt},
@@ -61,7 +64,8 @@ TEST(ReadTemplateAttachments, AnswersTheRootListOrNothing) {
 TEST(WeaponModificationSystem, GetAttachmentByNameTakesTheFirstOfAName) {
   engine::Scene scene;
   auto& system = scene.CreateObject("m").AddComponent<WeaponModificationSystem>();
-  system.availableAttachments = {{.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 500}, {.attachmentName = "红点", .currencyType = CurrencyType::钻石, .price = 9}};
+  system.availableAttachments = {{.attachmentName = "红点", .currencyType = CurrencyType::金币, .price = 500},
+                                 {.attachmentName = "红点", .currencyType = CurrencyType::钻石, .price = 9}};
   ASSERT_NE(system.GetAttachmentByName("红点"), nullptr);
   EXPECT_EQ(system.GetAttachmentByName("红点")->price, 500);
   EXPECT_EQ(system.GetAttachmentByName("红"), nullptr);
