@@ -96,9 +96,12 @@ bool WeaponModificationSystem::SaveLoadout() {
   for (const std::string& name : stored.data.purchasedAttachments)
     if (std::find(purchasedAttachments.begin(), purchasedAttachments.end(), name) == purchasedAttachments.end())
       purchasedAttachments.push_back(name);
+  // The committed set: what is being tried is never stored.
   AttachmentSaveData data;
-  data.equippedAttachmentNames = GetCurrentEquippedAttachmentNames();
-  data.currentSkinName = currentSkin_ ? currentSkin_->skinName : std::string();
+  for (Attachment a : isInTryMode ? preTryAttachments : equippedAttachments)
+    data.equippedAttachmentNames.push_back(a->attachmentName);
+  const Skin worn = isInTryMode ? preTrySkin : currentSkin_;
+  data.currentSkinName = worn ? worn->skinName : std::string();
   data.purchasedAttachments = purchasedAttachments;
   for (const WeaponSkinData& skin : availableSkins)
     if (IsSkinPurchased(skin.skinName)) data.purchasedSkins.push_back(skin.skinName);

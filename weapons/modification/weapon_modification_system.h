@@ -193,6 +193,25 @@ class WeaponModificationSystem : public engine::Component {
   // The same without a flush, writing only when the name is new.
   bool AddToPurchasedSkinsDirectly(std::string_view skinName);
 
+  // Try-on: what is fitted and worn while trying is never stored; leaving brings the set back.
+  void EnterTryMode();
+  void ExitTryMode();
+  bool IsInTryMode() const { return isInTryMode; }
+  void TryEquipAttachment(Attachment attachment);
+  void TryUnequipCurrentAttachment();
+  Attachment GetCurrentTryAttachment() const { return currentTryAttachment_; }
+  bool IsAttachmentInTryMode(std::string_view name) const {
+    return currentTryAttachment_ && currentTryAttachment_->attachmentName == name;
+  }
+  void TryEquipSkin(Skin skin);
+  void TryUnequipCurrentSkin();
+  Skin GetCurrentTrySkin() const { return currentTrySkin_; }
+  bool IsSkinInTryMode(std::string_view name) const { return currentTrySkin_ && currentTrySkin_->skinName == name; }
+  void SavePreTryState();
+  void RestorePreTryState();
+  std::vector<Attachment> preTryAttachments;
+  Skin preTrySkin = nullptr;
+
   // Tries on the named attachments; answers how many were fitted (none can be
   // yet).
   int EquipAttachmentsTemporarily(const std::vector<std::string> *names);
@@ -227,6 +246,8 @@ class WeaponModificationSystem : public engine::Component {
   int AddPurchasedSkin(std::string_view skinName, bool always);
   void ApplyRecordSkins(const AttachmentSaveData &record);
   Skin currentSkin_ = nullptr;
+  Attachment currentTryAttachment_ = nullptr;
+  Skin currentTrySkin_ = nullptr;
   std::vector<engine::Ref<engine::Animator>> skinAnimators_;  // added by the worn skin
   bool recordApplied_ = false;
   void ApplyDefaultsQuietly();
