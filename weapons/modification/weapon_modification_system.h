@@ -32,8 +32,22 @@ enum class AttachmentType { Sight = 0, Barrel = 1, Magazine = 2, Grip = 3, Muzzl
 inline constexpr int kAttachmentTypeCount = 7;
 const char *AttachmentTypeName(AttachmentType type);
 
+// The wallets a purchase charges. The economy, above this room, installs its own.
+class ModificationWallets {
+ public:
+  virtual ~ModificationWallets() = default;
+  virtual bool Exists(CurrencyType currency) const = 0;
+  virtual int64_t Balance(CurrencyType currency) const = 0;
+  // True only when the amount was above 0, covered and taken.
+  virtual bool Spend(CurrencyType currency, int64_t amount) = 0;
+  // After a rolled-back purchase: take the balances from the store again.
+  virtual void Reread() = 0;
+};
+
 class WeaponModificationSystem : public engine::Component {
  public:
+  static inline ModificationWallets *wallets = nullptr;
+
   struct WeaponAttachment {
     bool defaultAccessory = false;
     std::string attachmentName;
@@ -212,6 +226,17 @@ class WeaponModificationSystem : public engine::Component {
   std::vector<Attachment> preTryAttachments;
   Skin preTrySkin = nullptr;
 
+  // Purchases: all or nothing — the granting record is written, then the wallet charged, in one
+  // batch of the store. A price of 0 is free; a negative one is refused.
+  bool PurchaseAttachment(std::string_view attachmentName);
+  bool PurchaseSkin(std::string_view skinName);
+  bool CanAffordSkin(Skin skin) const;
+  struct Costs {
+    int64_t coins = 0, diamonds = 0;
+  };
+  // The prices of the catalogue attachments not owned yet.
+  Costs GetUnpurchasedTotalCost() const;
+
   // Tries on the named attachments; answers how many were fitted (none can be
   // yet).
   int EquipAttachmentsTemporarily(const std::vector<std::string> *names);
@@ -246,6 +271,10 @@ class WeaponModificationSystem : public engine::Component {
   int AddPurchasedSkin(std::string_view skinName, bool always);
   void ApplyRecordSkins(const AttachmentSaveData &record);
   Skin currentSkin_ = nullptr;
+  // Runs grant (which writes the record) and the charge in one batch; false when either failed.
+  bool ChargeAndGrant(CurrencyType currency, int price, const std::function<bool()> &grant);
+  // Whether the stored records of this weapon can be read, so a purchase cannot be lost.
+  bool RecordsWritable() const;
   Attachment currentTryAttachment_ = nullptr;
   Skin currentTrySkin_ = nullptr;
   std::vector<engine::Ref<engine::Animator>> skinAnimators_;  // added by the worn skin
