@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "economy/achievement_manager.h"
+#include "economy/modification_wallets.h"
 #include "economy/economy_settings.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -47,6 +48,7 @@ int ClampToInt32(int64_t value) {
 
 void CoinManager::Awake() {
   engine::ClaimSingleton(this, Instance, engine::SecondInstance::DestroyObject, /*persist=*/true);
+  InstallModificationWallets();
 }
 
 void CoinManager::OnEnable() { RestartValidation(); }

@@ -1,6 +1,7 @@
 #include "economy/wallets.h"
 
 #include "economy/achievement_manager.h"
+#include "economy/modification_wallets.h"
 #include "economy/utilitys.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -27,6 +28,7 @@ void DiamondManager::Awake() {
   TakeInstance(this, Instance);
   LoadDiamonds();
   SetDiamondText();
+  InstallModificationWallets();
 }
 
 void DiamondManager::OnDestroy() { engine::ReleaseSingleton(this, Instance); }
