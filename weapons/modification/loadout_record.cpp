@@ -7,10 +7,10 @@
 
 namespace {
 
-bool ReadNames(const engine::Json &j, std::vector<std::string> &out) {
+bool ReadNames(const engine::Json& j, std::vector<std::string>& out) {
   if (!j.is_array() || j.size() > kMaxLoadoutNames) return false;
   out.clear();
-  for (const engine::Json &name : j) {
+  for (const engine::Json& name : j) {
     if (!name.is_string()) return false;
     out.push_back(name.get<std::string>());
   }
@@ -28,7 +28,7 @@ std::string Xor(std::string_view bytes, std::string_view key) {
 std::optional<AttachmentSaveData> ParseAttachmentSaveData(std::string_view json) {
   engine::Result<engine::Json> parsed = engine::ParseJson(json);
   if (!parsed || !parsed.value().is_object()) return std::nullopt;
-  const engine::Json &j = parsed.value();
+  const engine::Json& j = parsed.value();
   AttachmentSaveData data;
   for (auto [field, names] : {std::pair{"equippedAttachmentNames", &data.equippedAttachmentNames},
                               std::pair{"purchasedAttachments", &data.purchasedAttachments},
@@ -43,7 +43,7 @@ std::optional<AttachmentSaveData> ParseAttachmentSaveData(std::string_view json)
   return data;
 }
 
-std::string WriteAttachmentSaveData(const AttachmentSaveData &data) {
+std::string WriteAttachmentSaveData(const AttachmentSaveData& data) {
   engine::Json j = engine::Json::object();
   j["equippedAttachmentNames"] = data.equippedAttachmentNames;
   j["currentSkinName"] = data.currentSkinName;
@@ -68,7 +68,7 @@ std::optional<std::string> DecryptData(std::string_view stored, std::string_view
   engine::Result<std::vector<uint8_t>> bytes = engine::Base64Decode(stored);
   if (!bytes) return std::nullopt;
   std::string text =
-      Xor(std::string_view(reinterpret_cast<const char *>(bytes.value().data()), bytes.value().size()), key);
+      Xor(std::string_view(reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()), key);
   if (!engine::IsValidUtf8(text)) return std::nullopt;
   return text;
 }
@@ -90,7 +90,7 @@ StoredLoadout ParseStoredLoadout(std::string_view stored) {
   // The current key first; then the fixed text alone, for records written
   // before the first login.
   const std::string current = DataEncryption::CurrentKey();
-  for (const std::string &key : {current, std::string(kLoadoutScrambleText)}) {
+  for (const std::string& key : {current, std::string(kLoadoutScrambleText)}) {
     if (std::optional<std::string> text = DataEncryption::DecryptData(stored, key))
       if (std::optional<AttachmentSaveData> data = ParseAttachmentSaveData(*text)) {
         out.state = StoredLoadout::State::Read;
@@ -111,7 +111,7 @@ StoredLoadout ReadStoredLoadout(std::string_view key) {
   return ParseStoredLoadout(stored);
 }
 
-bool WriteStoredLoadout(std::string_view key, const AttachmentSaveData &data) {
+bool WriteStoredLoadout(std::string_view key, const AttachmentSaveData& data) {
   std::optional<std::string> stored = DataEncryption::EncryptData(WriteAttachmentSaveData(data));
   return stored && engine::Prefs::SetString(key, *stored).ok;
 }

@@ -13,7 +13,7 @@
 inline constexpr char kLoadoutScrambleText[] = "Rq7Lm2Xv9";
 
 namespace loadout_detail {
-constexpr bool IsScrambleText(const char *s) {
+constexpr bool IsScrambleText(const char* s) {
   int n = 0;
   for (; s[n]; ++n) {
     const char c = s[n];
@@ -34,14 +34,14 @@ struct AttachmentSaveData {
   std::string currentSkinName;
   std::vector<std::string> purchasedAttachments;
   std::vector<std::string> purchasedSkins;
-  bool operator==(const AttachmentSaveData &) const = default;
+  bool operator==(const AttachmentSaveData&) const = default;
 };
 
 // Strict: absent fields read as empty and unknown ones are ignored, but a known
 // field of another JSON type, a list holding a non-text or too many names, or
 // anything but an object is refused.
 std::optional<AttachmentSaveData> ParseAttachmentSaveData(std::string_view json);
-std::string WriteAttachmentSaveData(const AttachmentSaveData &data);
+std::string WriteAttachmentSaveData(const AttachmentSaveData& data);
 
 namespace DataEncryption {
 // The scramble key in force: the fixed text followed by the stored "unionId".
@@ -69,4 +69,4 @@ StoredLoadout ParseStoredLoadout(std::string_view stored);
 StoredLoadout ReadStoredLoadout(std::string_view key);
 // Scrambles and stores under the current key; false when the text could not be
 // scrambled or the store refused it.
-bool WriteStoredLoadout(std::string_view key, const AttachmentSaveData &data);
+bool WriteStoredLoadout(std::string_view key, const AttachmentSaveData& data);

@@ -16,8 +16,10 @@ void WeaponModificationSystem::ApplyDefaultsQuietly() {
 void WeaponModificationSystem::LoadOnCreate() {
   if (defaultMaterialData.empty()) RecordDefaultMaterials();
   const bool extraction = isExtractionMode && isExtractionMode();
-  if (!skipLoadoutOnCreate && !extraction) {
-    LoadLoadout();
+  const bool load = !skipLoadoutOnCreate && !extraction;
+  if (load) {
+    // Already fitted by the inventory: its names stand, and the record is left alone.
+    if (!isLoadAttachmentInfo) LoadLoadout();
   } else {
     ApplyDefaultsQuietly();
     NormalizeEquippedState();
@@ -38,6 +40,12 @@ void WeaponModificationSystem::ApplyRecordSkins(const AttachmentSaveData& record
     UnequipAllSkins();
     currentSkin_ = nullptr;
   }
+}
+
+void WeaponModificationSystem::RestoreSavedConfiguration() {
+  engine::Log::Info("恢复保存的配件配置");
+  isLoadAttachmentInfo = false;
+  LoadLoadout();
 }
 
 void WeaponModificationSystem::LoadSkinOnly() {

@@ -14,7 +14,7 @@ using Attachment = WeaponModificationSystem::Attachment;
 bool IsLaser(Attachment a) { return a->attachmentType == AttachmentType::Laser; }
 
 // The index of `current` in `list` plus one, wrapped; 0 when it is not there.
-size_t NextIndex(const std::vector<Attachment> &list, Attachment current) {
+size_t NextIndex(const std::vector<Attachment>& list, Attachment current) {
   auto it = std::find(list.begin(), list.end(), current);
   if (it == list.end()) return 0;
   return static_cast<size_t>(it - list.begin() + 1) % list.size();
@@ -22,8 +22,8 @@ size_t NextIndex(const std::vector<Attachment> &list, Attachment current) {
 
 }  // namespace
 
-const char *AttachmentTypeName(AttachmentType type) {
-  static constexpr const char *kNames[kAttachmentTypeCount] = {"Sight",  "Barrel", "Magazine", "Grip",
+const char* AttachmentTypeName(AttachmentType type) {
+  static constexpr const char* kNames[kAttachmentTypeCount] = {"Sight",  "Barrel", "Magazine", "Grip",
                                                                "Muzzle", "Stock",  "Laser"};
   const int i = static_cast<int>(type);
   return i >= 0 && i < kAttachmentTypeCount ? kNames[i] : "Unknown";
@@ -31,7 +31,7 @@ const char *AttachmentTypeName(AttachmentType type) {
 
 std::function<bool()> WeaponModificationSystem::isExtractionMode;
 
-void WeaponModificationSystem::SetBaseStats(const BaseStats &stats) {
+void WeaponModificationSystem::SetBaseStats(const BaseStats& stats) {
   base = stats;
   CalculateFinalStats();
 }
@@ -80,8 +80,8 @@ void WeaponModificationSystem::CalculateFinalStats() {
 
 void WeaponModificationSystem::SetAttachmentObjectsActive(Attachment attachment, bool active) {
   if (!attachment) return;
-  for (const auto &part : attachment->attachments)
-    if (engine::GameObject *go = part.get()) go->SetActive(active);
+  for (const auto& part : attachment->attachments)
+    if (engine::GameObject* go = part.get()) go->SetActive(active);
 }
 
 void WeaponModificationSystem::EquipAttachment(Attachment attachment) {
@@ -150,7 +150,7 @@ void WeaponModificationSystem::ClearAllAttachments() {
 }
 
 void WeaponModificationSystem::ClearAllAttachmentsCompletely() {
-  for (const WeaponAttachment &a : availableAttachments) SetAttachmentObjectsActive(&a, false);
+  for (const WeaponAttachment& a : availableAttachments) SetAttachmentObjectsActive(&a, false);
   equippedAttachments.clear();
   engine::Log::Info("已完全清空所有配件");
 }
@@ -205,7 +205,7 @@ void WeaponModificationSystem::LoadDefaultAttachment(AttachmentType type) {
     return;
   }
   if (IsAttachmentTypeEquipped(type)) return;
-  for (const WeaponAttachment &a : availableAttachments)
+  for (const WeaponAttachment& a : availableAttachments)
     if (a.defaultAccessory && a.attachmentType == type) {
       LoadDefaultAttachmentDirectly(&a);
       return;
@@ -213,13 +213,13 @@ void WeaponModificationSystem::LoadDefaultAttachment(AttachmentType type) {
 }
 
 void WeaponModificationSystem::LoadDefaultLasers() {
-  for (const WeaponAttachment &a : availableAttachments)
+  for (const WeaponAttachment& a : availableAttachments)
     if (a.defaultAccessory && IsLaser(&a) && !IsLaserPositionOccupied(a.laserInstallPosition))
       LoadDefaultAttachmentDirectly(&a);
 }
 
 void WeaponModificationSystem::ApplyDefaultAttachments() {
-  for (const WeaponAttachment &a : availableAttachments) {
+  for (const WeaponAttachment& a : availableAttachments) {
     if (!a.defaultAccessory || (IsLaser(&a) && IsLaserPositionOccupied(a.laserInstallPosition))) continue;
     if (isLoading)
       LoadDefaultAttachmentDirectly(&a);
@@ -229,7 +229,7 @@ void WeaponModificationSystem::ApplyDefaultAttachments() {
 }
 
 void WeaponModificationSystem::NormalizeEquippedState() {
-  for (const WeaponAttachment &a : availableAttachments) SetAttachmentObjectsActive(&a, false);
+  for (const WeaponAttachment& a : availableAttachments) SetAttachmentObjectsActive(&a, false);
   // Last one per type and per laser position, in the order the slots first
   // occurred.
   std::vector<std::pair<AttachmentType, Attachment>> byType;
@@ -238,13 +238,13 @@ void WeaponModificationSystem::NormalizeEquippedState() {
     if (!a) continue;
     if (IsLaser(a)) {
       auto it = std::find_if(byPosition.begin(), byPosition.end(),
-                             [&](const auto &p) { return p.first == a->laserInstallPosition; });
+                             [&](const auto& p) { return p.first == a->laserInstallPosition; });
       if (it == byPosition.end())
         byPosition.emplace_back(a->laserInstallPosition, a);
       else
         it->second = a;
     } else {
-      auto it = std::find_if(byType.begin(), byType.end(), [&](const auto &p) { return p.first == a->attachmentType; });
+      auto it = std::find_if(byType.begin(), byType.end(), [&](const auto& p) { return p.first == a->attachmentType; });
       if (it == byType.end())
         byType.emplace_back(a->attachmentType, a);
       else
@@ -252,12 +252,12 @@ void WeaponModificationSystem::NormalizeEquippedState() {
     }
   }
   equippedAttachments.clear();
-  for (const auto &[type, a] : byType) equippedAttachments.push_back(a);
-  for (const auto &[position, a] : byPosition) equippedAttachments.push_back(a);
+  for (const auto& [type, a] : byType) equippedAttachments.push_back(a);
+  for (const auto& [position, a] : byPosition) equippedAttachments.push_back(a);
   for (Attachment a : equippedAttachments) SetAttachmentObjectsActive(a, true);
   for (AttachmentType required : {AttachmentType::Sight, AttachmentType::Magazine}) {
     if (IsAttachmentTypeEquipped(required)) continue;
-    for (const WeaponAttachment &a : availableAttachments)
+    for (const WeaponAttachment& a : availableAttachments)
       if (a.attachmentType == required && a.defaultAccessory) {
         SetAttachmentObjectsActive(&a, true);
         equippedAttachments.push_back(&a);
@@ -271,7 +271,7 @@ void WeaponModificationSystem::NormalizeEquippedState() {
 // Queries
 
 Attachment WeaponModificationSystem::GetAttachmentByName(std::string_view attachmentName) const {
-  for (const WeaponAttachment &attachment : availableAttachments)
+  for (const WeaponAttachment& attachment : availableAttachments)
     if (attachment.attachmentName == attachmentName) return &attachment;
   return nullptr;
 }
@@ -306,21 +306,21 @@ int WeaponModificationSystem::GetAttachmentTypeCount(AttachmentType type) const 
 
 std::vector<Attachment> WeaponModificationSystem::GetAvailableAttachmentsByType(AttachmentType type) const {
   std::vector<Attachment> out;
-  for (const WeaponAttachment &a : availableAttachments)
+  for (const WeaponAttachment& a : availableAttachments)
     if (a.attachmentType == type) out.push_back(&a);
   return out;
 }
 
 std::vector<Attachment> WeaponModificationSystem::GetPurchasedAttachmentsByType(AttachmentType type) const {
   std::vector<Attachment> out;
-  for (const WeaponAttachment &a : availableAttachments)
+  for (const WeaponAttachment& a : availableAttachments)
     if (a.attachmentType == type && IsAttachmentPurchased(a.attachmentName)) out.push_back(&a);
   return out;
 }
 
 std::vector<Attachment> WeaponModificationSystem::GetDefaultAttachments() const {
   std::vector<Attachment> out;
-  for (const WeaponAttachment &a : availableAttachments)
+  for (const WeaponAttachment& a : availableAttachments)
     if (a.defaultAccessory) out.push_back(&a);
   return out;
 }
@@ -377,18 +377,79 @@ std::map<AttachmentType, int> WeaponModificationSystem::GetAttachmentTypeStatist
   return out;
 }
 
-int WeaponModificationSystem::EquipAttachmentsTemporarily(const std::vector<std::string> * /*names*/) { return 0; }
+int WeaponModificationSystem::EquipAttachmentsTemporarily(const std::vector<std::string>* names) {
+  const bool wasLoading = isLoading;
+  isLoading = true;
+  isLoadAttachmentInfo = true;
+  recordApplied_ = false;  // a temporary fitting never replaces the player's loadout
+  for (const WeaponAttachment& a : availableAttachments) SetAttachmentObjectsActive(&a, false);
+  equippedAttachments.clear();
+  auto fit = [this](Attachment a) {
+    SetAttachmentObjectsActive(a, true);
+    equippedAttachments.push_back(a);
+  };
+  int count = 0;
+  if (!names || names->empty()) {
+    engine::Log::Info("配件名称数组为空，加载系统默认配件");
+    for (const WeaponAttachment& a : availableAttachments) {
+      if (!a.defaultAccessory || (IsLaser(&a) && IsLaserPositionOccupied(a.laserInstallPosition))) continue;
+      fit(&a);
+      engine::Log::Info((IsLaser(&a) ? "装备默认镭射配件: " : "装备默认配件: ") + a.attachmentName);
+      ++count;
+    }
+    engine::Log::Info(engine::Format("已加载 {0} 个默认配件", count));
+    CalculateFinalStats();
+    isLoading = wasLoading;
+    return count;
+  }
+  std::vector<std::string> failed;
+  for (const std::string& name : *names) {
+    if (name.empty()) {
+      engine::Log::Warning("跳过空的配件名称");
+      continue;
+    }
+    Attachment a = GetAttachmentByName(name);
+    if (!a) {
+      engine::Log::Warning("找不到配件: " + name);
+      failed.push_back(name);
+      continue;
+    }
+    if (IsLaser(a)) {
+      if (IsLaserPositionOccupied(a->laserInstallPosition)) {
+        engine::Log::Warning("无法装备配件 " + name + ": " +
+                             engine::Format("镭射安装位置 {0} 已被占用", a->laserInstallPosition));
+        failed.push_back(name);
+        continue;
+      }
+    } else if (Attachment old = GetEquippedAttachmentByType(a->attachmentType)) {
+      SetAttachmentObjectsActive(old, false);
+      std::erase(equippedAttachments, old);
+    }
+    fit(a);
+    ++count;
+    engine::Log::Info("临时装备配件: " + name);
+  }
+  CalculateFinalStats();
+  engine::Log::Info(engine::Format("临时装备完成: 成功 {0}/{1} 个配件", count, names->size()));
+  if (!failed.empty()) {
+    std::string joined;
+    for (const std::string& n : failed) joined += (joined.empty() ? "" : ", ") + n;
+    engine::Log::Warning("装备失败的配件: " + joined);
+  }
+  isLoading = wasLoading;
+  return count;
+}
 
 std::optional<std::vector<WeaponModificationSystem::WeaponAttachment>> ReadTemplateAttachments(
-    const engine::Prefab &weaponTemplate) {
+    const engine::Prefab& weaponTemplate) {
   if (!weaponTemplate) return std::nullopt;
   try {
     engine::Scene scratch;
-    engine::GameObject &model = weaponTemplate(scratch, nullptr);
-    const auto *system = model.GetComponent<WeaponModificationSystem>();
+    engine::GameObject& model = weaponTemplate(scratch, nullptr);
+    const auto* system = model.GetComponent<WeaponModificationSystem>();
     if (!system) return std::nullopt;
     return system->availableAttachments;
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     engine::Log::Error(std::string("读取武器模板时发生错误: ") + e.what());
   } catch (...) {
     engine::Log::Error("读取武器模板时发生错误");

@@ -30,7 +30,7 @@ struct AttachmentSaveData;
 
 enum class AttachmentType { Sight = 0, Barrel = 1, Magazine = 2, Grip = 3, Muzzle = 4, Stock = 5, Laser = 6 };
 inline constexpr int kAttachmentTypeCount = 7;
-const char *AttachmentTypeName(AttachmentType type);
+const char* AttachmentTypeName(AttachmentType type);
 
 // The wallets a purchase charges. The economy, above this room, installs its own.
 class ModificationWallets {
@@ -46,7 +46,7 @@ class ModificationWallets {
 
 class WeaponModificationSystem : public engine::Component {
  public:
-  static inline ModificationWallets *wallets = nullptr;
+  static inline ModificationWallets* wallets = nullptr;
 
   struct WeaponAttachment {
     bool defaultAccessory = false;
@@ -71,7 +71,7 @@ class WeaponModificationSystem : public engine::Component {
     engine::AudioClipPtr shootSound;
     int laserInstallPosition = 0;
   };
-  using Attachment = const WeaponAttachment *;  // into the catalogue, which is fixed once made
+  using Attachment = const WeaponAttachment*;  // into the catalogue, which is fixed once made
 
   // The definition's values; SetBaseStats fills them when the weapon is made.
   struct BaseStats {
@@ -80,7 +80,7 @@ class WeaponModificationSystem : public engine::Component {
     float moveSpeed = 1, recoilVertical = 0.5f, recoilHorizontal = 0.2f, reloadSpeed = 1;
     engine::Vector3 aimOffsetPosition{0, 0, 0}, aimOffsetRotation{0, 0, 0};
     float aimFOV = 40, aimTransitionTime = 0.2f;
-    const FP_WeaponRecoil *aimRecoil = nullptr;
+    const FP_WeaponRecoil* aimRecoil = nullptr;
     float zoomLevel = 60;
   };
 
@@ -99,7 +99,7 @@ class WeaponModificationSystem : public engine::Component {
     int price = 0;
     bool isDefault = false;
   };
-  using Skin = const WeaponSkinData *;
+  using Skin = const WeaponSkinData*;
   // The look of one renderer before any skin, and the controller of an animator it had then.
   struct DefaultMaterialData {
     engine::Ref<engine::Renderer> renderer;
@@ -125,19 +125,20 @@ class WeaponModificationSystem : public engine::Component {
   float CurrentMoveSpeed = 0, CurrentRecoilVertical = 0, CurrentRecoilHorizontal = 0, CurrentReloadSpeed = 0;
   engine::Vector3 CurrentAimOffsetPosition{0, 0, 0}, CurrentAimOffsetRotation{0, 0, 0};
   float CurrentAimTransitionTime = 0;
-  const FP_WeaponRecoil *CurrentAimRecoil = nullptr;  // none: the definition's aimed recoil
+  const FP_WeaponRecoil* CurrentAimRecoil = nullptr;  // none: the definition's aimed recoil
   float CurrentZoomLevel = 0;
   engine::Ref<ScopeController> scopeController;  // the lens of the last scoped sight
   engine::AudioClipPtr CurrentShootSound;        // replaces the fire sound; none: the weapon's own
 
   bool isLoading = false;
   bool isInTryMode = false;
+  bool isLoadAttachmentInfo = false;  // fitted by EquipAttachmentsTemporarily
 
   engine::Event<Attachment> onAttachmentEquipped, onAttachmentUnequipped;
   engine::Event<> onStatsUpdated;
 
   // Takes the definition's values as the base and recalculates.
-  void SetBaseStats(const BaseStats &stats);
+  void SetBaseStats(const BaseStats& stats);
 
   // Equipping.
   void EquipAttachment(Attachment attachment);
@@ -198,7 +199,7 @@ class WeaponModificationSystem : public engine::Component {
   void SwitchSkin();
   Skin GetSkinByName(std::string_view skinName) const;
   Skin GetCurrentSkin() const { return currentSkin_; }
-  const std::vector<WeaponSkinData> &GetAvailableSkins() const { return availableSkins; }
+  const std::vector<WeaponSkinData>& GetAvailableSkins() const { return availableSkins; }
   bool IsSkinEquipped(std::string_view skinName) const { return currentSkin_ && currentSkin_->skinName == skinName; }
   // In the catalogue and a default or in the purchased-skins record.
   bool IsSkinPurchased(std::string_view skinName) const;
@@ -237,9 +238,10 @@ class WeaponModificationSystem : public engine::Component {
   // The prices of the catalogue attachments not owned yet.
   Costs GetUnpurchasedTotalCost() const;
 
-  // Tries on the named attachments; answers how many were fitted (none can be
-  // yet).
-  int EquipAttachmentsTemporarily(const std::vector<std::string> *names);
+  // Fits the named attachments (the defaults without names) for an inventory item, without
+  // ownership, events or saving; answers how many were fitted. Until RestoreSavedConfiguration
+  // this weapon writes no record.
+  int EquipAttachmentsTemporarily(const std::vector<std::string>* names);
 
   // Records (loadout_record.h holds the stored form).
   // The save gate: writes the loadout unless trying, loading or in the
@@ -251,6 +253,7 @@ class WeaponModificationSystem : public engine::Component {
   // loadout; false when nothing could be written.
   bool SaveLoadout();
   void LoadLoadout();
+  void RestoreSavedConfiguration();
   // Only the record's skins: owned ones join the purchased-skins record, the worn one is put on.
   void LoadSkinOnly();
   // At the weapon's creation: the stored loadout, or the defaults when the
@@ -269,10 +272,10 @@ class WeaponModificationSystem : public engine::Component {
  private:
   // -1 not written, 0 already there (not written), 1 written.
   int AddPurchasedSkin(std::string_view skinName, bool always);
-  void ApplyRecordSkins(const AttachmentSaveData &record);
+  void ApplyRecordSkins(const AttachmentSaveData& record);
   Skin currentSkin_ = nullptr;
   // Runs grant (which writes the record) and the charge in one batch; false when either failed.
-  bool ChargeAndGrant(CurrencyType currency, int price, const std::function<bool()> &grant);
+  bool ChargeAndGrant(CurrencyType currency, int price, const std::function<bool()>& grant);
   // Whether the stored records of this weapon can be read, so a purchase cannot be lost.
   bool RecordsWritable() const;
   Attachment currentTryAttachment_ = nullptr;
@@ -287,4 +290,4 @@ class WeaponModificationSystem : public engine::Component {
 // template is built into a private scratch scene that is torn down before this
 // returns, so nothing of it reaches the running scene.
 std::optional<std::vector<WeaponModificationSystem::WeaponAttachment>> ReadTemplateAttachments(
-    const engine::Prefab &weaponTemplate);
+    const engine::Prefab& weaponTemplate);
