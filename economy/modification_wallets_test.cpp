@@ -50,7 +50,9 @@ TEST(ModificationWallets, PurchasesChargeTheRunningWallets) {
     m.LoadOnCreate();
     EXPECT_EQ(m.PurchaseAttachment("红点瞄准镜"), c.answer) << c.name;
     EXPECT_EQ(coins.GetCurrentCoins(), c.coinsAfter) << c.name;
-    if (diamonds) EXPECT_EQ(diamonds->GetCurrentDiamonds(), c.diamondsAfter) << c.name;
+    if (diamonds) {
+      EXPECT_EQ(diamonds->GetCurrentDiamonds(), c.diamondsAfter) << c.name;
+    }
     const auto stored = ReadStoredLoadout(LoadoutKey("HK416_Data")).data.purchasedAttachments;
     EXPECT_EQ(stored, c.answer ? std::vector<std::string>{"红点瞄准镜"} : std::vector<std::string>{}) << c.name;
   }

@@ -46,7 +46,9 @@ TEST(LoadoutScramble, RoundTripsAnyTextUnderAnyUnionId) {
     for (const char* text : {"", "plain ascii {}", "红点瞄准镜 黄金"}) {
       auto stored = DataEncryption::EncryptData(text);
       ASSERT_TRUE(stored) << text;
-      if (*text) EXPECT_EQ(stored->find(text), std::string::npos) << "never stored as plain text";
+      if (*text) {
+        EXPECT_EQ(stored->find(text), std::string::npos) << "never stored as plain text";
+      }
       EXPECT_EQ(DataEncryption::DecryptData(*stored), std::string(text)) << union_id << " / " << text;
     }
   }

@@ -46,7 +46,9 @@ TEST(TemporaryFitting, FitsTheNamesWithoutOwnershipOneAfterTheOther) {
     EXPECT_EQ(m.GetCurrentEquippedAttachmentNames(), c.fitted) << c.name;
     EXPECT_TRUE(log.Has(c.summary)) << c.name;
     EXPECT_EQ(log.Count("装备失败的配件: "), c.failures ? 1 : 0) << c.name;
-    if (c.failures) EXPECT_TRUE(log.Has(c.failures)) << c.name;
+    if (c.failures) {
+      EXPECT_TRUE(log.Has(c.failures)) << c.name;
+    }
     EXPECT_EQ(events, 0) << c.name;
     EXPECT_FALSE(m.isLoading) << c.name;
     for (const auto& a : m.availableAttachments)

@@ -52,7 +52,7 @@ class WeaponModificationSystem : public engine::Component {
     bool defaultAccessory = false;
     std::string attachmentName;
     AttachmentType attachmentType = AttachmentType::Sight;
-    std::vector<engine::Ref<engine::GameObject>> attachments;  // visible parts, shown while equipped
+    std::vector<engine::Ref<engine::GameObject>> attachments{};  // visible parts, shown while equipped
     CurrencyType currencyType = CurrencyType::金币;
     int price = 0;
     float damageModifier = 0;                                        // added
@@ -65,10 +65,10 @@ class WeaponModificationSystem : public engine::Component {
     // A sight's values replace the weapon's.
     float zoomLevel = 1;
     engine::Vector3 aimOffsetPositionModifier{0, 0, 0}, aimOffsetRotationModifier{0, 0, 0};
-    engine::Ref<ScopeController> scopeController;
+    engine::Ref<ScopeController> scopeController{};
     float aimTransitionTime = 0.2f;
-    std::shared_ptr<const FP_WeaponRecoil> aimRecoil;
-    engine::AudioClipPtr shootSound;
+    std::shared_ptr<const FP_WeaponRecoil> aimRecoil{};
+    engine::AudioClipPtr shootSound{};
     int laserInstallPosition = 0;
   };
   using Attachment = const WeaponAttachment*;  // into the catalogue, which is fixed once made
@@ -86,14 +86,14 @@ class WeaponModificationSystem : public engine::Component {
 
   // One renderer group of a skin: each renderer takes the whole material list.
   struct SkinData {
-    std::vector<engine::Ref<engine::Renderer>> renderer;
-    std::vector<engine::MaterialPtr> skinMaterials;
-    engine::AnimatorControllerPtr animatorController;
+    std::vector<engine::Ref<engine::Renderer>> renderer{};
+    std::vector<engine::MaterialPtr> skinMaterials{};
+    engine::AnimatorControllerPtr animatorController{};
   };
   struct WeaponSkinData {
     std::string skinName;
-    std::vector<SkinData> skins;
-    std::vector<engine::Ref<engine::GameObject>> extraObjects;  // shown while worn
+    std::vector<SkinData> skins{};
+    std::vector<engine::Ref<engine::GameObject>> extraObjects{};  // shown while worn
     CurrencyType currencyType = CurrencyType::金币;
     bool isNotForSale = false;
     int price = 0;
