@@ -33,6 +33,9 @@ class FP_Weapon : public engine::Component {
   int currentAmmo = 0;  // in the magazine
   int totalAmmo = 0;    // in reserve
   int maxAmmo = 30;     // magazine size
+  // Extraction mode: the reserve last read from the inventory (-1 before any); the write-back takes
+  // only what was spent since, so rounds the backpack gained meanwhile are kept.
+  int syncedReserve = -1;
   int shotCount = 0;    // shots fired in this match (bullet-counting achievements read it)
   bool isReloading = false;
   // The model's reload clips (in `clips`): the one from a loaded magazine and the one from an

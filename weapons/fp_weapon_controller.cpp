@@ -119,6 +119,8 @@ void FP_WeaponController::InitializeWeapons() {
     weaponTabs[tab].weaponName = engine::Prefs::GetString(kTabKeys[tab], kTabDefaults[tab]);
   }
   SetInitialWeapon();
+  const Game* game = Game::Instance;
+  if (game && game->gameMode == MatchGameMode::DMZ) StartRoutine(DelayedSyncAmmoAfterInit());
 }
 
 void FP_WeaponController::LoadWeaponsData() {
@@ -175,6 +177,7 @@ void FP_WeaponController::SwitchWeapon(const std::string& weaponName) {
   // The outgoing weapon keeps the slot of its own tab.
   for (int tab = 0; outgoing && tab < kTabCount; ++tab)
     if (weaponTabs[tab].weapon.get() == outgoing) BindToSlot(*outgoing, tab);
+  if (outgoing) UpdateInventoryAmmo(*outgoing);
   if (outgoing) {
     outgoing->CancelReload();
     outgoing->gameObject().SetActive(false);
@@ -193,6 +196,7 @@ void FP_WeaponController::SwitchWeapon(const std::string& weaponName) {
   next->isReloading = false;
   next->ResetFirstShot();
   next->Open();
+  SyncWeaponAmmo(*next, currentTabIndex <= 1 ? currentTabIndex : -1);
   next->PlayDraw();
   ShowWeaponInHand(*next);
   for (const engine::Ref<FP_Weapon>& w : weapons)

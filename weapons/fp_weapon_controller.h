@@ -160,6 +160,14 @@ class FP_WeaponController : public engine::Component {
   // In the extraction mode with the inventory hub: binds the weapon to the slot of its tab (0 the
   // main, 1 the vice weapon slot); weapons of other tabs are never bound.
   void BindToSlot(FP_Weapon& weapon, int tabIndex) const;
+  // Extraction mode with the hub (else nothing): the weapon's magazine goes back to its bound
+  // slot's item and the reserve it spent is taken from the backpack's matching ammunition.
+  void UpdateInventoryAmmo(FP_Weapon& weapon);
+  // Extraction mode with the hub (else nothing): magazine from the slot's item (slotTab 0 the main,
+  // 1 the vice slot, otherwise the bound one), reserve from the backpack's matching ammunition.
+  void SyncWeaponAmmo(FP_Weapon& weapon, int slotTab);
+  // Every tab weapon's counts read again (tabs 0 and 1 from their slots) and the tabs redrawn.
+  void RefreshAllWeaponAmmo();
   // Puts the weapon in hand away (an infected player's hands), then runs `done` when given.
   void UnEquipZombieWeaponWithCallback(const std::function<void()>& done);
   // The callback a throw-down hands out: it does nothing.
@@ -216,6 +224,7 @@ class FP_WeaponController : public engine::Component {
   void PlayHitSoundNow() { PlayFeedback(hitSound); }
   void PlayArmorSoundNow() { PlayFeedback(armorSound); }
   void PlayHeadshotSoundNow() { PlayFeedback(headshotSound); }
+  engine::Routine DelayedSyncAmmoAfterInit();  // the hub's slots are read one frame after set-up
   engine::Routine ReturnKillEffectAfterDelay(engine::Ref<engine::GameObject> effect, float delay);
   void ReturnKillEffectToPool(engine::GameObject& effect);
   std::map<const engine::Prefab*, std::deque<engine::Ref<engine::GameObject>>> killEffectPool_;

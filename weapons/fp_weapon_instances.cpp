@@ -1,6 +1,10 @@
 // Making the weapons in hand from their definitions' templates, binding them to the extraction
-// mode's slots, and putting the one in hand away.
+// mode's slots with their ammunition, and putting the one in hand away.
+#include <algorithm>
+
 #include "engine/core/log.h"
+#include "inventory/grid_inventory_panel.h"
+#include "inventory/grid_item_ui.h"
 #include "inventory/inventory_controller.h"
 #include "inventory/weapon_slot.h"
 #include "match/game.h"
@@ -43,6 +47,75 @@ void FP_WeaponController::BindToSlot(FP_Weapon& weapon, int tabIndex) const {
   if (tabIndex == 0) weapon.boundSlot = hub->mainWeaponSlot;
   else if (tabIndex == 1) weapon.boundSlot = hub->viceWeaponSlot;
   else weapon.boundSlot = {};
+}
+
+namespace {
+
+game::InventoryController* ExtractionHub() {
+  const Game* game = Game::Instance;
+  return game && game->gameMode == MatchGameMode::DMZ ? game::InventoryController::instance : nullptr;
+}
+
+game::GridItemUI* SlotItem(const game::WeaponSlot* slot) {
+  game::GridItemUI* item = slot ? slot->GetWeaponItem() : nullptr;
+  return item && item->itemData && item->itemData->weaponData ? item : nullptr;
+}
+
+}  // namespace
+
+void FP_WeaponController::UpdateInventoryAmmo(FP_Weapon& weapon) {
+  game::InventoryController* hub = ExtractionHub();
+  game::GridItemUI* item = hub ? SlotItem(weapon.boundSlot.get()) : nullptr;
+  if (!item) return;
+  game::GridItemData::WeaponData& slotWeapon = *item->itemData->weaponData;
+  slotWeapon.bulletCount = std::max(weapon.currentAmmo, 0);
+  // What the reloads took from the reserve since it was read leaves the backpack, the loaded kind first.
+  int spent = weapon.syncedReserve >= 0 ? weapon.syncedReserve - std::max(weapon.totalAmmo, 0) : 0;
+  weapon.syncedReserve = std::max(weapon.totalAmmo, 0);
+  game::GridInventoryPanel* bag = hub->backpackPanel.get();
+  if (spent > 0 && bag && slotWeapon.bullets) {
+    std::vector<std::string> kinds;
+    for (const game::GridItemUI* stack : bag->Items(game::ItemType::子弹)) {
+      const auto& b = stack->itemData->bulletData;
+      const std::vector<std::string>& accepted = *slotWeapon.bullets;
+      if (!b || std::find(accepted.begin(), accepted.end(), b->name) == accepted.end()) continue;
+      const std::string& name = stack->itemData->itemName();
+      if (std::find(kinds.begin(), kinds.end(), name) != kinds.end()) continue;
+      if (b->name == slotWeapon.bulletName) kinds.insert(kinds.begin(), name);
+      else kinds.push_back(name);
+    }
+    for (const std::string& name : kinds) {
+      const int take = std::min(spent, hub->GetItemCountInBackpack(name));
+      if (take > 0 && hub->ConsumeItemInBackpack(name, take)) spent -= take;
+      if (spent <= 0) break;
+    }
+  }
+  hub->UpdateWeaponAmmoDisplay();
+}
+
+void FP_WeaponController::SyncWeaponAmmo(FP_Weapon& weapon, int slotTab) {
+  game::InventoryController* hub = ExtractionHub();
+  if (!hub) return;
+  const game::WeaponSlot* slot = slotTab == 0   ? hub->mainWeaponSlot.get()
+                                 : slotTab == 1 ? hub->viceWeaponSlot.get()
+                                                : weapon.boundSlot.get();
+  const game::GridItemUI* item = SlotItem(slot);
+  if (!item) return;
+  weapon.currentAmmo = std::clamp(item->itemData->weaponData->bulletCount, 0, weapon.maxAmmo);
+  weapon.totalAmmo = weapon.syncedReserve = item->GetReserveAmmo();
+}
+
+void FP_WeaponController::RefreshAllWeaponAmmo() {
+  for (int tab = 0; tab < kTabCount; ++tab)
+    if (FP_Weapon* w = weaponTabs[tab].weapon.get(); w && tab <= 1) SyncWeaponAmmo(*w, tab);
+  ShowTabs();
+  shownAmmo_ = shownTotal_ = -1;
+  RefreshAmmoDisplay();
+}
+
+engine::Routine FP_WeaponController::DelayedSyncAmmoAfterInit() {
+  co_await engine::NextFrame();
+  RefreshAllWeaponAmmo();
 }
 
 void FP_WeaponController::UnEquipZombieWeaponWithCallback(const std::function<void()>& done) {

@@ -12,7 +12,7 @@
 #include "ui/button_layout_manager.h"
 #include "weapons/fp_weapon.h"
 #include "weapons/fp_weapon_controller.h"
-#include "weapons/weapon_templates.h"
+#include "weapons/weapon_set_test_fixture.h"
 
 using engine::KeyCode;
 using playertest::PlayerFixture;
@@ -24,15 +24,7 @@ class WeaponTabTest : public PlayerFixture {
   void SetUp() override {
     Floor();
     rig = Spawn();
-    set = &rig.body->AddComponent<FP_WeaponController>();
-    for (const char* name : {"AK47", "Glock", "Knife"}) {
-      auto d = std::make_shared<FP_WeaponData>();
-      d->weaponName = name;
-      set->weaponsData.weaponDatas.push_back(d);
-    }
-    const std::array<const char*, 4> names = {"AK47", "Glock", "", "Knife"};
-    for (int tab = 0; tab < 4; ++tab) engine::Prefs::SetString(FP_WeaponController::kTabKeys[tab], names[tab]);
-    BindWeaponTemplates(set->weaponsData);
+    set = &weapontest::AddThreeWeaponSet(*rig.body);
     for (int tab = 0; tab < 4; ++tab) set->weaponTabs[tab].selectIndicator = scene().CreateObject("Selected");
     set->InitializeWeapons();
     app.StepSeconds(1);
