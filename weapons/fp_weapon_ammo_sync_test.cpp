@@ -37,6 +37,7 @@ struct Case {
   int slotAfter, bagAfter;          // the main slot's rifle and the backpack after the switch
   int bagAdded;                     // rounds put in the backpack while the rifle is away
   int magazineBack, reserveBack;    // the rifle's counts taken in hand again
+  bool kindless = false;            // the main slot's rifle starts with no kind loaded
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
@@ -60,7 +61,7 @@ class WeaponAmmoSyncTest : public PlayerFixture, public ::testing::WithParamInte
       for (auto [slot, loaded] : {std::pair{hub->mainWeaponSlot.get(), c.loaded}, {hub->viceWeaponSlot.get(), 9}}) {
         game::GridItemUI* rifle = Make("突击步枪");
         rifle->itemData->weaponData->bulletCount = loaded;
-        rifle->itemData->weaponData->bulletName = kRounds;
+        rifle->itemData->weaponData->bulletName = c.kindless && slot == hub->mainWeaponSlot.get() ? "" : kRounds;
         ASSERT_TRUE(slot->Place(rifle, 0, 0, false));
       }
       if (c.bag > 0) ASSERT_TRUE(hub->backpackPanel->AddItem(Make(kRounds, c.bag), false));
@@ -103,6 +104,7 @@ TEST_P(WeaponAmmoSyncTest, ASwitchWritesTheCountsBackAndTheNextReadsThem) {
   ASSERT_EQ(set->currentWeapon.get(), Tab(1));
   EXPECT_EQ(Slot(), c.slotAfter);
   EXPECT_EQ(Bag(), c.bagAfter);
+  if (hub) EXPECT_EQ(hub->mainWeaponSlot->GetWeaponItem()->itemData->weaponData->bulletName, kRounds) << "unloadable";
 
   if (c.bagAdded > 0) ASSERT_TRUE(hub->backpackPanel->AddItem(Make(kRounds, c.bagAdded), false));
   if (hub) EXPECT_EQ(Bag(), c.bagAfter + c.bagAdded);
@@ -120,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ReloadSpentReserve", MatchGameMode::DMZ, true, 50, 20, 12, 42, 20, 50, 9, 12, 42, 10, 12, 52},
         Case{"PartialMagazine", MatchGameMode::DMZ, true, 50, 30, 5, 50, 30, 50, 9, 5, 50, 0, 5, 50},
         Case{"EmptyReserve", MatchGameMode::DMZ, true, 0, 30, 7, 0, 30, 0, 9, 7, 0, 0, 7, 0},
+        Case{"LoadedFromEmpty", MatchGameMode::DMZ, true, 50, 0, 30, 20, 0, 50, 9, 30, 20, 0, 30, 20, true},
         Case{"NoHub", MatchGameMode::DMZ, false, 0, 0, 12, 42, 30, 90, 30, -1, -1, 0, 12, 42},
         Case{"NotExtraction", MatchGameMode::Td, true, 50, 20, 12, 42, 30, 90, 30, 20, 50, 0, 12, 42}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });

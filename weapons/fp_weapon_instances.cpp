@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "inventory/grid_inventory_panel.h"
+#include "inventory/grid_item_database.h"
 #include "inventory/grid_item_ui.h"
 #include "inventory/inventory_controller.h"
 #include "inventory/weapon_slot.h"
@@ -86,7 +87,14 @@ void FP_WeaponController::UpdateInventoryAmmo(FP_Weapon& weapon) {
     }
     for (const std::string& name : kinds) {
       const int take = std::min(spent, hub->GetItemCountInBackpack(name));
-      if (take > 0 && hub->ConsumeItemInBackpack(name, take)) spent -= take;
+      if (take <= 0) continue;
+      // A magazine loaded from empty takes the kind of its first rounds, so it can be unloaded.
+      if (slotWeapon.bulletName.empty()) {
+        const game::GridItemData* rec = hub->itemDatabase ? hub->itemDatabase->FindByName(name) : nullptr;
+        slotWeapon.bulletName = name;
+        if (rec && rec->bulletData) slotWeapon.currentBulletData = *rec->bulletData;
+      }
+      if (hub->ConsumeItemInBackpack(name, take)) spent -= take;
       if (spent <= 0) break;
     }
   }
