@@ -159,8 +159,10 @@ class FP_Weapon : public engine::Component {
   ScopeController* Scope() const;
   // (Re)activates the weapon and starts its scope when the zoom-toggle setting is on.
   void Open();
-  void ShowFakeLens() { fakeLensShown_ = true; }
-  void HideFakeLens() { fakeLensShown_ = false; }
+  // Looking through a scope: the model would fill the view from the sights, so its renderers go
+  // off and the magnified main view shows alone; hiding the lens brings back those that were on.
+  void ShowFakeLens();
+  void HideFakeLens();
   bool fakeLensShown() const { return fakeLensShown_; }
   // Marks aiming and blends the arms' aim pose to 1 or 0 in 0.5 s.
   void SetAim(bool aim);
@@ -177,6 +179,7 @@ class FP_Weapon : public engine::Component {
   engine::Quaternion modelRestRotation_{1, 0, 0, 0};
   bool modelRestTaken_ = false;
   bool fakeLensShown_ = false;
+  std::vector<engine::Ref<engine::Renderer>> hiddenForLens_;
 
  private:
   void FinishReload();

@@ -6,6 +6,7 @@
 #include "economy/fp_weapon_data.h"
 #include "engine/anim/anim.h"
 #include "engine/platform/prefs.h"
+#include "engine/render/components.h"
 #include "player/fov_sync.h"
 #include "player/player_test_fixture.h"
 #include "ui/crosshair_control.h"
@@ -205,13 +206,23 @@ TEST_F(WeaponAimTest, AScopeOpensItsCameraAndShowsTheLensWhenAimed) {
   Redraw();
   EXPECT_TRUE(scopeCam.enabled()) << "the zoom toggle is on without a crosshair control";
   EXPECT_FLOAT_EQ(scopeCam.fieldOfView, 9);
+  // The model's parts: one drawn, one the weapon keeps hidden of its own.
+  auto& body = scene().CreateObject("Body", &Tab(0)->transform());
+  engine::Renderer& drawn = body.AddComponent<engine::MeshRenderer>();
+  auto& spare = scene().CreateObject("Spare", &Tab(0)->transform());
+  engine::Renderer& kept = spare.AddComponent<engine::MeshRenderer>();
+  kept.SetEnabled(false);
   AimFor(0.1);
   EXPECT_FALSE(Tab(0)->fakeLensShown());
+  EXPECT_TRUE(drawn.enabled()) << "still coming up to the sights";
   app.StepSeconds(0.2);
   EXPECT_TRUE(Tab(0)->fakeLensShown());
+  EXPECT_FALSE(drawn.enabled()) << "through the scope the model would fill the view";
   EXPECT_EQ(scopeCam.transform().parent(), &holder.transform());
   Release(0.3);
   EXPECT_FALSE(Tab(0)->fakeLensShown());
+  EXPECT_TRUE(drawn.enabled());
+  EXPECT_FALSE(kept.enabled()) << "only what the lens hid comes back";
   set->SetZoomToggle(false);
   EXPECT_FALSE(scopeCam.enabled());
   set->SetZoomToggle(true);

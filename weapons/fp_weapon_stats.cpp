@@ -7,6 +7,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/render/components.h"
 #include "player/fp_camera_look.h"
 #include "ui/cam_shake.h"
 #include "ui/crosshair_control.h"
@@ -63,6 +64,23 @@ void FP_Weapon::Open() {
   ScopeController* scope = Scope();
   if (scope && (!crosshair || crosshair->zoomToggle)) scope->StartScope();
   if (crosshair) crosshair->HideCrosshair();
+}
+
+void FP_Weapon::ShowFakeLens() {
+  if (fakeLensShown_) return;
+  fakeLensShown_ = true;
+  for (engine::Renderer* r : gameObject().GetComponentsInChildren<engine::Renderer>())
+    if (r->enabled()) {
+      r->SetEnabled(false);
+      hiddenForLens_.emplace_back(*r);
+    }
+}
+
+void FP_Weapon::HideFakeLens() {
+  fakeLensShown_ = false;
+  for (auto& r : hiddenForLens_)
+    if (engine::Renderer* renderer = r.get()) renderer->SetEnabled(true);
+  hiddenForLens_.clear();
 }
 
 void FP_Weapon::SetAim(bool aim) {
