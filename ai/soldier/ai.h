@@ -17,6 +17,7 @@
 //   GameObject& soldier = CreateSoldier(scene, nullptr);   // built inactive: set it up, then activate
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,7 +337,9 @@ class AI : public MatchAI, public IDamageOwner {
   float HeroFactor(float ordinary, float hero) const;
   float KnifeCooldown() const;
   void PrepareKnifeSwing(const engine::Vector3& targetPos, float now, float heroLatest);
+  void KnifeFace(const engine::Vector3& targetPos);
   bool KnifePostAttackMoveArrived() const;
+  int64_t knifeTurnFrame_ = -1;
   int pauseCalls_ = 0;
   bool firstFrameDone_ = false;
   engine::Color bodyColor_{0, 0, 0, 0};

@@ -45,7 +45,7 @@ void AI::HandleKnifeCombatBehavior(const Vector3& targetPos, float now) {
   }
   const float d2 = engine::Vec3::SqrMagnitude(targetPos - _position);
   if (d2 <= _sqrKnifeAttackRange) {
-    FaceToPosition(targetPos);
+    KnifeFace(targetPos);
     if (IsFacingTarget() && now >= _nextKnifeAttackTime) {
       PerformKnifeAttack();
       _nextKnifeAttackTime = now + KnifeCooldown() * HeroFactor(1, 0.1f);
@@ -63,10 +63,18 @@ void AI::HandleKnifeCombatBehavior(const Vector3& targetPos, float now) {
 
 // A preparation swing when facing the target; the next one 0.05..0.4 s later (a hero's sooner).
 void AI::PrepareKnifeSwing(const Vector3& targetPos, float now, float heroLatest) {
-  FaceToPosition(targetPos);
+  KnifeFace(targetPos);
   if (!IsFacingTarget()) return;
   _playKnifeAnim();
   _nextKnifePrepareTime = now + engine::Random::Range(HeroFactor(0.05f, 0.01f), HeroFactor(0.4f, heroLatest));
+}
+
+// Several knife steps turn toward the target within one tick; the body turns at its rate once a frame.
+void AI::KnifeFace(const Vector3& targetPos) {
+  const int64_t frame = engine::Time::frameCount();
+  if (frame == knifeTurnFrame_ || !currentTarget.get()) return;
+  knifeTurnFrame_ = frame;
+  FaceToPosition(targetPos);
 }
 
 float AI::KnifeCooldown() const { return weapon ? weapon->knifeAttackCooldown : 1.5f; }
@@ -81,7 +89,7 @@ void AI::PerformKnifeCombatMove(const Vector3& targetPos) {
     agentNow->SetDestination(_position + (a < 0.5f ? side : dir) * (b < 0.5f ? 1.0f : -1.0f) *
                                              knifeCombatMoveDistance);
   }
-  FaceToPosition(targetPos);
+  KnifeFace(targetPos);
 }
 
 void AI::HandleKnifeChasing() {
@@ -100,7 +108,7 @@ void AI::HandleKnifeChasing() {
     a->SetSpeed(runSpeed * HeroFactor(1, 1.2f));
     PerformSmartKnifeChasing(targetPos);
   }
-  FaceToPosition(targetPos);
+  KnifeFace(targetPos);
 }
 
 void AI::PerformSmartKnifeChasing(const Vector3& targetPos) {
@@ -124,7 +132,6 @@ void AI::PerformSmartKnifeChasing(const Vector3& targetPos) {
     if (found) destination = sampled;
   }
   if (engine::NavMeshAgent* a = UsableAgent()) a->SetDestination(destination);
-  FaceToPosition(targetPos);
 }
 
 void AI::HandleKnifeAttack() {
@@ -152,7 +159,7 @@ void AI::HandleKnifeAttack() {
 }
 
 void AI::PerformSmartKnifeAttack(const Vector3& targetPos) {
-  FaceToPosition(targetPos);
+  KnifeFace(targetPos);
   const float now = engine::Time::time();
   if (isKnifePostAttackMoving || now - lastKnifeMoveTime <= HeroFactor(1, 0.5f)) return;
   lastKnifeMoveTime = now;
@@ -171,7 +178,6 @@ void AI::PerformSmartKnifeAttack(const Vector3& targetPos) {
       a->SetDestination(_position + direction * s * length);
     }
   }
-  FaceToPosition(targetPos);
 }
 
 void AI::PerformKnifeAttack() {
@@ -257,7 +263,7 @@ Vector3 AI::CalculateSmartPostAttackMoveDirection() {
 
 void AI::HandleKnifePostAttackMove() {
   if (IDamageable* target = currentTarget.get(); target && engine::Time::time() < knifePostAttackMoveEndTime)
-    FaceToPosition(target->GetPosition());
+    KnifeFace(target->GetPosition());
   EndKnifePostAttackMoveWhenDone();
 }
 

@@ -206,3 +206,38 @@ TEST(SoldierKnifeFight, PostAttackMoves) {
     EXPECT_TRUE(k.ai->currentState == State::KnifeAttacking || k.ai->currentState == State::KnifeChasing);
   }
 }
+
+// Several knife steps each ask for the body turn; within one frame the body still turns only at its rate.
+TEST(SoldierKnifeFight, TheBodyTurnsAtItsRateOnceAFrame) {
+  struct Case {
+    const char* name;
+    State state;
+    Vector3 target;  // a quarter turn to the right, so no frame completes the turn
+    std::function<void(Knife&)> frame;
+  } cases[] = {
+      {"the chase step with an approach move due", State::KnifeChasing, {5, 0, 0},
+       [](Knife& k) { k.ai->HandleKnifeChasing(); }},
+      {"the strike step with an attack move due", State::KnifeAttacking, {1.5f, 0, 0},
+       [](Knife& k) { k.ai->HandleKnifeAttack(); }},
+      {"the combat step with a side-step due in strike range", State::KnifeAttacking, {1.5f, 0, 0},
+       [](Knife& k) { k.ai->HandleKnifeCombatBehavior(k.target->GetPosition(), engine::Time::time()); }},
+      {"the combat step, then the strike step", State::KnifeAttacking, {1.5f, 0, 0},
+       [](Knife& k) {
+         k.ai->HandleKnifeCombatBehavior(k.target->GetPosition(), engine::Time::time());
+         k.ai->HandleKnifeAttack();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Knife k(c.target);
+    k.ai->currentState = c.state;
+    const float step = 360 * 3 * engine::Time::deltaTime();  // the template's 360 deg/s x 3
+    for (int i = 0; i < 3; ++i) {
+      k.ai->lastKnifeMoveTime = -1e6f;  // every move comes due
+      const float before = k.ai->transform().eulerAngles().y;
+      c.frame(k);
+      EXPECT_NEAR(k.ai->transform().eulerAngles().y - before, step, 0.05f) << "frame " << i;
+      k.f.Step(1);
+    }
+  }
+}
