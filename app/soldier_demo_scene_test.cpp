@@ -122,7 +122,10 @@ TEST(SoldierDemo, TheLKeyLinksThePlatformsEdgeToTheGround) {
   app.Step(1);
   EXPECT_TRUE(panelShown) << "the progress panel shows the run";
   EXPECT_FALSE(links->IsGenerating());
-  EXPECT_EQ(links->GetCurrentStep(), "烘焙完成");
+  // Baked before the completion, so the run ends on the completion's own step at 100%.
+  EXPECT_EQ(links->GetCurrentStep(),
+            "生成完成，共创建 " + std::to_string(links->generatedLinks.size()) + " 个链接");
+  EXPECT_FLOAT_EQ(links->GetProgress(), 1);
   int fromPlatform = 0;
   for (const auto& ref : links->generatedLinks)
     if (NavMeshLink* l = ref.get()) fromPlatform += l->transform().TransformPoint(l->startPoint).y > 2.3f ? 1 : 0;

@@ -104,21 +104,13 @@ engine::Routine AdvancedNavMeshLinkGenerator::GenerateAndBakeRoutine() {
   currentStep = "检测导航网格边缘...";
   Report(0.1f, currentStep);
   co_await DetectNavMeshEdgesRoutine();
-  if (detectedEdges.empty()) {
-    currentStep = "未检测到有效边缘";
-    Report(1, currentStep);
-    isGenerating = false;
-    OnGenerationComplete.Invoke();
-  } else {
+  const bool found = !detectedEdges.empty();
+  if (found) {
     currentStep = "生成导航链接...";
     Report(0.3f, currentStep);
     co_await GenerateLinksFromEdgesRoutine();
-    currentStep = engine::Format("生成完成，共创建 {0} 个链接", static_cast<int>(generatedLinks.size()));
-    generationProgress = 1;
-    Report(1, currentStep);
-    isGenerating = false;
-    OnGenerationComplete.Invoke();
   }
+  // The bake is the run's last tenth: it comes before the completion, so the panel never falls back from 100%.
   if (navMeshSurface) {
     currentStep = "烘焙导航网格...";
     Report(0.9f, currentStep);
@@ -126,6 +118,12 @@ engine::Routine AdvancedNavMeshLinkGenerator::GenerateAndBakeRoutine() {
     currentStep = "烘焙完成";
     Report(1, currentStep);
   }
+  currentStep = found ? engine::Format("生成完成，共创建 {0} 个链接", static_cast<int>(generatedLinks.size()))
+                      : std::string("未检测到有效边缘");
+  generationProgress = 1;
+  Report(1, currentStep);
+  isGenerating = false;
+  OnGenerationComplete.Invoke();
   generationRoutine = {};
 }
 
@@ -193,7 +191,8 @@ engine::Routine AdvancedNavMeshLinkGenerator::GenerateLinksFromEdgesRoutine() {
     const EdgeSegment e = detectedEdges[i];
     CheckVerticalDrop((e.start + e.end) * 0.5f, e.normal);
     const size_t done = i + 1;
-    generationProgress = 0.3f + 0.6f * static_cast<float>(done) / static_cast<float>(total);
+    // 0.3 + 0.6 x done / total, in tenths so the last edge lands on the bake's 0.9 exactly, not an ulp above.
+    generationProgress = (3 + 6 * static_cast<float>(done) / static_cast<float>(total)) / 10;
     Report(generationProgress, engine::Format("处理边缘 {0}/{1}", static_cast<int>(done), static_cast<int>(total)));
     if (++inBatch >= batch) {
       inBatch = 0;

@@ -67,6 +67,11 @@ struct Ledges {
     for (int i = 0; i < maxFrames && gen->generationRoutine; ++i) f.Step(1);
     ASSERT_FALSE(gen->generationRoutine) << "the run ended";
   }
+  // What the panel shows never goes back: each report at least the one before.
+  void ExpectNeverFallsBack() const {
+    for (size_t i = 1; i < reports.size(); ++i)
+      EXPECT_GE(reports[i].first, reports[i - 1].first) << reports[i - 1].second << " then " << reports[i].second;
+  }
   // Links whose upper end (world) stands at `height`.
   std::vector<engine::NavMeshLink*> LinksFrom(float height) const {
     std::vector<engine::NavMeshLink*> out;
@@ -177,25 +182,37 @@ TEST(NavLinkGenerator, ProgressIsReportedInOrderAndTheMeshIsBakedLast) {
     EXPECT_FLOAT_EQ(p, 0.3f + 0.6f * static_cast<float>(i) / static_cast<float>(total));
     EXPECT_EQ(s, "处理边缘 " + std::to_string(i) + "/" + std::to_string(total));
   }
+  // The bake is the last tenth; the completion closes the run at 100%.
   const std::string done = "生成完成，共创建 " + std::to_string(l.gen->generatedLinks.size()) + " 个链接";
-  EXPECT_EQ(l.reports[n - 3], (std::pair<float, std::string>{1, done}));
-  EXPECT_EQ(l.reports[n - 2], (std::pair<float, std::string>{0.9f, "烘焙导航网格..."}));
-  EXPECT_EQ(l.reports[n - 1], (std::pair<float, std::string>{1, "烘焙完成"}));
+  EXPECT_EQ(l.reports[n - 3], (std::pair<float, std::string>{0.9f, "烘焙导航网格..."}));
+  EXPECT_EQ(l.reports[n - 2], (std::pair<float, std::string>{1, "烘焙完成"}));
+  EXPECT_EQ(l.reports[n - 1], (std::pair<float, std::string>{1, done}));
+  l.ExpectNeverFallsBack();
   EXPECT_EQ(bakes, 1);
-  EXPECT_EQ(reportsAtBake, n - 1);
+  EXPECT_EQ(reportsAtBake, n - 2);
   EXPECT_EQ(l.completions, 1);
   EXPECT_FALSE(l.gen->IsGenerating());
+  EXPECT_FLOAT_EQ(l.gen->GetProgress(), 1);
+  EXPECT_EQ(l.gen->GetCurrentStep(), done);
   EXPECT_TRUE(l.PathComplete({-7, kPlateau, 0}, {-7, 0, 6})) << "the links hold after the bake";
 }
 
 TEST(NavLinkGenerator, WithoutAMeshNothingIsFound) {
-  Ledges l(/*bake=*/false);
-  l.RunToEnd();
-  EXPECT_TRUE(l.f.Logged("NavMesh未烘焙或没有有效数据"));
-  ASSERT_FALSE(l.reports.empty());
-  EXPECT_EQ(l.reports.back(), (std::pair<float, std::string>{1, "未检测到有效边缘"}));
-  EXPECT_EQ(l.completions, 1);
-  EXPECT_TRUE(l.gen->generatedLinks.empty());
+  for (bool surface : {false, true}) {
+    SCOPED_TRACE(surface ? "with a surface to bake" : "without a surface");
+    Ledges l(/*bake=*/false);
+    int bakes = 0;
+    if (surface) l.gen->navMeshSurface = [&] { ++bakes; };
+    l.RunToEnd();
+    EXPECT_TRUE(l.f.Logged("NavMesh未烘焙或没有有效数据"));
+    ASSERT_FALSE(l.reports.empty());
+    EXPECT_EQ(l.reports.back(), (std::pair<float, std::string>{1, "未检测到有效边缘"}));
+    l.ExpectNeverFallsBack();
+    EXPECT_EQ(bakes, surface ? 1 : 0);
+    EXPECT_EQ(l.completions, 1);
+    EXPECT_FLOAT_EQ(l.gen->GetProgress(), 1);
+    EXPECT_TRUE(l.gen->generatedLinks.empty());
+  }
 }
 
 // A clock that moves 4 ms at every reading: each batch then "costs" 4 ms of the 16 ms budget.
@@ -271,7 +288,6 @@ TEST(NavLinkProgressPanel, ShowsTheRunAndItsCancelStopsItWhereItIs) {
   // A completed run disables the cancel; the next run enables it again.
   l.gen->realtimeClock = nullptr;
   l.gen->linkGenerationBatchSize = 20;
-  l.gen->navMeshSurface = nullptr;  // the bake's own reports would follow the completion
   l.RunToEnd();
   EXPECT_EQ(panel.progressText->text(), "100%");
   EXPECT_EQ(panel.stepText->text(), "生成完成");
