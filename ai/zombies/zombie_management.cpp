@@ -37,11 +37,16 @@ void ZombieManagement::Start() {
   loop_ = StartRoutine(WaveLoop(false));
 }
 
-void ZombieManagement::Update() { CheckPauseState(); }
+void ZombieManagement::Update() {
+  CheckPauseState();
+  if (!isPaused) UpdateAIsInBatches();
+}
 
 void ZombieManagement::CheckPauseState() {
   if (isPaused == Game::Stop) return;
   isPaused = Game::Stop;
+  for (const auto& ref : std::vector(aiList))
+    if (MatchAI* ai = ref.get()) isPaused ? ai->PauseAI() : ai->ResumeAI();
   Log::Info(isPaused ? "ZombieManagement: 暂停僵尸管理系统" : "ZombieManagement: 恢复僵尸管理系统");
 }
 

@@ -20,7 +20,7 @@
 #include "engine/core/routine.h"
 #include "match/match_ai.h"
 
-namespace engine { class Text; }
+namespace engine { class Text; class Image; }
 class Zombie;
 
 // What the run is made of at a wave start, read through the rooms above (the roguelike run's
@@ -80,6 +80,31 @@ class ZombieManagement : public engine::Component {
   std::function<void(std::function<void()>)> saveRun;
   std::function<void(int)> recordBestWave;
   WaveStartSources waveStartSources;
+
+  // Support teammates are soldiers of the room above: the scene makes one from a random template
+  // at the given place, with `onDeath` wired to its death event; `over` ends one.
+  std::function<MatchAI*(const engine::Vector3&, const engine::Quaternion&, std::function<void(MatchAI*)> onDeath)>
+      makeTeammate;
+  std::function<void(MatchAI&)> endTeammate;
+  std::function<void(MatchAI&, int)> setTeammateDifficulty;
+  engine::Ref<engine::GameObject> teammateSpawnPoint, supportCountDownUI;
+  engine::Ref<engine::Text> supportCountDownText;
+  engine::Ref<engine::Image> supportCountDownFill;
+  std::function<void()> playSupportEnd;  // the panel's "end" state
+  float supportDuration = 60;
+  float aiUpdateInterval = 0.1f;
+  int maxAIProcessPerFrame = 5;
+  std::vector<engine::Ref<MatchAI>> aiList;
+  bool isSupporting = false;
+  static constexpr int kTeammates = 5;
+  static constexpr float kTeammateHealth = 1800;
+  static constexpr float kSupportHideDelay = 2;  // real time
+
+  void StartSupport();
+  void EndSupport();
+  void AiOver(MatchAI* ai);
+  void UpdateAIsInBatches();
+  int GetTeammateCount() const { return static_cast<int>(enemyList->size()) - 1; }
 
   // Run state.
   int currentWave = 0;
@@ -141,6 +166,13 @@ class ZombieManagement : public engine::Component {
   engine::Routine SaveRunLater();
 
   void RecordWeaponAmmoData();
+  void SpawnTeammate();
+  engine::Routine SupportCountdownRoutine();
+  engine::Routine HideSupportLater();
+
+  engine::RoutineHandle supportCountdown_, supportHide_;
+  float lastAIUpdateTime_ = 0;
+  int aiFrameIndex_ = 0;
 
   engine::RoutineHandle loop_, spawn_;
   int goldAtWaveStart_ = 0, diamondAtWaveStart_ = 0, levelAtWaveStart_ = 1, expAtWaveStart_ = 0;
