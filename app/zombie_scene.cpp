@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ai/soldier/ai.h"
 #include "ai/zombies/zombie_management.h"
 #include "ai/zombies/zombie_pool.h"
 #include "ai/zombies/zombie_rewards.h"
@@ -67,7 +68,8 @@ class ZombiePayments : public Component {
   void OnDestroy() override { ZombieRewards::Clear(); }
 };
 
-// The developer's window (development builds): jump to a wave, as a restored run would start it.
+// The developer's window (development builds): jump to a wave, as a restored run would start it,
+// and call the support teammates.
 class ZombieDebugWindow : public Component {
  public:
   void Start() override {
@@ -83,12 +85,59 @@ class ZombieDebugWindow : public Component {
                           director->remainingZombiesInWave));
     DebugGui::InputInt("波次", wave_);
     if (DebugGui::Button("跳到此波")) director->RestoreWaveState(std::max(1, wave_), 0);
+    // The store sells the call in a run; here it is called without paying.
+    if (DebugGui::Button("呼叫支援")) director->StartSupport();
   }
   int wave_ = 5;
   EventToken window_;
 };
 
 }  // namespace
+
+// Keeps a support teammate's death reaching the director for as long as the soldier lives.
+struct SupportLink : Component {
+  EventToken death;
+};
+
+// Five soldiers beside the player for the call, the panel counting it down top right.
+void AddSupport(Scene& scene, Transform& ui, ZombieManagement& director, IDamageable& player) {
+  auto& point = scene.CreateObject("teammateSpawnPoint");
+  point.transform().SetPosition(player.transform().position() + Vector3(2, 0, -2));
+  director.teammateSpawnPoint = point;
+  director.makeTeammate = [&scene](const Vector3& at, const Quaternion& rot, std::function<void(MatchAI*)> onDeath) {
+    GameObject& go = CreateSoldier(scene, nullptr);
+    go.transform().SetPosition(at);
+    go.transform().SetRotation(rot);
+    go.SetName("SupportTeammate");
+    AI* ai = go.GetComponent<AI>();
+    if (!ai) return static_cast<MatchAI*>(nullptr);
+    go.AddComponent<SupportLink>().death = ai->OnAiDeath.Subscribe([onDeath](AI* dead) { onDeath(dead); });
+    if (Game* g = Game::Instance; g && g->arrowPrefab) {
+      ai->arrow = Instantiate(g->arrowPrefab, &go.transform());
+      ai->arrow->transform().SetLocalPosition({0, 1.72f, 0});
+    }
+    go.SetActive(true);
+    // Its wake joins the match driver's list; the director alone ticks it.
+    if (Game* g = Game::Instance) g->RemoveAI(*ai);
+    return static_cast<MatchAI*>(ai);
+  };
+  director.setTeammateDifficulty = [](MatchAI& ai, int level) {
+    if (auto* soldier = dynamic_cast<AI*>(&ai)) soldier->SetDifficulty(level);
+  };
+  director.endTeammate = [](MatchAI& ai) {
+    if (auto* soldier = dynamic_cast<AI*>(&ai)) soldier->Over();
+  };
+  Image& panel = UiFactory::CreatePanel(ui, "supportCountDownUI");
+  UiFactory::Place(panel.gameObject(), {-150, -120}, {240, 90}, {1, 1});
+  director.supportCountDownText =
+      HudLabel(panel.transform(), "supportCountDownText", "60s", {0, 10}, {220, 50}, 36, {0.5f, 0.5f});
+  Image& fill = UiFactory::CreateImage(panel.transform(), "supportCountDownFill", {0.35f, 0.8f, 0.4f, 1});
+  UiFactory::Place(fill.gameObject(), {0, -30}, {220, 14}, {0.5f, 0.5f});
+  fill.type = Image::Type::Filled;
+  director.supportCountDownFill = fill;
+  director.supportCountDownUI = panel.gameObject();
+  panel.gameObject().SetActive(false);
+}
 
 GameObject& AddZombieWaves(Scene& scene, Transform& hud, IDamageable& player) {
   LayerMask::SetLayerName(kChunkLayer, "map");
@@ -152,6 +201,7 @@ GameObject& AddZombieWaves(Scene& scene, Transform& hud, IDamageable& player) {
   UiFactory::Place(skip.gameObject(), {0, -220}, {180, 64}, {0.5f, 1});
   skip.onClick.AddListener(director, [&director] { director.SkipCurrentWave(); });
   director.skipButton = skip.gameObject();
+  AddSupport(scene, zombieUi.transform(), director, player);
   directorObject.SetActive(true);
 
   if (campSelect* camp = campSelect::Instance) camp->zombieUi = zombieUi;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/soldier/ai.h"
 #include "ai/zombies/zombie.h"
 #include "ai/zombies/zombie_management.h"
 #include "app/pointer_test_support.h"
@@ -100,30 +101,60 @@ namespace {
 
 using namespace engine;
 
-// "尸潮调试": a click on "跳到此波" starts wave 5 at once, opened by its boss.
-TEST(ZombieDebugWindow, JumpsToAWave) {
-  if (!DevTools::Enabled()) GTEST_SKIP() << "the window exists in development builds only";
+// The zombie scene in a development build, two seconds in, with "尸潮调试" open.
+struct ZombieDebugWindowTest : ::testing::Test {
   PointerApp p;
-  ASSERT_TRUE(SceneManager::LoadScene(kZombieSceneIndex));
-  p.app.Step(2);
-  p.app.StepSeconds(2);
-  ZombieManagement* director = ZombieManagement::Instance;
-  ASSERT_NE(director, nullptr);
-  auto click = [&](const char* label) {
+  ZombieManagement* director = nullptr;
+  void SetUp() override {
+    if (!DevTools::Enabled()) GTEST_SKIP() << "the window exists in development builds only";
+    ASSERT_TRUE(SceneManager::LoadScene(kZombieSceneIndex));
+    p.app.Step(2);
+    p.app.StepSeconds(2);
+    director = ZombieManagement::Instance;
+    ASSERT_NE(director, nullptr);
+  }
+  void Click(const char* label) {
     const std::optional<Vector2> button = DebugGui::ButtonCenter(label);
     ASSERT_TRUE(button) << label;
     p.app.input().MoveMouse(*button);
     p.app.Step(2);
     p.app.input().TapKey(KeyCode::Mouse0);
     p.app.Step(3);
-  };
-  click("跳到此波");
+  }
+};
+
+// A click on "跳到此波" starts wave 5 at once, opened by its boss.
+TEST_F(ZombieDebugWindowTest, JumpsToAWave) {
+  Click("跳到此波");
   EXPECT_EQ(director->currentWave, 5);
   ASSERT_GT(director->activeZombies, 0);
   bool boss = false;
   for (const auto& ref : *director->zombieList)
     if (ref.get() && ref->GetComponent<Zombie>()->isBoss) boss = true;
   EXPECT_TRUE(boss);
+}
+
+// Five soldiers beside the player, ticked by the director alone, the panel counting the call
+// down, and at its end the soldiers gone from the zombies' targets and not reborn.
+TEST_F(ZombieDebugWindowTest, CallsTheSupportTeammates) {
+  ASSERT_FALSE(director->supportCountDownUI->activeSelf());
+  Click("呼叫支援");
+  ASSERT_TRUE(director->isSupporting);
+  EXPECT_EQ(director->GetTeammateCount(), 5);
+  EXPECT_EQ(director->aiList.size(), 5u);
+  EXPECT_TRUE(director->supportCountDownUI->activeSelf());
+  EXPECT_TRUE(Game::Instance->allAIs.empty()) << "only the director ticks them";
+  p.app.StepSeconds(1.2);
+  EXPECT_EQ(director->supportCountDownText->text(), "58s");
+  p.app.StepSeconds(60);
+  EXPECT_TRUE(director->aiList.empty());
+  EXPECT_EQ(director->GetTeammateCount(), 0);
+  p.app.StepSeconds(2.5);
+  EXPECT_FALSE(director->isSupporting);
+  EXPECT_FALSE(director->supportCountDownUI->activeSelf());
+  p.app.StepSeconds(1);  // past the soldiers' rebirth time
+  EXPECT_TRUE(Game::Instance->allAIs.empty());
+  EXPECT_TRUE(p.app.scene().FindObjectsOfType<AI>(true).empty());
 }
 
 }  // namespace

@@ -274,7 +274,8 @@ void AI::Reborn() {
   Game* game = Game::Instance;
   if (!self || !over) return;
   const Game::GameMode mode = CurrentMode();
-  if (mode == Game::GameMode::Roguelike || mode == Game::GameMode::DMZ) {
+  // The wave modes' soldiers are the director's support teammates: a call is never renewed.
+  if (mode == Game::GameMode::Roguelike || mode == Game::GameMode::Zombie || mode == Game::GameMode::DMZ) {
     gameObject().scene().Destroy(gameObject());
     return;
   }

@@ -211,6 +211,7 @@ TEST(SoldierDeath, WhatFollowsDeathDependsOnTheMode) {
       {"infection, a hero is never reborn", Mode::Biohazard, true, true, After::StaysDead, 0},
       {"extraction: destroyed 3 s later", Mode::DMZ, false, true, After::DestroyedAt3s, 0},
       {"roguelike: destroyed when the rebirth comes", Mode::Roguelike, false, true, After::DestroyedAt3s, 0},
+      {"zombie waves: destroyed when the rebirth comes", Mode::Zombie, false, true, After::DestroyedAt3s, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
