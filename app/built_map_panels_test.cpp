@@ -315,10 +315,21 @@ TEST_F(EditorPanels, TheCoverButtonsFrameAndWriteTheCover) {
   EXPECT_EQ(UiControl::Instance->currentTip(), "地图封面保存成功");
 }
 
+// Renderers of the weapon in hand that would be drawn.
+int DrawnWeaponParts() {
+  GameObject* aim = Scene::Active()->FindObject("WeaponAim");
+  if (!aim) return 0;
+  int drawn = 0;
+  for (Renderer* r : aim->GetComponentsInChildren<Renderer>(false)) drawn += r->enabled() ? 1 : 0;
+  return drawn;
+}
+
 // "试玩" plays the map and hides the building panels; "编辑" brings them back, with no match.
+// The weapon in hand shows only in play.
 TEST_F(EditorPanels, TheSwitchPlaysAndEditsAgain) {
   ASSERT_TRUE(Ready());
   Game& game = *Game::Instance;
+  EXPECT_EQ(DrawnWeaponParts(), 0);
   ASSERT_TRUE(p.Shown("SwitchModeButton"));
   EXPECT_EQ(Caption("SwitchModeButton"), "试玩");
   ASSERT_TRUE(p.Shown("EditorPanels"));
@@ -328,11 +339,13 @@ TEST_F(EditorPanels, TheSwitchPlaysAndEditsAgain) {
   EXPECT_FALSE(p.Shown("EditorPanels"));
   for (int i = 0; i < 10 && !game.isOpen(); ++i) p.app.StepSeconds(0.5);
   EXPECT_TRUE(game.isOpen());
+  EXPECT_GT(DrawnWeaponParts(), 0);
   p.Tap(KeyCode::Escape);
   ASSERT_TRUE(p.Click("SwitchModeButton"));
   EXPECT_TRUE(ui().isCreateMode);
   EXPECT_EQ(Caption("SwitchModeButton"), "试玩");
   EXPECT_TRUE(p.Shown("EditorPanels"));
+  EXPECT_EQ(DrawnWeaponParts(), 0);
 }
 
 // A prop placed by a click of the held cursor goes with the remover's button once the cursor is

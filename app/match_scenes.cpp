@@ -537,6 +537,7 @@ void BuildBuiltMap(Scene& scene) {
   auto& editorObject = InactiveObject(scene, "SimpleVoxelUI");
   auto& editor = editorObject.AddComponent<SimpleVoxelUI>();
   editor.customPrefabSystem = props;
+  editor.weaponHolder = *rig.weaponAim;
   BuildEditorPanels(scene, {editor, world, props, destroyer});
   ConnectEditorFlight(editor);
   editor.saveVoxelMap = [w = Ref<SimpleVoxelSystem>(world)](const std::string& name) {

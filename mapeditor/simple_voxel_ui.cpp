@@ -72,10 +72,8 @@ void SimpleVoxelUI::SwitchToCreateMode(bool createMode, bool saveWhenLeaving) {
 void SimpleVoxelUI::ShowBuildingSet(bool create) {
   for (auto& v : vocels)
     if (auto* go = v.get()) go->SetActive(create);
-  if (auto* holder = weaponHolder.get()) {
-    holder->transform().SetLocalScale(create ? engine::Vector3{0, 0, 0} : engine::Vector3{1, 1, 1});
-    holder->transform().SetLocalPosition(create ? engine::Vector3{0, 100, 0} : engine::Vector3{0, 0, 0});
-  }
+  // Switched off, not scaled away: it hangs under the view, and aiming moves it.
+  if (auto* holder = weaponHolder.get()) holder->SetActive(!create);
   for (auto& u : uis)
     if (auto* go = u.get()) go->SetActive(!create);
 }

@@ -63,7 +63,7 @@ class SimpleVoxelUI : public engine::Component {
   std::function<void(bool)> setObserverMode;
   std::function<void(float)> setObserverSpeed;
 
-  // What create mode shows (`vocels`) and hides (`uis`), and the weapon holder put out of sight.
+  // What create mode shows (`vocels`) and hides (`uis`), and the weapon holder switched off.
   std::vector<engine::Ref<engine::GameObject>> vocels, uis;
   engine::Ref<engine::GameObject> weaponHolder;
   float autoSaveInterval = 120;  // seconds of create mode between two writes of the voxel file

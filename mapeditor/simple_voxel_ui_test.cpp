@@ -287,11 +287,13 @@ TEST(SimpleVoxelUIPlay, EnteringCreateModeEndsWhatPlayModeStarted) {
   EXPECT_NE(m.app.scene().FindObject("Player"), nullptr);
 }
 
-TEST(SimpleVoxelUIPlay, EachModeShowsItsOwnSetAndMovesTheWeaponHolder) {
+TEST(SimpleVoxelUIPlay, EachModeShowsItsOwnSetAndTheWeaponOnlyInPlay) {
   BuiltMap m;
   auto& palette = m.app.scene().CreateObject("Palette");
   auto& hud = m.app.scene().CreateObject("Hud");
   auto& holder = m.app.scene().CreateObject("WeaponHolder");
+  const engine::Vector3 hip{0.2f, -0.2f, 0.4f};
+  holder.transform().SetLocalPosition(hip);
   m.ui->vocels.emplace_back(palette);
   m.ui->uis.emplace_back(hud);
   m.ui->weaponHolder = holder;
@@ -299,8 +301,10 @@ TEST(SimpleVoxelUIPlay, EachModeShowsItsOwnSetAndMovesTheWeaponHolder) {
     m.ui->SwitchToCreateMode(create, false);
     EXPECT_EQ(palette.activeSelf(), create);
     EXPECT_EQ(hud.activeSelf(), !create);
-    EXPECT_EQ(holder.transform().localScale(), create ? engine::Vector3(0, 0, 0) : engine::Vector3(1, 1, 1));
-    EXPECT_EQ(holder.transform().localPosition(), create ? engine::Vector3(0, 100, 0) : engine::Vector3(0, 0, 0));
+    EXPECT_EQ(holder.activeSelf(), !create);
+    // Its place is the aim's: play mode finds the weapon where it was held.
+    EXPECT_EQ(holder.transform().localScale(), engine::Vector3(1, 1, 1));
+    EXPECT_EQ(holder.transform().localPosition(), hip);
   }
 }
 
