@@ -407,7 +407,10 @@ void WirePalette(const EditorParts& p) {
     return entries;
   };
   p.editor.setCurrentMaterial = [world](int i) { world->SetCurrentMaterial(i); };
-  p.editor.setVoxelPreview = [world](bool on) { world->SetPreviewEnabled(on); };
+  p.editor.setVoxelAids = [world](bool on) {
+    world->SetPreviewEnabled(on);
+    world->SetHighlightEnabled(on);
+  };
   p.editor.hasVoxelWorld = [w = Ref<SimpleVoxelSystem>(*world)] { return static_cast<bool>(w); };
   p.editor.currentMaterial = [world] { return world->currentMaterialIndex; };
 }

@@ -169,6 +169,39 @@ TEST_F(EditorPanels, PaletteEntriesSelectMaterialsAndProps) {
   EXPECT_NE(MaterialEntry(0), nullptr);
 }
 
+// The face the eye is on is lit only while building voxels, and stays dark in prop mode across
+// a play.
+TEST_F(EditorPanels, TheFaceHighlightShowsOnlyInVoxelMode) {
+  ASSERT_TRUE(Ready());
+  const auto lit = [] {
+    GameObject* cube = Scene::Active()->FindObject("VoxelHighlight");
+    return cube && cube->activeInHierarchy() && !cube->destroyRequested();
+  };
+  HoldCursorAndLookDown(p);
+  EXPECT_TRUE(lit()) << "the ground ahead is aimed at";
+  struct Step {
+    const char* button;
+    bool lit;
+  };
+  for (const Step& step : {Step{"PrefabModeButton", false}, Step{"VoxelModeButton", true},
+                           Step{"PrefabModeButton", false}}) {
+    SCOPED_TRACE(step.button);
+    p.Tap(KeyCode::Escape);
+    ASSERT_TRUE(p.Click(std::string("EditorPanels/PalettePanel/") + step.button));
+    HoldCursorAndLookDown(p);
+    EXPECT_EQ(lit(), step.lit);
+  }
+  p.Tap(KeyCode::Escape);
+  ASSERT_TRUE(p.Click("SwitchModeButton"));
+  p.app.StepSeconds(0.5);  // back before the match opens
+  if (PointerApp::CursorHeld()) p.Tap(KeyCode::Escape);
+  ASSERT_TRUE(p.Click("SwitchModeButton"));
+  ASSERT_TRUE(ui().isCreateMode);
+  EXPECT_EQ(ui().currentMode, SimpleVoxelUI::BuildMode::CustomPrefab);
+  HoldCursorAndLookDown(p);
+  EXPECT_FALSE(lit());
+}
+
 TEST_F(EditorPanels, EnvironmentControlsDriveSkyLightAndWeather) {
   ASSERT_TRUE(Ready());
   ASSERT_TRUE(ui().environmentInfo);

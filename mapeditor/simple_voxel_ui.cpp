@@ -57,7 +57,7 @@ void SimpleVoxelUI::SwitchToCreateMode(bool createMode, bool saveWhenLeaving) {
   isCreateMode = createMode;
   ShowSwitchCaption();
   createModeChanged.Invoke(createMode);
-  if (createMode && currentMode == BuildMode::CustomPrefab && setVoxelPreview) setVoxelPreview(false);
+  if (createMode && currentMode == BuildMode::CustomPrefab && setVoxelAids) setVoxelAids(false);
   // The routine restarts with every entry into create mode and is forgotten in play mode.
   autoSaving_ = createMode;
   autoSaveTimer_ = 0;
@@ -366,7 +366,7 @@ void SimpleVoxelUI::SwitchBuildMode(BuildMode mode) {
   const bool props = mode == BuildMode::CustomPrefab;
   for (auto* go : {undoButton.get(), lineAlgorithmDropdown.get()})
     if (go) go->SetActive(!props);
-  if (setVoxelPreview && isCreateMode) setVoxelPreview(!props);
+  if (setVoxelAids && isCreateMode) setVoxelAids(!props);
   if (auto* system = customPrefabSystem.get()) {
     system->SetEnabled(props);
     system->UpdateButtonVisibilityByMode();

@@ -95,8 +95,8 @@ class SimpleVoxelUI : public engine::Component {
   engine::Ref<SliderControl> rotationSlider, scaleSlider;
   void SwitchBuildMode(BuildMode mode);
   engine::Ref<engine::Text> modeDisplayText;  // "体素模式" / "预制体模式"
-  // The world's voxel preview, shown only while building voxels (wired by the scene).
-  std::function<void(bool)> setVoxelPreview;
+  // The world's voxel preview and face highlight, shown only while building voxels (wired by the scene).
+  std::function<void(bool)> setVoxelAids;
   std::function<bool()> hasVoxelWorld;  // the scene's world exists (the editor cannot see it)
 
   // The palette: one container whose entries are rebuilt for the build mode. The world's
