@@ -358,11 +358,12 @@ int DrawnWeaponParts() {
 }
 
 // "试玩" plays the map and hides the building panels; "编辑" brings them back, with no match.
-// The weapon in hand shows only in play.
+// The weapon in hand and the match's display show only in play.
 TEST_F(EditorPanels, TheSwitchPlaysAndEditsAgain) {
   ASSERT_TRUE(Ready());
   Game& game = *Game::Instance;
   EXPECT_EQ(DrawnWeaponParts(), 0);
+  EXPECT_FALSE(p.Shown("Canvas/HUD"));
   ASSERT_TRUE(p.Shown("SwitchModeButton"));
   EXPECT_EQ(Caption("SwitchModeButton"), "试玩");
   ASSERT_TRUE(p.Shown("EditorPanels"));
@@ -373,12 +374,14 @@ TEST_F(EditorPanels, TheSwitchPlaysAndEditsAgain) {
   for (int i = 0; i < 10 && !game.isOpen(); ++i) p.app.StepSeconds(0.5);
   EXPECT_TRUE(game.isOpen());
   EXPECT_GT(DrawnWeaponParts(), 0);
+  EXPECT_TRUE(p.Shown("Canvas/HUD"));
   p.Tap(KeyCode::Escape);
   ASSERT_TRUE(p.Click("SwitchModeButton"));
   EXPECT_TRUE(ui().isCreateMode);
   EXPECT_EQ(Caption("SwitchModeButton"), "试玩");
   EXPECT_TRUE(p.Shown("EditorPanels"));
   EXPECT_EQ(DrawnWeaponParts(), 0);
+  EXPECT_FALSE(p.Shown("Canvas/HUD"));
 }
 
 // A prop placed by a click of the held cursor goes with the remover's button once the cursor is

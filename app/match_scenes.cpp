@@ -538,6 +538,8 @@ void BuildBuiltMap(Scene& scene) {
   auto& editor = editorObject.AddComponent<SimpleVoxelUI>();
   editor.customPrefabSystem = props;
   editor.weaponHolder = *rig.weaponAim;
+  // Create mode hides the match's display, which a play leaves shown.
+  if (GameObject* hud = UiControl::Instance ? UiControl::Instance->hud.get() : nullptr) editor.uis.emplace_back(*hud);
   BuildEditorPanels(scene, {editor, world, props, destroyer});
   ConnectEditorFlight(editor);
   editor.saveVoxelMap = [w = Ref<SimpleVoxelSystem>(world)](const std::string& name) {
