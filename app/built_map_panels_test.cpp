@@ -169,6 +169,35 @@ TEST_F(EditorPanels, PaletteEntriesSelectMaterialsAndProps) {
   EXPECT_NE(MaterialEntry(0), nullptr);
 }
 
+// The pointer greys an unselected prop entry while over it; the chosen entry keeps its colour.
+TEST_F(EditorPanels, PropEntriesGreyUnderThePointerUnlessChosen) {
+  ASSERT_TRUE(Ready());
+  ASSERT_TRUE(p.Click("EditorPanels/PalettePanel/PrefabModeButton"));
+  ASSERT_EQ(props().currentPrefabIndex, 0);
+  const auto colour = [](int i) { return PrefabEntry(i)->GetComponent<Image>()->color; };
+  const Color grey{0.5f, 0.5f, 0.5f, 1}, white{1, 1, 1, 1}, chosen = ui().selectedColor;
+  struct Case {
+    int over;  // entry under the pointer, -1 for the empty middle of the screen
+    Color first, second;
+  };
+  for (const Case& c : {Case{1, chosen, grey}, Case{-1, chosen, white}, Case{0, chosen, white}, Case{1, chosen, grey},
+                        Case{0, chosen, white}}) {
+    SCOPED_TRACE(c.over);
+    ASSERT_NE(PrefabEntry(1), nullptr);
+    p.app.input().MoveMouse(c.over < 0 ? Vector2{960, 600} : UiDriver::ScreenCenter(*PrefabEntry(c.over)));
+    p.app.Step();
+    EXPECT_EQ(colour(0), c.first);
+    EXPECT_EQ(colour(1), c.second);
+  }
+  // Chosen under the pointer, then left: the new choice keeps the editor's colour.
+  p.ClickAt(UiDriver::ScreenCenter(*PrefabEntry(1)));
+  p.app.input().MoveMouse({960, 600});
+  p.app.Step();
+  EXPECT_EQ(props().currentPrefabIndex, 1);
+  EXPECT_EQ(colour(1), chosen);
+  EXPECT_EQ(colour(0), white);
+}
+
 // The face the eye is on is lit only while building voxels, and stays dark in prop mode across
 // a play.
 TEST_F(EditorPanels, TheFaceHighlightShowsOnlyInVoxelMode) {

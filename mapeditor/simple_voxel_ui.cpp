@@ -283,6 +283,23 @@ engine::Button& PaletteEntry(engine::Transform& parent, const std::string& name,
 
 }  // namespace
 
+void CustomPrefabItemUI::SetSelected(bool selected) {
+  isSelected = selected;
+  Paint(selected ? selectedColor : normalColor);
+}
+
+void CustomPrefabItemUI::OnPointerEnter(engine::PointerEventData&) {
+  if (!isSelected) Paint(hoverColor);
+}
+
+void CustomPrefabItemUI::OnPointerExit(engine::PointerEventData&) {
+  if (!isSelected) Paint(normalColor);
+}
+
+void CustomPrefabItemUI::Paint(const engine::Color& c) {
+  if (auto* background = gameObject().GetComponent<engine::Image>()) background->color = c;
+}
+
 std::string SimpleVoxelUI::MaterialCaption(const PaletteMaterial& m, int index) {
   if (!m.displayName.empty()) return m.displayName;
   if (!m.assetName.empty()) return m.assetName;
@@ -342,7 +359,13 @@ void SimpleVoxelUI::MarkSelectedEntry() {
     if (auto* c = entry.GetComponent<CustomPrefabItemUI>(); c && props) index = c->prefabIndex;
     if (index < 0) continue;
     const bool on = index == selected;
-    if (auto* image = entry.GetComponent<engine::Image>()) image->color = on ? selectedColor : normalColor;
+    if (auto* c = entry.GetComponent<CustomPrefabItemUI>(); c && props) {
+      c->selectedColor = selectedColor;
+      c->normalColor = normalColor;
+      c->SetSelected(on);
+    } else if (auto* image = entry.GetComponent<engine::Image>()) {
+      image->color = on ? selectedColor : normalColor;
+    }
     const float scale = on ? 1.1f : 1.0f;
     entry.transform().SetLocalScale({scale, scale, 1});
   }

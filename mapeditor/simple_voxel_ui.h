@@ -14,6 +14,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/result.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/text.h"
 #include "mapeditor/camera_screenshot.h"
 #include "mapeditor/custom_prefab_system.h"
@@ -24,9 +25,22 @@ class MaterialItemUI : public engine::Component {
  public:
   int materialIndex = -1;
 };
-class CustomPrefabItemUI : public engine::Component {
+// A prop entry greys under the pointer unless it is the chosen one.
+class CustomPrefabItemUI : public engine::Component,
+                           public engine::IPointerEnterHandler,
+                           public engine::IPointerExitHandler {
  public:
   int prefabIndex = -1;
+  engine::Color selectedColor{1, 0.92156863f, 0.015686275f, 1};
+  engine::Color normalColor{1, 1, 1, 1};
+  engine::Color hoverColor{0.5f, 0.5f, 0.5f, 1};
+  bool isSelected = false;
+  void SetSelected(bool selected);
+  void OnPointerEnter(engine::PointerEventData&) override;
+  void OnPointerExit(engine::PointerEventData&) override;
+
+ private:
+  void Paint(const engine::Color& c);
 };
 
 class SimpleVoxelUI : public engine::Component {
