@@ -93,6 +93,86 @@ std::optional<std::filesystem::path> CameraScreenshot::OutputPath() const {
   return MapDataSaver::GetMapCoverPath(mapName);
 }
 
+std::optional<std::filesystem::path> CameraScreenshot::GetScreenshotDirectory() const {
+  const std::optional<std::filesystem::path> path = OutputPath();
+  if (!path) return std::nullopt;
+  return path->parent_path();
+}
+
+std::optional<std::filesystem::path> CameraScreenshot::GetScreenshotForMap(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  const auto cover = MapDataSaver::GetMapCoverPath(name);
+  if (!cover) {
+    engine::Log::Error("获取地图截图失败: " + name + ", 错误: 地图名称无效");
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*cover, ec)) return std::nullopt;
+  return *cover;
+}
+
+bool CameraScreenshot::DeleteScreenshotForMap(const std::string& name) {
+  const std::optional<std::filesystem::path> cover = GetScreenshotForMap(name);
+  if (!cover) {
+    engine::Log::Info("地图 '" + name + "' 没有截图文件");
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::remove(*cover, ec)) {
+    engine::Log::Error("删除地图截图失败: " + name + ", 错误: " + ec.message());
+    return false;
+  }
+  engine::Log::Info("已删除地图 '" + name + "' 的截图");
+  return true;
+}
+
+std::vector<std::filesystem::path> CameraScreenshot::GetAllScreenshots() const {
+  std::vector<std::filesystem::path> out;
+  const std::optional<std::filesystem::path> folder = GetScreenshotDirectory();
+  std::error_code ec;
+  if (!folder || !std::filesystem::is_directory(*folder, ec)) return out;
+  for (const auto& entry : std::filesystem::directory_iterator(*folder, ec))
+    if (entry.is_regular_file(ec) && entry.path().extension() == ".jpg") out.push_back(entry.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::uintmax_t CameraScreenshot::GetScreenshotDirectorySize() const {
+  std::uintmax_t total = 0;
+  for (const auto& path : GetAllScreenshots()) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) {
+      engine::Log::Error("获取目录大小失败: " + ec.message());
+      return 0;
+    }
+    total += size;
+  }
+  return total;
+}
+
+bool CameraScreenshot::DeleteScreenshot(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  if (!std::filesystem::remove(path, ec)) {
+    engine::Log::Error("删除截图失败: " + ec.message());
+    return false;
+  }
+  engine::Log::Info("删除截图: " + path.string());
+  return true;
+}
+
+int CameraScreenshot::ClearAllScreenshots() {
+  int deleted = 0;
+  for (const auto& path : GetAllScreenshots()) {
+    std::error_code ec;
+    if (std::filesystem::remove(path, ec)) ++deleted;
+    else engine::Log::Error("清空截图失败: " + ec.message());
+  }
+  engine::Log::Info(engine::Format("已删除 {0} 个截图文件", deleted));
+  return deleted;
+}
+
 void CameraScreenshot::EnsureFolder() const {
   const std::optional<std::filesystem::path> path = OutputPath();
   if (!path) return;

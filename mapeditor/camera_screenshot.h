@@ -57,6 +57,18 @@ class CameraScreenshot : public engine::Component {
   void CaptureScreenshotMethod1();
   bool isCapturing() const { return _isCapturing; }
 
+  // The folder the next capture goes to: the map's folder, or the free screenshots' folder.
+  std::optional<std::filesystem::path> GetScreenshotDirectory() const;
+  // A map's cover when the file exists.
+  static std::optional<std::filesystem::path> GetScreenshotForMap(const std::string& name);
+  static bool HasScreenshotForMap(const std::string& name) { return GetScreenshotForMap(name).has_value(); }
+  static bool DeleteScreenshotForMap(const std::string& name);
+  // Every JPEG of the current folder, their total size, one deleted, all deleted (the count).
+  std::vector<std::filesystem::path> GetAllScreenshots() const;
+  std::uintmax_t GetScreenshotDirectorySize() const;
+  static bool DeleteScreenshot(const std::filesystem::path& path);
+  int ClearAllScreenshots();
+
   void SetMapName(const std::string& name);
   void SetMaxHeight(int height);
   void SetJpgQuality(int quality);

@@ -183,6 +183,37 @@ TEST(CoverCapture, CanvasesReturnToTheStateTheyHad) {
   EXPECT_FALSE(off.enabled());
 }
 
+// The listing and deleting helpers see the current folder's JPEGs only: a map folder keeps its
+// other files whatever is cleared.
+TEST(CoverCapture, ListingAndDeletingTouchOnlyTheFoldersPictures) {
+  CoverScene s;
+  EXPECT_FALSE(CameraScreenshot::HasScreenshotForMap("封面地图"));
+  EXPECT_FALSE(CameraScreenshot::DeleteScreenshotForMap("封面地图"));
+  s.shot->CaptureScreenshotMethod1();
+  s.app.Step(3);
+  const std::filesystem::path folder = s.Cover().parent_path();
+  map_folder_test::Write(folder / "extra.jpg", "12345");
+  map_folder_test::Write(folder / "notes.txt", "kept");
+  ASSERT_EQ(s.shot->GetScreenshotDirectory(), folder);
+  for (const char* name : {"", "别的地图", "../外面"}) EXPECT_FALSE(CameraScreenshot::GetScreenshotForMap(name)) << name;
+  EXPECT_EQ(CameraScreenshot::GetScreenshotForMap("封面地图"), s.Cover());
+  const std::vector<std::filesystem::path> all = s.shot->GetAllScreenshots();
+  EXPECT_EQ(all, (std::vector<std::filesystem::path>{folder / "extra.jpg", s.Cover()}));
+  EXPECT_EQ(s.shot->GetScreenshotDirectorySize(), std::filesystem::file_size(s.Cover()) + 5);
+
+  EXPECT_FALSE(CameraScreenshot::DeleteScreenshot(folder / "none.jpg"));
+  EXPECT_TRUE(CameraScreenshot::DeleteScreenshot(folder / "extra.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "extra.jpg"));
+  EXPECT_TRUE(CameraScreenshot::DeleteScreenshotForMap("封面地图"));
+  EXPECT_FALSE(CameraScreenshot::HasScreenshotForMap("封面地图"));
+  EXPECT_FALSE(CameraScreenshot::DeleteScreenshotForMap("封面地图"));
+
+  for (const char* name : {"a.jpg", "b.jpg"}) map_folder_test::Write(folder / name, "x");
+  EXPECT_EQ(s.shot->ClearAllScreenshots(), 2);
+  EXPECT_TRUE(s.shot->GetAllScreenshots().empty());
+  EXPECT_EQ(map_folder_test::Read(folder / "notes.txt"), "kept");
+}
+
 TEST(CoverCapture, AMapNameThatFailsTheNameCheckMakesNoFolder) {
   engine::HeadlessApp app;
   auto& shot = app.scene().CreateObject("Shot").AddComponent<CameraScreenshot>();
