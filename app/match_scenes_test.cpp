@@ -22,6 +22,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/prefs.h"
 #include "engine/testing/headless_app.h"
+#include "engine/testing/local_test_server.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/debug_gui.h"
 #include "engine/ui/widgets.h"
@@ -39,6 +40,7 @@
 #include "ui/occupation_point_manager.h"
 #include "ui/ui_control.h"
 #include "weapons/fp_weapon_controller.h"
+#include "world/simple_voxel_system.h"
 
 namespace app {
 namespace {
@@ -362,6 +364,11 @@ TEST(MatchScenes, ABuiltMapThatCannotBeReadShowsItsTip) {
   std::filesystem::create_directories(path->parent_path());
   ASSERT_TRUE(Files::WriteFileAtomic(*path, std::vector<uint8_t>{0xff, 0xff, 0xff, 0x7f, 1, 2, 3}));
   ASSERT_TRUE(SceneManager::LoadScene(kBuiltMapSceneIndex));
+  // The map is unpacked on a worker: the failure lands when its result is in, however many
+  // frames a busy machine lets pass first; the tip and the return are timed from there.
+  ASSERT_TRUE(StepUntil(p.app, [] {
+    return UiControl::Instance && UiControl::Instance->currentTip() == SimpleVoxelSystem::kMapLoadFailedTip;
+  }));
   p.app.StepSeconds(1);
   bool seen = false;
   for (Text* t : p.app.scene().FindObjectsOfType<Text>())
