@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -40,6 +41,7 @@ class CdkTest : public ::testing::Test {
  protected:
   CdkTest() {
     server.Post(std::string(CDK::kRedeemPath), [this](const TestRequest& req, TestResponse& res) {
+      while (holdReplies) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       std::lock_guard lock(mutex);
       requests.Add(req);
       const std::string code = req.Param("cdk");
@@ -75,7 +77,10 @@ class CdkTest : public ::testing::Test {
                {"TOO-MANY", "{\"type\":\"coin\",\"content\":\"100000001\"}"},
                {"BAD-WEAPON", "{\"type\":\"weapon\",\"content\":\"木棍\"}"}};
   }
-  ~CdkTest() override { BuildSettings::Reset(); }
+  ~CdkTest() override {
+    holdReplies = false;  // before the server's workers are joined
+    BuildSettings::Reset();
+  }
 
   size_t RequestCount() { return requests.Count(); }
   // A click with that code typed, five seconds after the last; returns the message shown.
@@ -91,6 +96,7 @@ class CdkTest : public ::testing::Test {
   engine::HeadlessApp app;
   LocalTestServer server;
   std::mutex mutex;
+  std::atomic<bool> holdReplies = false;  // the server answers only once it is cleared
   RequestLog requests;
   std::map<std::string, std::string> rewards;
   CoinManager* coins = nullptr;
@@ -143,12 +149,17 @@ TEST_F(CdkTest, ThePanelsChecksComeInOrderBeforeAnyRequest) {
   EXPECT_EQ(RequestCount(), 0u);
 
   // A click while one runs, and one within five seconds of an accepted one even after it ended.
+  // The reply is held until the second click: a reply already in is taken at once.
   app.StepSeconds(CDK::CLICK_INTERVAL + 0.1);
   input->SetText("VS-COIN-100");
+  holdReplies = true;
   cdk->OnCDKButtonClick();
   cdk->OnCDKButtonClick();
+  holdReplies = false;
   EXPECT_EQ(messages.back(), "正在兑换中，请稍候");
-  ASSERT_TRUE(StepUntil(app, [&] { return !cdk->isRedeeming; }));
+  // Short frames: a reply slowed by a busy machine must not carry the clock past the interval.
+  ASSERT_TRUE(StepUntil(app, [&] { return !cdk->isRedeeming; }, 1e-4));
+  ASSERT_LT(engine::Time::time() - cdk->lastClickTime, CDK::CLICK_INTERVAL);
   input->SetText("VS-DIAMOND-10");
   cdk->OnCDKButtonClick();
   EXPECT_EQ(messages.back(), "兑换的太频繁，请稍后再试");

@@ -102,14 +102,26 @@ bool LocalTestServer::Start(std::string host) {
 
 std::string LocalTestServer::Url() const { return "http://" + impl_->host + ":" + std::to_string(impl_->port); }
 
-bool StepUntil(HeadlessApp& app, const std::function<bool()>& done) {
+namespace {
+
+bool StepUntil(const std::function<void()>& step, const std::function<bool()>& done) {
   auto deadline = std::chrono::steady_clock::now() + LocalTestServer::kBound;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    app.Step();
+    step();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+}  // namespace
+
+bool StepUntil(HeadlessApp& app, const std::function<bool()>& done) {
+  return StepUntil([&] { app.Step(); }, done);
+}
+
+bool StepUntil(HeadlessApp& app, const std::function<bool()>& done, double frameSeconds) {
+  return StepUntil([&] { app.Step(1, frameSeconds); }, done);
 }
 
 }  // namespace engine

@@ -64,5 +64,8 @@ class LocalTestServer {
 
 // Steps frames until `done` answers true; false when the bound passed first.
 bool StepUntil(HeadlessApp& app, const std::function<bool()>& done);
+// The same in frames of `frameSeconds`: a short frame keeps a slow reply from moving the game clock
+// far (at most the bound's milliseconds times `frameSeconds`).
+bool StepUntil(HeadlessApp& app, const std::function<bool()>& done, double frameSeconds);
 
 }  // namespace engine
