@@ -160,8 +160,6 @@ void CustomPrefabSystem::ShowPreviewAt(const Vector3& at) {
   p->SetActive(true);
   p->transform().SetPositionAndRotation(at, Yaw(currentRotation));
   p->transform().SetLocalScale(currentScale);
-  for (auto* r : p->GetComponentsInChildren<engine::Renderer>(true))
-    if (auto m = r->sharedMaterial()) m->SetColor(validPlacementColor);
 }
 
 void CustomPrefabSystem::SyncPreviewWithHighlight() {

@@ -193,9 +193,12 @@ TEST(PropPlacementTest, PlacedCopiesAreNamedByCountCollideAndTakeThePreviewsLigh
   EXPECT_FLOAT_EQ(light->intensity, 0.3f);
 }
 
-// The preview's materials by the prop's own shader.
+// The preview's materials by the prop's own shader, as they stay while the preview shows: a kept
+// material is the prop's own, shared with the library and every placed copy, so it must not be
+// recoloured.
 TEST(PropPlacementTest, PreviewMaterialsFollowTheOwnShader) {
   PropScene s;
+  s.Ground(4);
   ASSERT_NE(s.props->previewMaterial(), nullptr);
   EXPECT_EQ(s.props->previewMaterial()->shader->name(), "Custom/LitVertexColor");
   EXPECT_EQ(s.props->previewMaterial()->effectiveQueue(), 3000);
@@ -217,10 +220,13 @@ TEST(PropPlacementTest, PreviewMaterialsFollowTheOwnShader) {
       return go;
     };
     s.props->SetCurrentPrefab(0);
+    s.app.Step();
+    ASSERT_TRUE(s.Preview()->activeSelf()) << "shown on the ground ahead";
     const engine::MaterialPtr shown = s.Preview()->GetComponent<engine::MeshRenderer>()->sharedMaterials()[0];
     switch (c.becomes) {
       case Case::Kept:
         EXPECT_EQ(shown, own);
+        EXPECT_EQ(own->color(), (engine::Color{0.2f, 0.3f, 0.4f, 1})) << "the prop's own material keeps its colour";
         break;
       case Case::OwnSeeThrough:
         EXPECT_NE(shown, own);
