@@ -121,6 +121,24 @@ TEST_F(HubRoadTest, TheWarehouseIsNeverWrittenBeforeItWasRead) {
   EXPECT_EQ(Held(*hub->warehousePanel, "螺丝"), 6);
 }
 
+TEST_F(HubRoadTest, MovingEverythingIntoAnUnreadWarehouseReadsItFirst) {
+  {
+    InventorySaveData stored{8, 10, {}};
+    ItemSaveData bolts;
+    bolts.n = "螺丝";
+    bolts.t = 7;
+    bolts.c = 5;
+    bolts.w = bolts.h = 1;
+    bolts.mc = 20;
+    stored.i.push_back(bolts);
+    engine::Prefs::SetString("GridInventory_8", WriteInventorySaveText(stored));
+  }
+  Put(*hub->backpackPanel, "螺丝", 2);
+  hub->OneClickTransferAllItems();
+  EXPECT_EQ(StoredUnits("螺丝"), 7) << "the stored five are kept beside the two moved in";
+  EXPECT_EQ(Held(*hub->warehousePanel, "螺丝"), 7);
+}
+
 TEST_F(HubRoadTest, AnEmptyStoredWarehouseNeedsNoRead) {
   for (const char* stored : {static_cast<const char*>(nullptr), ""}) {
     if (stored) engine::Prefs::SetString("GridInventory_8", stored);

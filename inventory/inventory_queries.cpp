@@ -170,6 +170,7 @@ std::map<std::string, int> InventoryController::GetAllSellableItemsFromWarehouse
 bool InventoryController::CheckWarehouseSpace(const std::vector<GridItemUI*>& items) {
   GridInventoryPanel* wh = warehousePanel.get();
   if (!wh || items.empty()) return true;
+  if (!EnsureWarehouseDataLoaded()) return false;
   std::vector<int32_t> grid = Occupied(*wh);
   for (const GridItemUI* item : items) {
     if (!item || !item->itemData) continue;

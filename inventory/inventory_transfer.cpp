@@ -146,6 +146,8 @@ void InventoryController::OneClickTransferAllItems() {
   GridInventoryPanel* bag = backpackPanel.get();
   GridInventoryPanel* wh = warehousePanel.get();
   if (!bag || !wh) return ShowMessage("背包或仓库面板未初始化");
+  // Items moved into an unread warehouse could never be saved there.
+  if (!EnsureWarehouseDataLoaded()) return;
   const std::vector<GridItemUI*> items = bag->Items();
   if (items.empty()) return ShowMessage("背包中没有物品");
   if (!CheckWarehouseSpace(items)) return ShowMessage("仓库空间不足，无法转移所有物品");
